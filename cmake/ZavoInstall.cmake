@@ -1,0 +1,22 @@
+# Install rules, a CMake package config (find_package(zavo) gives
+# zavo::zavo) and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS zavo EXPORT zavoTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/zavo.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(ZAVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zavo)
+install(EXPORT zavoTargets NAMESPACE zavo:: DESTINATION ${ZAVO_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/zavoConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/zavoConfig.cmake INSTALL_DESTINATION ${ZAVO_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/zavoConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/zavoConfig.cmake ${PROJECT_BINARY_DIR}/zavoConfigVersion.cmake
+  DESTINATION ${ZAVO_CMAKE_DIR})
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zavo.pc.in ${PROJECT_BINARY_DIR}/zavo.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/zavo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

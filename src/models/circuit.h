@@ -1,0 +1,24 @@
+// The two equivalent circuits: two distributed RC elements in series with a
+// sample, the sample a bulk conductivity with universal response in parallel
+// with three Havriliak-Negami relaxations, eps_inf and (with Dyre) Dyre's
+// hopping term.
+#pragma once
+
+#include <cstdint>
+
+namespace zavo {
+
+// Parameter counts, positions as in the catalogue; the Dyre variant reads
+// tau_D from the last position.
+constexpr int kCircuitParameters = 24;
+constexpr int kCircuitDyreParameters = 25;
+
+// Evaluates the circuit at `count` frequencies (Hz), writing eps' and eps''
+// of point k to out[2k] and out[2k + 1].  The parameter vector is copied
+// before the first point; `out` must not overlap `freq`.  A count of zero or
+// less writes nothing.
+void evaluate_circuit(const double *params, std::int32_t count, const double *freq, double *out);
+void evaluate_circuit_dyre(const double *params, std::int32_t count, const double *freq,
+                           double *out);
+
+}  // namespace zavo
