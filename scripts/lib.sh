@@ -15,10 +15,10 @@ need_packages() {
         echo "installing: ${missing[*]}"
         export DEBIAN_FRONTEND=noninteractive
         if [ -z "${ZAVO_APT_UPDATED:-}" ]; then
-            apt-get update -q
+            apt-get -o DPkg::Lock::Timeout=600 update -q
             ZAVO_APT_UPDATED=1
         fi
-        apt-get install -y -q --no-install-recommends "${missing[@]}"
+        apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
     else
         echo "missing packages; install them with:" >&2
         echo "  sudo apt-get install -y ${missing[*]}" >&2
