@@ -18,5 +18,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/zavoConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/zavoConfig.cmake ${PROJECT_BINARY_DIR}/zavoConfigVersion.cmake
   DESTINATION ${ZAVO_CMAKE_DIR})
 
+# The prefix is found relative to the .pc file, so the package works
+# wherever `cmake --install --prefix` puts it.
+file(RELATIVE_PATH ZAVO_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zavo.pc.in ${PROJECT_BINARY_DIR}/zavo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zavo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
