@@ -29,6 +29,10 @@ need_packages() {
 # The packages every build needs.
 ZAVO_BASE_PACKAGES=(cmake ninja-build gcc g++ binutils pkg-config libgtest-dev libbenchmark-dev)
 
+# The sanitizer and fuzzing builds: clang with its sanitizer and libFuzzer
+# runtimes; valgrind for the memcheck run of the loader test.
+ZAVO_HARDEN_PACKAGES=(clang libclang-rt-14-dev valgrind)
+
 # configure_and_build PRESET: configure and build one preset.
 configure_and_build() {
     cmake --preset "$1"
