@@ -2,7 +2,9 @@ cmake_policy(SET CMP0057 NEW)
 # Reads the built plug-in and checks what a host's loader sees: the exported
 # symbols are exactly the entry points, and the libraries it needs at run
 # time are only the C library and the maths library.
-#   cmake -DLIBRARY=... -DOBJDUMP=... -DEXPECTED="a;b;..." -P CheckLibrary.cmake
+#   cmake -DLIBRARY=... -DOBJDUMP=... -DEXPECTED="a;b;..." [-DALSO_ALLOWED="lib;..."]
+#         -P CheckLibrary.cmake
+# ALSO_ALLOWED names further libraries a build may need (a sanitizer build's).
 foreach(v LIBRARY OBJDUMP EXPECTED)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "CheckLibrary: ${v} not set")
@@ -52,6 +54,8 @@ else()
   endforeach()
   set(allowed libc.so.6 libm.so.6)
 endif()
+
+list(APPEND allowed ${ALSO_ALLOWED})
 
 list(SORT exports)
 set(expected ${EXPECTED})

@@ -29,6 +29,11 @@ need_packages() {
 # The packages every build needs.
 ZAVO_BASE_PACKAGES=(cmake ninja-build gcc g++ binutils pkg-config libgtest-dev libbenchmark-dev)
 
+# The sanitizer and fuzzing builds: clang with its sanitizer and libFuzzer
+# runtimes, llvm-symbolizer (llvm) for readable reports; valgrind for the
+# memcheck run of the loader test.
+ZAVO_HARDEN_PACKAGES=(clang libclang-rt-14-dev llvm valgrind)
+
 # configure_and_build PRESET: configure and build one preset.
 configure_and_build() {
     cmake --preset "$1"

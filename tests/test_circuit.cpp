@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -203,7 +204,8 @@ TEST(Circuit, RequestsThatWriteNothing) {
         int32_t count;
         int32_t status;
     } cases[] = {{0, 0, FITFUNC_OK}, {1, 0, FITFUNC_OK}, {0, -1, FITFUNC_OK},
-                 {1, -100, FITFUNC_OK}, {2, 3, FITFUNC_NO_SUCH_FUNCTION},
+                 {1, -100, FITFUNC_OK}, {1, std::numeric_limits<int32_t>::min(), FITFUNC_OK},
+                 {2, 3, FITFUNC_NO_SUCH_FUNCTION},
                  {0xFFFFFFFF, 3, FITFUNC_NO_SUCH_FUNCTION}};
     for (const auto &c : cases) {
         Request r(c.index, p, {1, 2, 3});

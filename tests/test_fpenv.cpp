@@ -8,25 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "fpenv.h"
 #include "plugin.h"
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <xmmintrin.h>
-
+#if defined(ZAVO_TEST_HAVE_FP_CONTROL)
 namespace zavo_test {
 namespace {
-
-struct ControlState {
-    unsigned mxcsr;        // control bits only: the sticky flags may change
-    std::uint16_t x87;
-
-    static ControlState now() {
-        ControlState s;
-        s.mxcsr = _mm_getcsr() & ~0x3Fu;
-        __asm__ volatile("fnstcw %0" : "=m"(s.x87));
-        return s;
-    }
-};
 
 TEST(FloatingPointEnvironment, UnchangedByLoadingAndEvaluating) {
     const ControlState before = ControlState::now();

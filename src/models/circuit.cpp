@@ -57,8 +57,9 @@ void evaluate(const double *params, std::int32_t count, const double *freq, doub
         const Complex g = div({1.0, 0.0}, t);
         const Complex q = div(g, {0.0, 1.0});
 
-        out[2 * k] = q.re * 0.5 / kPi / f / kEpsilon0;
-        out[2 * k + 1] = -(q.im * 0.5 / kPi / f / kEpsilon0);
+        const std::size_t slot = output_slot(k);
+        out[slot] = q.re * 0.5 / kPi / f / kEpsilon0;
+        out[slot + 1] = -(q.im * 0.5 / kPi / f / kEpsilon0);
     }
 }
 

@@ -4,6 +4,7 @@
 // hopping term.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zavo {
@@ -12,6 +13,10 @@ namespace zavo {
 // tau_D from the last position.
 constexpr int kCircuitParameters = 24;
 constexpr int kCircuitDyreParameters = 25;
+
+// Position of eps' of point k in the output array; eps'' follows it.  Taken
+// as size_t: for counts above 2^30, 2k does not fit a 32-bit int.
+constexpr std::size_t output_slot(std::int32_t k) { return 2 * static_cast<std::size_t>(k); }
 
 // Evaluates the circuit at `count` frequencies (Hz), writing eps' and eps''
 // of point k to out[2k] and out[2k + 1].  The parameter vector is copied
