@@ -29,6 +29,9 @@ need_packages() {
 # The packages every build needs.
 ZAVO_BASE_PACKAGES=(cmake ninja-build gcc g++ binutils pkg-config libgtest-dev libbenchmark-dev)
 
+# The packages the reference host (host/) needs.
+ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo)
+
 # configure_and_build PRESET: configure and build one preset.
 configure_and_build() {
     cmake --preset "$1"
