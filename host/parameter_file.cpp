@@ -57,6 +57,10 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
         // e.byte counts the characters read, the offending one included
         Position p = position_of(text, e.byte == 0 ? 0 : e.byte - 1);
         return InputError{file, p.line, p.column, "malformed JSON: " + parse_message(e)};
+    } catch (const nlohmann::json::exception &e) {
+        // a number beyond the range of a double, which the parser does not locate
+        std::string what = e.what();
+        return InputError{file, 0, 0, "malformed JSON: " + what.substr(what.find(']') + 2)};
     }
     if (!root.is_object())
         return InputError{file, 0, 0, "expected a JSON object mapping parameter names to values"};
