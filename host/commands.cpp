@@ -160,6 +160,7 @@ std::string fit_table(const FunctionInfo &function, const ParameterSetup &setup,
                      format("%.9g", fit.values[i]);
     out << "   fixed: " << (fixed.empty() ? "none" : fixed) << "; the others at their defaults\n";
     out << "   χ² = " << format("%.6g", fit.chi2) << ", reduced χ² = " << format("%.6g", fit.reduced_chi2)
+        << ", rms residual " << format("%.3g", std::sqrt(fit.chi2 / static_cast<double>(2 * fit.points)))
         << ", " << fit.points << " points, " << fit.evaluations << " evaluations, "
         << format("%.3f", fit.seconds) << " s\n";
     if (fit.correlation.empty() && !fit.varied.empty())
@@ -168,23 +169,29 @@ std::string fit_table(const FunctionInfo &function, const ParameterSetup &setup,
 }
 
 std::string series_table(const FunctionInfo &function, const std::vector<FitResult> &fits) {
-    std::ostringstream out;
-    std::size_t data_width = 4;
-    for (const FitResult &fit : fits) data_width = std::max(data_width, display_width(base_name(fit.data)));
-    out << "== series summary\n   " << pad("data", data_width) << "  " << pad("reduced χ²", 12);
+    // one row per file: its reduced chi2, then value ± stderr of each varied parameter
     const std::vector<int> &varied = fits.front().varied;
-    for (int p : varied) out << "  " << pad(function.parameters[static_cast<std::size_t>(p)].name, 22);
-    out << "\n";
+    std::vector<std::vector<std::string>> rows = {{"data", "reduced χ²"}};
+    for (int p : varied) rows[0].push_back(function.parameters[static_cast<std::size_t>(p)].name);
     for (const FitResult &fit : fits) {
-        out << "   " << pad(base_name(fit.data), data_width) << "  "
-            << pad(format("%.4g", fit.reduced_chi2) + (fit.converged ? "" : " (!)"), 12);
+        std::vector<std::string> row = {base_name(fit.data),
+                                        format("%.4g", fit.reduced_chi2) + (fit.converged ? "" : " (!)")};
         for (int p : varied) {
             const std::size_t i = static_cast<std::size_t>(p);
-            std::string cell = format("%.5g", fit.values[i]) + " ± " +
-                               (std::isfinite(fit.errors[i]) ? format("%.2g", fit.errors[i]) : "?");
-            out << "  " << pad(cell, 22);
+            row.push_back(format("%.5g", fit.values[i]) + " ± " +
+                          (std::isfinite(fit.errors[i]) ? format("%.2g", fit.errors[i]) : "?"));
         }
-        out << "\n";
+        rows.push_back(row);
+    }
+    std::vector<std::size_t> width(rows[0].size(), 0);
+    for (const auto &row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], display_width(row[c]));
+    std::ostringstream out;
+    out << "== series summary\n";
+    for (const auto &row : rows) {
+        std::string line = "  ";
+        for (std::size_t c = 0; c < row.size(); ++c) line += " " + pad(row[c], width[c]) + " ";
+        out << line.substr(0, line.find_last_not_of(' ') + 1) << "\n";
     }
     return out.str();
 }

@@ -48,6 +48,9 @@ std::string escaped(const std::string &text) {
     return out;
 }
 
+// Character heights relative to the default: labels, and the data symbols.
+constexpr double kTextScale = 0.85, kSymbolScale = 0.55;
+
 std::vector<double> log10_of(const std::vector<double> &v) {
     std::vector<double> out;
     for (double x : v) out.push_back(x > 0 ? std::log10(x) : std::nan(""));
@@ -75,8 +78,10 @@ void line_of_positive(const std::vector<double> &lx, const std::vector<double> &
 
 void points_of_positive(const std::vector<double> &lx, const std::vector<double> &ly,
                         const char *symbol) {
+    plschr(0, kSymbolScale);
     for (std::size_t i = 0; i < lx.size(); ++i)
         if (std::isfinite(lx[i]) && std::isfinite(ly[i])) plstring(1, &lx[i], &ly[i], symbol);
+    plschr(0, kTextScale);
 }
 
 // The temporary file PLplot writes, removed should PLplot abort the process.
@@ -89,7 +94,7 @@ int on_plplot_exit(const char *message) {
 }
 
 constexpr int kAxes = 1, kReal = 2, kImag = 3;
-const char *const kSymbol = "#(229)";
+const char *const kSymbol = "○";
 
 void draw_panel(const PlotPanel &panel) {
     const std::vector<double> lf = log10_of(panel.frequency), lr = log10_of(panel.eps_real),
@@ -128,14 +133,14 @@ void draw_panel(const PlotPanel &panel) {
     const PLINT colors[4] = {kReal, kReal, kImag, kImag};
     const PLINT styles[4] = {1, 1, 1, 1};
     const PLFLT widths[4] = {2, 2, 2, 2};
-    const PLFLT scales[4] = {1, 1, 1, 1};
+    const PLFLT scales[4] = {kSymbolScale / kTextScale, 1, kSymbolScale / kTextScale, 1};
     const PLINT numbers[4] = {1, 1, 1, 1};
     const char *symbols[4] = {kSymbol, "", kSymbol, ""};
     PLFLT width = 0, height = 0;
     plwidth(1.0);
     pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
              PL_POSITION_TOP | PL_POSITION_RIGHT | PL_POSITION_INSIDE, 0.02, 0.03, 0.08, 0,
-             kAxes, 1, 0, 0, 4, opt, 1.0, 0.9, 2.0, 0.0, colors, text, nullptr, nullptr,
+             kAxes, 1, 0, 0, 4, opt, 0.6, 0.9, 2.0, 0.0, colors, text, nullptr, nullptr,
              nullptr, nullptr, colors, styles, widths, colors, scales, numbers, symbols);
 }
 
@@ -165,8 +170,7 @@ void write_plot(const OutputFile &out, const std::vector<PlotPanel> &panels) {
     plscol0(kImag, 200, 60, 40);
     plssub(1, static_cast<PLINT>(panels.size()));
     plinit();
-    plschr(0, 0.85);
-    plssym(0, 0.6);
+    plschr(0, kTextScale);
     for (const PlotPanel &panel : panels) draw_panel(panel);
     plend();
 
