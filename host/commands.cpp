@@ -60,6 +60,17 @@ ParameterSetup load_parameters(const std::string &path, const FunctionInfo &func
     return setup.value();
 }
 
+// `count` frequencies from `start` to `stop`, evenly spaced in log f.
+std::vector<double> log_spaced(double start, double stop, std::size_t count) {
+    std::vector<double> f(count);
+    const double l0 = std::log10(start), l1 = std::log10(stop);
+    for (std::size_t k = 0; k < count; ++k)
+        f[k] = count == 1 ? start
+                          : std::pow(10.0, l0 + (l1 - l0) * static_cast<double>(k) / static_cast<double>(count - 1));
+    if (count > 1) f.back() = stop;
+    return f;
+}
+
 // N log-spaced frequencies from START:STOP:N.
 std::vector<double> frequency_range(const std::string &spec) {
     auto fail = [&](const std::string &why) -> std::vector<double> {
@@ -84,13 +95,7 @@ std::vector<double> frequency_range(const std::string &spec) {
     if (!(start > 0 && stop > 0 && std::isfinite(start) && std::isfinite(stop)))
         return fail("frequencies must be positive and finite");
     if (count < 1 || count > 10000000) return fail("N must be between 1 and 10^7");
-    std::vector<double> f(static_cast<std::size_t>(count));
-    const double l0 = std::log10(start), l1 = std::log10(stop);
-    for (long k = 0; k < count; ++k)
-        f[static_cast<std::size_t>(k)] =
-            count == 1 ? start : std::pow(10.0, l0 + (l1 - l0) * static_cast<double>(k) / static_cast<double>(count - 1));
-    if (count > 1) f.back() = stop;
-    return f;
+    return log_spaced(start, stop, static_cast<std::size_t>(count));
 }
 
 std::vector<double> evaluate(const Plugin &plugin, const FunctionInfo &function,
@@ -242,6 +247,29 @@ std::string curve_path(const std::string &curve, const std::string &data, bool s
     return curve.substr(0, dot) + "-" + stem + curve.substr(dot);
 }
 
+// One panel per fit: the data and the fitted model on a fine grid.
+std::vector<PlotPanel> plot_panels(const Plugin &plugin, const FunctionInfo &function,
+                                   const std::vector<Spectrum> &spectra, const std::vector<FitResult> &fits) {
+    std::vector<PlotPanel> panels;
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        const Spectrum &s = spectra[i];
+        PlotPanel panel;
+        panel.title = function.name + "  " + base_name(s.file) + "  χ² = " + format("%.3g", fits[i].chi2);
+        panel.frequency = s.frequency;
+        panel.eps_real = s.eps_real;
+        panel.eps_imag = s.eps_imag;
+        const auto [lo, hi] = std::minmax_element(s.frequency.begin(), s.frequency.end());
+        panel.fit_frequency = log_spaced(*lo, *hi, 400);
+        const std::vector<double> curve = evaluate(plugin, function, panel.fit_frequency, fits[i].values);
+        for (std::size_t k = 0; k < panel.fit_frequency.size(); ++k) {
+            panel.fit_real.push_back(curve[2 * k]);
+            panel.fit_imag.push_back(curve[2 * k + 1]);
+        }
+        panels.push_back(std::move(panel));
+    }
+    return panels;
+}
+
 }  // namespace
 
 int run_list(const std::string &plugin_path) {
@@ -349,39 +377,24 @@ int run_fit(const FitCommandOptions &options) {
     if (fits.size() > 1) std::cout << series_table(function, fits) << "\n";
     std::cout.flush();
 
-    // outputs: all prepared in temporary files, then renamed together
+    // outputs: all prepared in temporary files, then renamed together; the
+    // plot first, since PLplot ends the process on a fault of its own and
+    // then only its temporary file, which its exit handler removes, exists
     std::vector<std::unique_ptr<OutputFile>> outputs;
     auto write = [&](const std::string &path, const std::string &content) {
         outputs.push_back(std::make_unique<OutputFile>(path));
         outputs.back()->write(content);
     };
+    if (!options.plot.empty()) {
+        outputs.push_back(std::make_unique<OutputFile>(options.plot));
+        write_plot(*outputs.back(), plot_panels(plugin, function, spectra, fits));
+    }
     if (!options.out.empty()) write(options.out, results_to_json(function, *weighting, fits));
     if (!options.curve.empty())
         for (std::size_t i = 0; i < fits.size(); ++i)
             write(curve_path(options.curve, spectra[i].file, fits.size() > 1),
                   spectrum_csv(spectra[i].frequency, evaluate(plugin, function, spectra[i].frequency, fits[i].values),
                                false, false));
-    if (!options.plot.empty()) {
-        std::vector<PlotPanel> panels;
-        for (std::size_t i = 0; i < fits.size(); ++i) {
-            const Spectrum &s = spectra[i];
-            PlotPanel panel;
-            panel.title = function.name + "  " + base_name(s.file) + "  χ² = " + format("%.3g", fits[i].chi2);
-            panel.frequency = s.frequency;
-            panel.eps_real = s.eps_real;
-            panel.eps_imag = s.eps_imag;
-            const auto [lo, hi] = std::minmax_element(s.frequency.begin(), s.frequency.end());
-            panel.fit_frequency = frequency_range(format("%.17g", *lo) + ":" + format("%.17g", *hi) + ":400");
-            const std::vector<double> curve = evaluate(plugin, function, panel.fit_frequency, fits[i].values);
-            for (std::size_t k = 0; k < panel.fit_frequency.size(); ++k) {
-                panel.fit_real.push_back(curve[2 * k]);
-                panel.fit_imag.push_back(curve[2 * k + 1]);
-            }
-            panels.push_back(std::move(panel));
-        }
-        outputs.push_back(std::make_unique<OutputFile>(options.plot));
-        write_plot(*outputs.back(), panels);
-    }
     for (auto &output : outputs) output->commit();
 
     int status = kExitOk;

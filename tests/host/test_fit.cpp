@@ -5,12 +5,12 @@
 
 #include <cmath>
 #include <map>
-#include <random>
 #include <string>
 
 #include "fit.h"
 #include "parameters.h"
 #include "plugin.h"
+#include "synthetic.h"
 
 namespace zavo_host {
 namespace {
@@ -20,23 +20,10 @@ const Plugin &plugin() {
     return p;
 }
 
-// 60 log-spaced frequencies from 10 mHz to 10 MHz, the model at `truth`
-// with 0.5 % Gaussian noise on eps' and eps'' (seeded).
+// 60 points with 0.5 % noise.
 Spectrum noisy_spectrum(const FunctionInfo &function, const std::vector<double> &truth,
                         unsigned seed) {
-    Spectrum s;
-    s.file = "synthetic";
-    for (int k = 0; k < 60; ++k) s.frequency.push_back(std::pow(10.0, -2 + 9.0 * k / 59));
-    std::vector<double> model(2 * s.size());
-    EXPECT_EQ(plugin().calculate(function.index, s.frequency, truth.data(), model.data()), 0);
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> noise(0.0, 0.005);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        s.eps_real.push_back(model[2 * i] * (1 + noise(rng)));
-        s.eps_imag.push_back(model[2 * i + 1] * (1 + noise(rng)));
-        s.line.push_back(i + 2);
-    }
-    return s;
+    return synthetic_spectrum(plugin(), function, truth, 60, 0.005, seed);
 }
 
 struct Varied {
