@@ -46,41 +46,47 @@ INSTANTIATE_TEST_SUITE_P(
                      "# measured 2024\n\n\"f\", \"e1\", \"e2\"\n 100 , +2.5, 1E+3 \n\n1000,2,125,extra\n"}),
     [](const testing::TestParamInfo<AcceptedCase> &info) { return info.param.name; });
 
-struct RejectedCase {
+// Bad input for either reader and where the error must point.
+struct Fault {
     const char *name;
     std::string bytes;
     std::size_t line, column;
     const char *message;
 };
 
-class RejectedSpectrum : public testing::TestWithParam<RejectedCase> {};
+std::string fault_name(const testing::TestParamInfo<Fault> &info) { return info.param.name; }
+
+template <typename T>
+void expect_fault(const Expected<T> &result, const std::string &file, const Fault &fault) {
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().file, file);
+    EXPECT_EQ(result.error().line, fault.line);
+    EXPECT_EQ(result.error().column, fault.column);
+    EXPECT_NE(result.error().message.find(fault.message), std::string::npos) << result.error().message;
+}
+
+class RejectedSpectrum : public testing::TestWithParam<Fault> {};
 
 TEST_P(RejectedSpectrum, NamesFileLineAndColumn) {
-    const RejectedCase &c = GetParam();
-    Expected<Spectrum> s = read_spectrum(c.bytes, "bad.csv");
-    ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.error().file, "bad.csv");
-    EXPECT_EQ(s.error().line, c.line);
-    EXPECT_EQ(s.error().column, c.column);
-    EXPECT_NE(s.error().message.find(c.message), std::string::npos) << s.error().message;
+    expect_fault(read_spectrum(GetParam().bytes, "bad.csv"), "bad.csv", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RejectedSpectrum,
     testing::Values(
-        RejectedCase{"empty", "", 0, 0, "empty file"},
-        RejectedCase{"only_blank_and_comments", "\xEF\xBB\xBF\r\n# nothing\n", 0, 0, "empty file"},
-        RejectedCase{"header_only", "frequency_hz,eps_real,eps_imag\n", 0, 0, "no data rows"},
-        RejectedCase{"not_a_number", "f,e1,e2\n100,2,3\n1000,2x,3\n", 3, 2, "'2x' is not a number"},
-        RejectedCase{"empty_field", "100,2,\n", 1, 3, "is not a number"},
-        RejectedCase{"too_few_columns", "100,2,3\r\n1000,2\r\n", 2, 3, "too few columns"},
-        RejectedCase{"zero_frequency", "0,2,3\n", 1, 1, "frequency must be positive"},
-        RejectedCase{"negative_frequency", "100,2,3\n-5,2,3\n", 2, 1, "frequency must be positive"},
-        RejectedCase{"infinite_frequency", "inf,2,3\n", 1, 1, "frequency is not finite"},
-        RejectedCase{"nan_eps_real", "100,nan,3\n", 1, 2, "eps_real is not finite"},
-        RejectedCase{"infinite_eps_imag", "100\t2\t-inf\n", 1, 3, "eps_imag is not finite"},
-        RejectedCase{"overflowing_number", "100,1e999,3\n", 1, 2, "is not a number"}),
-    [](const testing::TestParamInfo<RejectedCase> &info) { return info.param.name; });
+        Fault{"empty", "", 0, 0, "empty file"},
+        Fault{"only_blank_and_comments", "\xEF\xBB\xBF\r\n# nothing\n", 0, 0, "empty file"},
+        Fault{"header_only", "frequency_hz,eps_real,eps_imag\n", 0, 0, "no data rows"},
+        Fault{"not_a_number", "f,e1,e2\n100,2,3\n1000,2x,3\n", 3, 2, "'2x' is not a number"},
+        Fault{"empty_field", "100,2,\n", 1, 3, "is not a number"},
+        Fault{"too_few_columns", "100,2,3\r\n1000,2\r\n", 2, 3, "too few columns"},
+        Fault{"zero_frequency", "0,2,3\n", 1, 1, "frequency must be positive"},
+        Fault{"negative_frequency", "100,2,3\n-5,2,3\n", 2, 1, "frequency must be positive"},
+        Fault{"infinite_frequency", "inf,2,3\n", 1, 1, "frequency is not finite"},
+        Fault{"nan_eps_real", "100,nan,3\n", 1, 2, "eps_real is not finite"},
+        Fault{"infinite_eps_imag", "100\t2\t-inf\n", 1, 3, "eps_imag is not finite"},
+        Fault{"overflowing_number", "100,1e999,3\n", 1, 2, "is not a number"}),
+    fault_name);
 
 TEST(SpectrumColumns, PicksColumnsByNumberOrHeaderName) {
     const std::string bytes = "T,f,a,b,c\n300,100,9,2.5,1e3\n";
@@ -139,38 +145,25 @@ TEST(ParameterFile, ReadsNumbersAndObjects) {
     EXPECT_EQ(e[3].log, std::optional<bool>(false));
 }
 
-struct BadParameters {
-    const char *name;
-    std::string text;
-    std::size_t line, column;
-    const char *message;
-};
-
-class RejectedParameters : public testing::TestWithParam<BadParameters> {};
+class RejectedParameters : public testing::TestWithParam<Fault> {};
 
 TEST_P(RejectedParameters, NamesFileLineAndColumn) {
-    const BadParameters &c = GetParam();
-    Expected<ParameterFile> f = read_parameter_file(c.text, "p.json");
-    ASSERT_FALSE(f.ok());
-    EXPECT_EQ(f.error().file, "p.json");
-    EXPECT_EQ(f.error().line, c.line);
-    EXPECT_EQ(f.error().column, c.column);
-    EXPECT_NE(f.error().message.find(c.message), std::string::npos) << f.error().message;
+    expect_fault(read_parameter_file(GetParam().bytes, "p.json"), "p.json", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RejectedParameters,
     testing::Values(
-        BadParameters{"empty", "", 1, 1, "malformed JSON"},
-        BadParameters{"trailing_comma", "{\n  \"R1\": 1,\n}", 3, 1, "malformed JSON"},
-        BadParameters{"unterminated", "{\"R1\": {\"value\": 1", 1, 19, "malformed JSON"},
-        BadParameters{"not_an_object", "[1, 2]", 0, 0, "expected a JSON object"},
-        BadParameters{"string_value", "{\"R1\": \"1e5\"}", 1, 2, "expected a number or an object"},
-        BadParameters{"vary_not_bool", "{\"R1\": {\"vary\": 1}}", 1, 2, "'vary' must be true or false"},
-        BadParameters{"unknown_member", "{\"R1\": {\"valeu\": 1}}", 1, 2, "unknown member 'valeu'"},
-        BadParameters{"min_above_max", "{\"R1\": {\"min\": 2, \"max\": 1}}", 1, 2, "min is greater than max"},
-        BadParameters{"overflowing_number", "{\"R1\": 1e999}", 0, 0, "number overflow"}),
-    [](const testing::TestParamInfo<BadParameters> &info) { return info.param.name; });
+        Fault{"empty", "", 1, 1, "malformed JSON"},
+        Fault{"trailing_comma", "{\n  \"R1\": 1,\n}", 3, 1, "malformed JSON"},
+        Fault{"unterminated", "{\"R1\": {\"value\": 1", 1, 19, "malformed JSON"},
+        Fault{"not_an_object", "[1, 2]", 0, 0, "expected a JSON object"},
+        Fault{"string_value", "{\"R1\": \"1e5\"}", 1, 2, "expected a number or an object"},
+        Fault{"vary_not_bool", "{\"R1\": {\"vary\": 1}}", 1, 2, "'vary' must be true or false"},
+        Fault{"unknown_member", "{\"R1\": {\"valeu\": 1}}", 1, 2, "unknown member 'valeu'"},
+        Fault{"min_above_max", "{\"R1\": {\"min\": 2, \"max\": 1}}", 1, 2, "min is greater than max"},
+        Fault{"overflowing_number", "{\"R1\": 1e999}", 0, 0, "number overflow"}),
+    fault_name);
 
 TEST(AsciiSpelling, SpellsTheCatalogueNames) {
     EXPECT_EQ(ascii_spelling("R1"), "R1");
