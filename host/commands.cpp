@@ -115,22 +115,31 @@ std::string spectrum_csv(const std::vector<double> &frequency, const std::vector
     if (sigma) text += ",sigma_real_s_per_cm,sigma_imag_s_per_cm";
     if (modulus) text += ",modulus_real,modulus_imag";
     text += '\n';
-    char row[256];
+    // full precision; a NaN is written as "nan" whatever its sign bit
+    auto field = [&text](double v) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", v);
+        text += std::isnan(v) ? "nan" : number;
+        text += ',';
+    };
     for (std::size_t i = 0; i < frequency.size(); ++i) {
         const double f = frequency[i], er = model[2 * i], ei = model[2 * i + 1];
-        int n = std::snprintf(row, sizeof row, "%.17g,%.17g,%.17g", f, er, ei);
+        field(f);
+        field(er);
+        field(ei);
         if (sigma) {
             // sigma* = i omega eps0 (eps' - i eps'')
             const double w = kTwoPi * f * kEpsilon0;
-            n += std::snprintf(row + n, sizeof row - n, ",%.17g,%.17g", w * ei, w * er);
+            field(w * ei);
+            field(w * er);
         }
         if (modulus) {
             // M* = 1 / (eps' - i eps'')
             const double m2 = er * er + ei * ei;
-            n += std::snprintf(row + n, sizeof row - n, ",%.17g,%.17g", er / m2, ei / m2);
+            field(er / m2);
+            field(ei / m2);
         }
-        text += row;
-        text += '\n';
+        text.back() = '\n';  // the last field's comma
     }
     return text;
 }
