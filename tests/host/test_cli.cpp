@@ -184,6 +184,8 @@ struct BadInput {
     std::vector<std::string> messages;         // each must appear on stderr
 };
 
+void PrintTo(const BadInput &c, std::ostream *os) { *os << c.name; }
+
 class CliBadInput : public Cli, public testing::WithParamInterface<BadInput> {};
 
 TEST_P(CliBadInput, FailsCleanlyAndLeavesNoOutput) {

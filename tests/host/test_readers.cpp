@@ -18,6 +18,8 @@ struct AcceptedCase {
     std::string bytes;
 };
 
+void PrintTo(const AcceptedCase &c, std::ostream *os) { *os << c.name; }
+
 class AcceptedSpectrum : public testing::TestWithParam<AcceptedCase> {};
 
 // Every accepted spelling of the same two points.
@@ -53,6 +55,8 @@ struct Fault {
     std::size_t line, column;
     const char *message;
 };
+
+void PrintTo(const Fault &f, std::ostream *os) { *os << f.name; }
 
 std::string fault_name(const testing::TestParamInfo<Fault> &info) { return info.param.name; }
 
