@@ -3,6 +3,7 @@
 #include <plplot.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,12 +13,13 @@
 namespace zavo_host {
 namespace {
 
+// The cairo device for the file's extension, or "" if none fits.
 std::string device_for(const std::string &path) {
     auto ends_with = [&](const char *suffix) {
         std::size_t n = std::strlen(suffix);
         if (path.size() < n) return false;
         std::string tail = path.substr(path.size() - n);
-        std::transform(tail.begin(), tail.end(), tail.begin(), ::tolower);
+        for (char &c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return tail == suffix;
     };
     if (ends_with(".png")) return "pngcairo";
