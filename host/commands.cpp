@@ -72,23 +72,23 @@ std::vector<double> log_spaced(double start, double stop, std::size_t count) {
 }
 
 // N log-spaced frequencies from START:STOP:N.
-std::vector<double> frequency_range(const std::string &spec) {
+std::vector<double> frequency_range(const std::string &range) {
     auto fail = [&](const std::string &why) -> std::vector<double> {
-        throw HostError("--freq " + spec + ": " + why + " (expected START:STOP:N, e.g. 1e-2:1e7:91)");
+        throw HostError("--freq " + range + ": " + why + " (expected START:STOP:N, e.g. 1e-2:1e7:91)");
     };
-    std::size_t a = spec.find(':');
-    std::size_t b = a == std::string::npos ? a : spec.find(':', a + 1);
+    std::size_t a = range.find(':');
+    std::size_t b = a == std::string::npos ? a : range.find(':', a + 1);
     if (b == std::string::npos) return fail("three fields needed");
     double start = 0, stop = 0;
     long count = 0;
     try {
         std::size_t used = 0;
-        start = std::stod(spec.substr(0, a), &used);
+        start = std::stod(range.substr(0, a), &used);
         if (used != a) return fail("START is not a number");
-        stop = std::stod(spec.substr(a + 1, b - a - 1), &used);
+        stop = std::stod(range.substr(a + 1, b - a - 1), &used);
         if (used != b - a - 1) return fail("STOP is not a number");
-        count = std::stol(spec.substr(b + 1), &used);
-        if (used != spec.size() - b - 1) return fail("N is not an integer");
+        count = std::stol(range.substr(b + 1), &used);
+        if (used != range.size() - b - 1) return fail("N is not an integer");
     } catch (const std::exception &) {
         return fail("not numbers");
     }

@@ -93,19 +93,19 @@ Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file
                                      options.sigma_si ? "sigma_real" : "eps_imag"};
     std::array<std::size_t, 3> column{};  // 0-based field index of each quantity
     for (int q = 0; q < 3; ++q) {
-        const std::string &spec = options.columns[q];
+        const std::string &wanted = options.columns[q];
         std::size_t number = 0;
-        auto [end, ec] = std::from_chars(spec.data(), spec.data() + spec.size(), number);
-        if (ec == std::errc() && end == spec.data() + spec.size() && number >= 1) {
+        auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), number);
+        if (ec == std::errc() && end == wanted.data() + wanted.size() && number >= 1) {
             column[q] = number - 1;
             continue;
         }
         if (!has_header)
-            return fail(0, 0, "column '" + spec + "' is named, but the file has no header row");
+            return fail(0, 0, "column '" + wanted + "' is named, but the file has no header row");
         std::size_t found = 0;
-        while (found < first.size() && first[found] != spec) ++found;
+        while (found < first.size() && first[found] != wanted) ++found;
         if (found == first.size())
-            return fail(lines.front().number, 0, "no column named '" + spec + "' in the header");
+            return fail(lines.front().number, 0, "no column named '" + wanted + "' in the header");
         column[q] = found;
     }
     std::size_t needed = 0;

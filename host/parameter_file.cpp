@@ -67,7 +67,7 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
 
     ParameterFile result;
     result.file = file;
-    for (const auto &[name, spec] : root.items()) {
+    for (const auto &[name, setting] : root.items()) {
         ParameterEntry entry;
         entry.name = name;
         Position p = find_key(text, name);
@@ -76,11 +76,11 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
         auto fail = [&](const std::string &message) {
             return InputError{file, entry.line, entry.column, "parameter '" + name + "': " + message};
         };
-        if (spec.is_number()) {
-            entry.value = spec.get<double>();
+        if (setting.is_number()) {
+            entry.value = setting.get<double>();
             if (!std::isfinite(*entry.value)) return fail("the value is not finite");
-        } else if (spec.is_object()) {
-            for (const auto &[key, field] : spec.items()) {
+        } else if (setting.is_object()) {
+            for (const auto &[key, field] : setting.items()) {
                 if (key == "value" || key == "min" || key == "max") {
                     if (field.is_null() && key != "value") continue;
                     if (!field.is_number()) return fail("'" + key + "' must be a number");
