@@ -167,14 +167,15 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     const std::size_t n_varied = result.varied.size();
     const std::size_t n_residuals = 2 * spectrum.size();
 
-    // the cost function owns its functor; `residuals` stays valid while the problem lives
-    auto *residuals = new SpectrumResiduals(plugin, function.index, spectrum, setup, options.weighting);
+    // handed to the cost function, which the problem owns; `residuals`
+    // stays valid while the problem lives
+    auto owned = std::make_unique<SpectrumResiduals>(plugin, function.index, spectrum, setup,
+                                                     options.weighting);
+    SpectrumResiduals *residuals = owned.get();
     std::vector<double> r(n_residuals);
-    if (!residuals->residuals_at(result.values, r.data())) {
-        std::string why = describe_bad_start(*residuals, spectrum, options.weighting);
-        delete residuals;
-        throw HostError(spectrum.file + ": cannot fit from these start values: " + why);
-    }
+    if (!residuals->residuals_at(result.values, r.data()))
+        throw HostError(spectrum.file + ": cannot fit from these start values: " +
+                        describe_bad_start(*residuals, spectrum, options.weighting));
 
     auto sum_of_squares = [](const std::vector<double> &v) {
         double s = 0;
@@ -187,7 +188,6 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
         result.chi2 = sum_of_squares(r);
         result.reduced_chi2 = result.chi2 / static_cast<double>(n_residuals);
         result.evaluations = residuals->evaluations();
-        delete residuals;
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         return result;
     }
@@ -196,7 +196,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     for (std::size_t k = 0; k < n_varied; ++k)
         q[k] = residuals->to_internal(k, result.values[static_cast<std::size_t>(result.varied[k])]);
 
-    auto *cost = new ceres::DynamicNumericDiffCostFunction<SpectrumResiduals, ceres::CENTRAL>(residuals);
+    auto *cost = new ceres::DynamicNumericDiffCostFunction<SpectrumResiduals, ceres::CENTRAL>(owned.release());
     cost->AddParameterBlock(static_cast<int>(n_varied));
     cost->SetNumResiduals(static_cast<int>(n_residuals));
     ceres::Problem problem;
