@@ -34,6 +34,9 @@ ZAVO_BASE_PACKAGES=(cmake ninja-build gcc g++ binutils pkg-config libgtest-dev l
 # memcheck run of the loader test.
 ZAVO_HARDEN_PACKAGES=(clang libclang-rt-14-dev llvm valgrind)
 
+# The packages the reference host (host/) needs.
+ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo)
+
 # configure_and_build PRESET: configure and build one preset.
 configure_and_build() {
     cmake --preset "$1"

@@ -1,0 +1,48 @@
+// The host's errors.  InputError is bad input: which file, where in it, what
+// is wrong; readers return an Expected<T> instead of printing or exiting, so
+// that they are pure functions of their input bytes.  HostError is thrown by
+// the parts that touch the system (files, the plug-in) and caught in main.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace zavo_host {
+
+struct InputError {
+    std::string file;
+    std::size_t line = 0;    // 1-based; 0 when the fault has no line
+    std::size_t column = 0;  // 1-based; 0 when the fault has no column
+    std::string message;
+
+    // "file:line:column: message", leaving out what is unknown.
+    std::string to_string() const;
+};
+
+// A value or the error that prevented it.
+template <typename T>
+class Expected {
+   public:
+    Expected(T value) : content_(std::move(value)) {}
+    Expected(InputError error) : content_(std::move(error)) {}
+
+    bool ok() const { return content_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    const T &value() const & { return std::get<0>(content_); }
+    T &&value() && { return std::get<0>(std::move(content_)); }
+    const InputError &error() const { return std::get<1>(content_); }
+
+   private:
+    std::variant<T, InputError> content_;
+};
+
+class HostError : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+    explicit HostError(const InputError &error) : std::runtime_error(error.to_string()) {}
+};
+
+}  // namespace zavo_host

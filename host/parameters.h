@@ -1,0 +1,48 @@
+// The parameter vector of one fit: the entries of a parameter file resolved
+// against a function's descriptor.
+#pragma once
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "parameter_file.h"
+#include "plugin.h"
+
+namespace zavo_host {
+
+struct ParameterSetting {
+    double value = 0;  // the start value, or the fixed value
+    bool vary = false;
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+    bool log = false;  // varied as q with value = exp(q)
+};
+
+// One setting per parameter of the function, in descriptor order.
+using ParameterSetup = std::vector<ParameterSetting>;
+
+// Parameters that are positive by nature and span decades: resistances,
+// capacities, relaxation times, conductivities, rates and relaxation
+// strengths, recognised by their names (R, C, tau, sigma, nu, Delta...).
+// They are fitted on a log scale unless the parameter file says otherwise.
+bool positive_by_nature(const ParameterInfo &parameter);
+
+// The descriptor's parameter that `name` denotes (its UTF-8 name, its ASCII
+// spelling, or that spelling in another letter case), or nullptr.
+const ParameterInfo *find_parameter(const FunctionInfo &function, const std::string &name);
+
+// Parameters the file does not name are fixed at the descriptor's default.
+// Fails on an unknown name, a parameter named twice, a start value outside
+// its bounds or a log scale for a value that is not positive.
+Expected<ParameterSetup> resolve_parameters(const ParameterFile &file,
+                                            const FunctionInfo &function);
+
+// The positions of the varied parameters.
+std::vector<int> varied_positions(const ParameterSetup &setup);
+
+// The values of a setup, as the plug-in takes them.
+std::vector<double> values_of(const ParameterSetup &setup);
+
+}  // namespace zavo_host

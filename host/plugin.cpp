@@ -1,0 +1,131 @@
+#include "plugin.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "names.h"
+
+#ifndef ZAVO_PLUGIN_BESIDE
+#error "ZAVO_PLUGIN_BESIDE must name the plug-in relative to the executable's directory"
+#endif
+
+namespace zavo_host {
+namespace {
+
+std::string text_or_empty(const char *s) { return s == nullptr ? std::string() : std::string(s); }
+
+}  // namespace
+
+Plugin::Plugin(const std::string &path) : path_(path) {
+    // a name without a slash would make dlopen search the library path
+    std::string name = path.find('/') == std::string::npos ? "./" + path : path;
+    handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        const char *why = dlerror();
+        throw HostError(path + ": cannot load the plug-in: " + (why ? why : "unknown error"));
+    }
+    auto bind = [&](auto &fn, const char *symbol) {
+        void *p = dlsym(handle_, symbol);
+        if (p == nullptr) {
+            dlclose(handle_);
+            handle_ = nullptr;
+            throw HostError(path + ": not a fit-function plug-in: entry point " + symbol +
+                            " is missing");
+        }
+        // POSIX guarantees that a data pointer from dlsym converts to a function pointer
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(p);
+    };
+    bind(package_name_, "package_name");
+    bind(functions_count_, "functions_count");
+    bind(get_info_, "fitfunc_get_info");
+    bind(calculate_, "fitfunc_calculate");
+}
+
+Plugin::~Plugin() {
+    if (handle_ != nullptr) dlclose(handle_);
+}
+
+std::string Plugin::package_name() const { return text_or_empty(package_name_()); }
+
+int32_t Plugin::functions_count() const { return functions_count_(); }
+
+FunctionInfo Plugin::describe(uint32_t index) const {
+    FitFunctionInfo raw;
+    std::memset(&raw, 0, sizeof raw);
+    raw.index = index;
+    int32_t status = get_info_(&raw);
+    if (status != FITFUNC_OK)
+        throw HostError(path_ + ": the plug-in rejects function index " + std::to_string(index) +
+                        " (status " + std::to_string(status) + ")");
+    FunctionInfo info;
+    info.index = index;
+    info.name = text_or_empty(raw.name);
+    info.description = text_or_empty(raw.description);
+    info.category = text_or_empty(raw.category);
+    info.version = text_or_empty(raw.version);
+    info.x_dimension = raw.x_dimension;
+    info.y_dimension = raw.y_dimension;
+    if (raw.x_dimension != 1 || raw.y_dimension != 2)
+        throw HostError(path_ + ": function " + std::to_string(index) +
+                        " does not map a frequency to (eps', eps'')");
+    for (int32_t p = 0; p < raw.parameter_count; ++p) {
+        ParameterInfo param;
+        param.position = p;
+        param.name = text_or_empty(raw.parameter_names[p]);
+        param.ascii = ascii_spelling(param.name);
+        param.description = text_or_empty(raw.parameter_descriptions[p]);
+        param.flag = raw.parameter_flags[p];
+        param.default_value = raw.parameter_defaults[p];
+        info.parameters.push_back(std::move(param));
+    }
+    return info;
+}
+
+FunctionInfo Plugin::find(const std::string &index_or_name) const {
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long index = std::strtoull(index_or_name.c_str(), &end, 10);
+    bool numeric = !index_or_name.empty() && *end == '\0' && index_or_name[0] != '-';
+    if (numeric) {
+        if (errno == ERANGE || index > UINT32_MAX)
+            throw HostError("function index " + index_or_name + " is out of range");
+        return describe(static_cast<uint32_t>(index));
+    }
+    const int32_t count = functions_count();
+    std::string known;
+    for (int32_t i = 0; i < count; ++i) {
+        FunctionInfo info = describe(static_cast<uint32_t>(i));
+        if (info.name == index_or_name) return info;
+        known += (known.empty() ? "" : ", ") + ("'" + info.name + "'");
+    }
+    throw HostError("unknown function '" + index_or_name + "'; " + path_ + " offers " +
+                    (known.empty() ? std::string("none") : known));
+}
+
+int32_t Plugin::calculate(uint32_t index, const std::vector<double> &frequency,
+                          const double *parameters, double *out) const {
+    FitCalculation calc;
+    std::memset(&calc, 0, sizeof calc);
+    calc.index = index;
+    calc.point_count = static_cast<int32_t>(frequency.size());
+    calc.x_values = frequency.data();
+    calc.y_values = out;
+    calc.parameters = parameters;
+    return calculate_(&calc);
+}
+
+std::string default_plugin_path() {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return ZAVO_PLUGIN_BESIDE;
+    std::string dir(exe, static_cast<std::size_t>(n));
+    dir.erase(dir.rfind('/') + 1);
+    return dir + ZAVO_PLUGIN_BESIDE;
+}
+
+}  // namespace zavo_host

@@ -1,0 +1,17 @@
+// The result file of `zavo fit`: one entry per data file under "fits".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fit.h"
+#include "plugin.h"
+
+namespace zavo_host {
+
+// The JSON text of the results, in the order of the data files.  A standard
+// error that could not be computed is written as null.
+std::string results_to_json(const FunctionInfo &function, Weighting weighting,
+                            const std::vector<FitResult> &fits);
+
+}  // namespace zavo_host

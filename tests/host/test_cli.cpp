@@ -1,0 +1,374 @@
+// The `zavo` program as a user runs it: exit status, messages on stderr,
+// outputs left behind (or not), series and parallel fits.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string read_text(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_text(const fs::path &path, const std::string &text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string quoted(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Function 0: blocking electrodes in series with a conducting sample with
+// one relaxation.  `scale` shifts conductivity and relaxation time, as a
+// temperature would.
+std::string truth_params(double scale) {
+    Json p = {{"R1", 1e10}, {"C1", 1e-9}, {"alphadrc1", 0.1}, {"sigmadc", 1e-8 * scale},
+              {"epsinf", 3.0}, {"Deltaeps1", 5.0}, {"alphaHN1", 0.2}, {"tauHN1", 1e-6 / scale}};
+    return p.dump();
+}
+
+// The start of every fit here: six parameters varied, off the truth.
+const char *const kStart = R"({
+  "R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
+  "σdc": 1.3e-8, "ε∞": {"value": 3.5, "min": 1, "max": 100},
+  "Deltaeps1": 4, "alphaHN1": {"value": 0.2, "vary": false}, "tauHN1": 1.5e-6
+})";
+
+class Cli : public testing::Test {
+   protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zavo-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path path(const std::string &name) const { return dir_ / name; }
+
+    Outcome run(const std::vector<std::string> &args) const {
+        std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(ZAVO_PROGRAM);
+        for (const std::string &a : args) command += " " + quoted(a);
+        command += " >" + quoted(path(".stdout").string()) + " 2>" + quoted(path(".stderr").string());
+        Outcome r;
+        int raw = std::system(command.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = read_text(path(".stdout"));
+        r.err = read_text(path(".stderr"));
+        fs::remove(path(".stdout"));
+        fs::remove(path(".stderr"));
+        return r;
+    }
+
+    // A measured-looking spectrum: the model with a fixed 0.5 % ripple.
+    void write_spectrum(const std::string &name, double scale) const {
+        write_text(path("truth.json"), truth_params(scale));
+        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:40", "--out", name});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream in(read_text(path(name)));
+        std::string line, out;
+        std::getline(in, line);
+        out = line + "\n";
+        for (int k = 0; std::getline(in, line); ++k) {
+            double f, e1, e2;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &e1, &e2), 3);
+            char row[128];
+            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f, e1 * (1 + 0.005 * std::sin(1.7 * k)),
+                          e2 * (1 + 0.005 * std::cos(2.3 * k)));
+            out += row;
+        }
+        write_text(path(name), out);
+        fs::remove(path("truth.json"));
+    }
+
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Cli, ListsAndDescribes) {
+    Outcome list = run({"list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "package zavo\n0  DRC-DRC-(3HN|1UDR)\n1  DRC-DRC-(3HN|1UDR|Dyre)\n");
+    Outcome by_index = run({"describe", "1"});
+    Outcome by_name = run({"describe", "DRC-DRC-(3HN|1UDR|Dyre)"});
+    EXPECT_EQ(by_index.status, 0) << by_index.err;
+    EXPECT_EQ(by_index.out, by_name.out);
+    EXPECT_NE(by_index.out.find("25 parameters"), std::string::npos);
+    EXPECT_NE(by_index.out.find("αdrc1  alphadrc1"), std::string::npos) << by_index.out;
+    EXPECT_NE(by_index.out.find("τD     tauD"), std::string::npos) << by_index.out;
+    Outcome help = run({"fit", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--weight"), std::string::npos);
+    EXPECT_EQ(run({"fit"}).status, 2);
+    EXPECT_EQ(run({"frobnicate"}).status, 2);
+}
+
+TEST_F(Cli, EvaluatesAtLogSpacedFrequencies) {
+    write_text(path("ref.json"),
+               R"({"R1": 1e5, "C1": 1e-10, "αdrc1": 0.1, "βdrc1": 0.9, "R2": 1000, "C2": 1e-8,
+                   "αdrc2": 0.2, "σdc": 1e-8, "νc": 1e4, "s": 0.6, "ε∞": 3, "Δε1": 5, "αHN1": 0.2,
+                   "βHN1": 0.8, "τHN1": 1e-5, "Δε2": 2, "τHN2": 0.01, "Δε3": 1, "αHN3": 0.5,
+                   "βHN3": 0.5, "τHN3": 1})");
+    Outcome r = run({"eval", "0", "--params", "ref.json", "--freq", "0.1:1e5:7", "--with", "sigma,modulus"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "frequency_hz,eps_real,eps_imag,sigma_real_s_per_cm,sigma_imag_s_per_cm,"
+                    "modulus_real,modulus_imag");
+    std::vector<std::vector<double>> rows;
+    while (std::getline(in, line)) {
+        std::vector<double> row;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');) row.push_back(std::stod(field));
+        ASSERT_EQ(row.size(), 7u);
+        rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_DOUBLE_EQ(rows[0][0], 0.1);
+    EXPECT_DOUBLE_EQ(rows[3][0], 100.0);
+    EXPECT_DOUBLE_EQ(rows[6][0], 1e5);
+    // the library's reference values at 100 Hz and 100 kHz
+    EXPECT_NEAR(rows[3][1], 23.77115072, 1e-8);
+    EXPECT_NEAR(rows[3][2], 191.3382139, 1e-7);
+    EXPECT_NEAR(rows[6][1], 4.938692825, 1e-9);
+    for (const auto &row : rows) {
+        const double w = 2 * M_PI * row[0] * 8.854187817e-14, m2 = row[1] * row[1] + row[2] * row[2];
+        EXPECT_NEAR(row[3], w * row[2], 1e-12 * std::fabs(row[3]));
+        EXPECT_NEAR(row[4], w * row[1], 1e-12 * std::fabs(row[4]));
+        EXPECT_NEAR(row[5], row[1] / m2, 1e-12 * row[5]);
+        EXPECT_NEAR(row[6], row[2] / m2, 1e-12 * row[6]);
+    }
+    Outcome to_file = run({"eval", "1", "--freq", "1:10:2", "--out", "d.csv"});
+    ASSERT_EQ(to_file.status, 0) << to_file.err;
+    EXPECT_EQ(to_file.out, "");
+    EXPECT_EQ(read_text(path("d.csv")).substr(0, 31), "frequency_hz,eps_real,eps_imag\n");
+}
+
+struct BadInput {
+    const char *name;
+    std::map<std::string, std::string> files;  // written beside good.csv and start.json
+    std::vector<std::string> args;             // "fit" and outputs are added for fits
+    int status;
+    std::vector<std::string> messages;         // each must appear on stderr
+};
+
+void PrintTo(const BadInput &c, std::ostream *os) { *os << c.name; }
+
+class CliBadInput : public Cli, public testing::WithParamInterface<BadInput> {};
+
+TEST_P(CliBadInput, FailsCleanlyAndLeavesNoOutput) {
+    const BadInput &c = GetParam();
+    write_spectrum("good.csv", 1.0);
+    write_text(path("start.json"), kStart);
+    for (const auto &[name, text] : c.files) write_text(path(name), text);
+    const std::vector<std::string> before = files();
+
+    // every output the command can write, unless the case names it
+    std::vector<std::string> args = c.args;
+    auto add_output = [&](const std::string &option, const std::string &file) {
+        if (std::find(args.begin(), args.end(), option) == args.end()) args.insert(args.end(), {option, file});
+    };
+    if (args.front() == "fit") {
+        add_output("--out", "result.json");
+        add_output("--curve", "curve.csv");
+        add_output("--plot", "plot.png");
+    }
+    if (args.front() == "eval") add_output("--out", "model.csv");
+    Outcome r = run(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const std::string &m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    EXPECT_EQ(files(), before) << "no output, no temporary file";
+}
+
+const std::string kHeader = "frequency_hz,eps_real,eps_imag\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBadInput,
+    testing::Values(
+        BadInput{"missing_data", {}, {"fit", "0", "nowhere.csv", "--params", "start.json"}, 1,
+                 {"nowhere.csv: cannot read"}},
+        BadInput{"missing_params", {}, {"fit", "0", "good.csv", "--params", "nowhere.json"}, 1,
+                 {"nowhere.json: cannot read"}},
+        BadInput{"directory_as_data", {{"sub/x", ""}}, {"fit", "0", "sub", "--params", "start.json"}, 1,
+                 {"sub: is a directory"}},
+        BadInput{"empty_data", {{"e.csv", ""}}, {"fit", "0", "e.csv", "--params", "start.json"}, 1,
+                 {"e.csv: empty file"}},
+        BadInput{"header_only", {{"h.csv", kHeader}}, {"fit", "0", "h.csv", "--params", "start.json"}, 1,
+                 {"h.csv: no data rows"}},
+        BadInput{"non_numeric", {{"n.csv", kHeader + "1,2,3\n10,2,x3\n"}},
+                 {"fit", "0", "n.csv", "--params", "start.json"}, 1, {"n.csv:3:3:", "'x3' is not a number"}},
+        BadInput{"too_few_columns", {{"c.csv", kHeader + "1,2,3\r\n10,2\r\n"}},
+                 {"fit", "0", "c.csv", "--params", "start.json"}, 1, {"c.csv:3:3: too few columns"}},
+        BadInput{"zero_frequency", {{"z.csv", "0,2,3\n"}}, {"fit", "0", "z.csv", "--params", "start.json"},
+                 1, {"z.csv:1:1: frequency must be positive"}},
+        BadInput{"negative_frequency", {{"z.csv", "1,2,3\n-1,2,3\n"}},
+                 {"fit", "0", "z.csv", "--params", "start.json"}, 1, {"z.csv:2:1: frequency must be positive"}},
+        BadInput{"infinite_frequency", {{"z.csv", "inf,2,3\n"}}, {"fit", "0", "z.csv", "--params", "start.json"},
+                 1, {"z.csv:1:1: frequency is not finite"}},
+        BadInput{"nan_eps", {{"z.csv", "1,nan,3\n"}}, {"fit", "0", "z.csv", "--params", "start.json"}, 1,
+                 {"z.csv:1:2: eps_real is not finite"}},
+        BadInput{"infinite_eps_imag", {{"z.csv", "1\t2\tinf\n"}}, {"fit", "0", "z.csv", "--params", "start.json"},
+                 1, {"z.csv:1:3: eps_imag is not finite"}},
+        BadInput{"second_file_of_series_bad", {{"z.csv", "1,2,3\n10,2,abc\n"}},
+                 {"fit", "0", "good.csv", "z.csv", "--params", "start.json"}, 1, {"z.csv:2:3:"}},
+        BadInput{"negative_loss_under_log_weighting", {{"z.csv", kHeader + "1,2,3\n2,2,3\n3,2,3\n4,2,3\n5,2,3\n6,2,-3\n"}},
+                 {"fit", "0", "z.csv", "--params", "start.json"}, 1,
+                 {"z.csv:7: eps'' = -3", "log weighting needs positive values"}},
+        BadInput{"fewer_points_than_varied", {{"z.csv", "1,2,3\n10,2,3\n"}},
+                 {"fit", "0", "z.csv", "--params", "start.json"}, 1,
+                 {"z.csv: 2 data points are fewer than the 6 varied parameters"}},
+        BadInput{"malformed_json", {{"p.json", "{\n  \"R1\": 1e5,\n  \"C1\" 1e-9\n}"}},
+                 {"fit", "0", "good.csv", "--params", "p.json"}, 1, {"p.json:3:11: malformed JSON", "expected ':'"}},
+        BadInput{"unknown_function", {}, {"fit", "Debye", "good.csv", "--params", "start.json"}, 1,
+                 {"unknown function 'Debye'", "DRC-DRC-(3HN|1UDR)"}},
+        BadInput{"unknown_parameter", {{"p.json", "{\"R1\": 1e5,\n \"Rx\": 2}"}},
+                 {"fit", "0", "good.csv", "--params", "p.json"}, 1, {"p.json:2:2: parameter 'Rx': unknown", "alphadrc1"}},
+        BadInput{"start_outside_bounds", {{"p.json", "{\"τHN1\": {\"value\": 1e-6, \"min\": 1e-5}}"}},
+                 {"fit", "0", "good.csv", "--params", "p.json"}, 1,
+                 {"p.json:1:2: parameter 'τHN1': start value 1e-06 is outside its bounds"}},
+        BadInput{"not_a_plugin", {}, {"fit", "0", "good.csv", "--params", "start.json", "--plugin", NOT_A_PLUGIN},
+                 1, {"not a fit-function plug-in: entry point package_name is missing"}},
+        BadInput{"not_a_library", {{"lib.so", "text"}}, {"list", "--plugin", "lib.so"}, 1,
+                 {"lib.so: cannot load the plug-in"}},
+        BadInput{"index_rejected", {}, {"fit", "7", "good.csv", "--params", "start.json"}, 1,
+                 {"rejects function index 7 (status 1024)"}},
+        BadInput{"index_rejected_by_describe", {}, {"describe", "2"}, 1, {"rejects function index 2 (status 1024)"}},
+        BadInput{"bad_plot_extension", {}, {"fit", "0", "good.csv", "--params", "start.json", "--plot", "p.pdf"},
+                 1, {"p.pdf: the plot must be a .png or .svg file"}},
+        BadInput{"bad_weighting", {}, {"fit", "0", "good.csv", "--params", "start.json", "--weight", "square"},
+                 1, {"--weight square"}},
+        BadInput{"bad_frequency_range", {}, {"eval", "0", "--freq", "0:10:5"}, 1, {"--freq 0:10:5"}},
+        BadInput{"output_directory_missing", {},
+                 {"eval", "0", "--freq", "1:10:5", "--out", "no/such/dir/m.csv"}, 1, {"no/such/dir/m.csv"}}),
+    [](const testing::TestParamInfo<BadInput> &info) { return info.param.name; });
+
+TEST_F(Cli, ReportsAFitThatDoesNotConverge) {
+    write_spectrum("good.csv", 1.0);
+    write_text(path("start.json"), kStart);
+    Outcome r = run({"fit", "0", "good.csv", "--params", "start.json", "--max-iterations", "1", "--out", "r.json"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("warning: the fit of good.csv did not converge"), std::string::npos) << r.err;
+    Json result = Json::parse(read_text(path("r.json")));
+    EXPECT_FALSE(result["fits"][0]["converged"].get<bool>());
+}
+
+// A fit's result with every parameter, as the result file holds it.
+std::map<std::string, double> values(const Json &fit) {
+    std::map<std::string, double> v;
+    for (const auto &[name, p] : fit["parameters"].items()) v[name] = p["value"].get<double>();
+    return v;
+}
+
+TEST_F(Cli, FitsASeriesFromEachPreviousResultAndInParallelFromTheStart) {
+    const std::vector<std::string> data = {"t1.csv", "t2.csv", "t3.csv"};
+    for (std::size_t i = 0; i < data.size(); ++i) write_spectrum(data[i], std::pow(2.0, static_cast<double>(i)));
+    write_text(path("start.json"), kStart);
+
+    Outcome series = run({"fit", "0", data[0], data[1], data[2], "--params", "start.json", "--out", "series.json",
+                      "--plot", "series.svg", "--curve", "curve.csv"});
+    ASSERT_EQ(series.status, 0) << series.err;
+    EXPECT_NE(series.out.find("series summary"), std::string::npos);
+    Json s = Json::parse(read_text(path("series.json")));
+    ASSERT_EQ(s["fits"].size(), 3u);
+    EXPECT_NE(read_text(path("series.svg")).find("<svg"), std::string::npos);
+    for (const char *curve : {"curve-t1.csv", "curve-t2.csv", "curve-t3.csv"})
+        EXPECT_TRUE(fs::exists(path(curve))) << curve;
+
+    // the second fit of the series is the fit of t2.csv started from the first result
+    // (every parameter of the first result, fixed or varied as in start.json)
+    Json continued = Json::object();
+    const Json first = s["fits"][0]["parameters"];
+    for (const auto &[name, p] : first.items())
+        continued[name] = {{"value", p["value"]}, {"vary", p["vary"]}};
+    continued["ε∞"]["min"] = 1;
+    continued["ε∞"]["max"] = 100;
+    write_text(path("continued.json"), continued.dump());
+    Outcome alone = run({"fit", "0", data[1], "--params", "continued.json", "--out", "alone.json"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const Json a = Json::parse(read_text(path("alone.json")))["fits"][0];
+    for (const auto &[name, v] : values(a)) EXPECT_DOUBLE_EQ(values(s["fits"][1])[name], v) << name;
+
+    // --jobs: each file from the parameter file, the same as one at a time
+    Outcome parallel = run({"fit", "0", data[0], data[1], data[2], "--params", "start.json", "--jobs", "2",
+                        "--out", "parallel.json"});
+    ASSERT_EQ(parallel.status, 0) << parallel.err;
+    const Json p = Json::parse(read_text(path("parallel.json")));
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        Outcome one = run({"fit", "0", data[i], "--params", "start.json", "--out", "one.json"});
+        ASSERT_EQ(one.status, 0) << one.err;
+        const Json o = Json::parse(read_text(path("one.json")))["fits"][0];
+        EXPECT_EQ(p["fits"][i]["data"], data[i]);
+        EXPECT_EQ(p["fits"][i]["evaluations"], o["evaluations"]);
+        for (const auto &[name, v] : values(o)) EXPECT_DOUBLE_EQ(values(p["fits"][i])[name], v) << name;
+    }
+}
+
+TEST_F(Cli, WritesAResultFileAndAPlot) {
+    write_spectrum("good.csv", 1.0);
+    write_text(path("start.json"), kStart);
+    Outcome r = run({"fit", "0", "good.csv", "--params", "start.json", "--out", "r.json", "--plot", "p.png",
+                 "--curve", "c.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("converged"), std::string::npos);
+    EXPECT_NE(r.out.find("reduced χ²"), std::string::npos);
+    const Json fit = Json::parse(read_text(path("r.json")))["fits"][0];
+    EXPECT_EQ(fit["data"], "good.csv");
+    EXPECT_TRUE(fit["converged"].get<bool>());
+    EXPECT_EQ(fit["points"], 40);
+    EXPECT_GT(fit["evaluations"].get<int>(), 0);
+    EXPECT_GT(fit["chi2"].get<double>(), 0);
+    EXPECT_GE(fit["seconds"].get<double>(), 0);
+    EXPECT_EQ(fit["parameters"].size(), 24u);
+    EXPECT_EQ(fit["parameters"]["R1"]["vary"], true);
+    EXPECT_GT(fit["parameters"]["R1"]["stderr"].get<double>(), 0);
+    EXPECT_EQ(fit["parameters"]["αdrc1"]["vary"], false);
+    EXPECT_EQ(fit["parameters"]["αdrc1"]["stderr"], 0);
+    EXPECT_EQ(fit["correlation"].size(), 6u);
+    EXPECT_DOUBLE_EQ(fit["correlation"]["R1"]["R1"].get<double>(), 1.0);
+    EXPECT_EQ(read_text(path("p.png")).substr(1, 3), "PNG");
+    EXPECT_EQ(read_text(path("c.csv")).substr(0, 31), "frequency_hz,eps_real,eps_imag\n");
+
+    // the same points with a byte-order mark, CRLF, tabs and no header fit the same
+    std::string plain = read_text(path("good.csv")), variant = "\xEF\xBB\xBF";
+    for (std::size_t i = plain.find('\n') + 1; i < plain.size(); ++i)
+        variant += plain[i] == ',' ? std::string("\t") : plain[i] == '\n' ? std::string("\r\n") : std::string(1, plain[i]);
+    write_text(path("variant.tsv"), variant);
+    Outcome v = run({"fit", "0", "variant.tsv", "--params", "start.json", "--out", "v.json"});
+    ASSERT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(values(Json::parse(read_text(path("v.json")))["fits"][0]), values(fit));
+}
+
+}  // namespace

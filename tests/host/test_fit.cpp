@@ -1,0 +1,187 @@
+// The fit through the loaded plug-in: spectra generated from a known
+// parameter vector with seeded multiplicative noise are fitted back from a
+// perturbed start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "fit.h"
+#include "parameters.h"
+#include "plugin.h"
+#include "synthetic.h"
+
+namespace zavo_host {
+namespace {
+
+const Plugin &plugin() {
+    static Plugin p(ZAVO_PLUGIN_PATH);
+    return p;
+}
+
+// 60 points with 0.5 % noise.
+Spectrum noisy_spectrum(const FunctionInfo &function, const std::vector<double> &truth,
+                        unsigned seed) {
+    return synthetic_spectrum(plugin(), function, truth, 60, 0.005, seed);
+}
+
+struct Varied {
+    const char *name;
+    double truth;
+    double start;
+    double min = -INFINITY;
+    double max = INFINITY;
+};
+
+// Fits from the start values and checks that every varied parameter is
+// recovered within four of its standard errors.
+void round_trip(uint32_t index, const std::map<std::string, double> &fixed,
+                const std::vector<Varied> &varied) {
+    const FunctionInfo function = plugin().describe(index);
+    ParameterFile file;
+    file.file = "params";
+    std::vector<double> truth;
+    for (const ParameterInfo &p : function.parameters) truth.push_back(p.default_value);
+    for (const auto &[name, value] : fixed) {
+        ParameterEntry e;
+        e.name = name;
+        e.value = value;
+        e.vary = false;
+        file.entries.push_back(e);
+        truth[static_cast<std::size_t>(find_parameter(function, name)->position)] = value;
+    }
+    for (const Varied &v : varied) {
+        ParameterEntry e;
+        e.name = v.name;
+        e.value = v.start;
+        e.min = v.min;
+        e.max = v.max;
+        file.entries.push_back(e);
+        truth[static_cast<std::size_t>(find_parameter(function, v.name)->position)] = v.truth;
+    }
+    Expected<ParameterSetup> setup = resolve_parameters(file, function);
+    ASSERT_TRUE(setup.ok()) << setup.error().to_string();
+    const Spectrum spectrum = noisy_spectrum(function, truth, 20240601u + index);
+    ASSERT_FALSE(check_fittable(spectrum, setup.value(), Weighting::log).has_value());
+
+    FitResult fit = fit_spectrum(plugin(), function, spectrum, setup.value(), FitOptions{});
+    EXPECT_TRUE(fit.converged) << fit.solver_message;
+    EXPECT_EQ(fit.points, 60u);
+    EXPECT_GT(fit.evaluations, 0);
+    // log10 residuals of 0.5 % noise scatter by 0.005 / ln 10
+    const double noise_variance = std::pow(0.005 / std::log(10.0), 2);
+    EXPECT_GT(fit.reduced_chi2, 0.5 * noise_variance);
+    EXPECT_LT(fit.reduced_chi2, 2.0 * noise_variance);
+    ASSERT_EQ(fit.correlation.size(), varied.size());
+    for (const Varied &v : varied) {
+        const std::size_t at = static_cast<std::size_t>(find_parameter(function, v.name)->position);
+        const double error = fit.errors[at];
+        ASSERT_TRUE(std::isfinite(error) && error > 0) << v.name;
+        EXPECT_LT(std::fabs(fit.values[at] - v.truth), 4 * error)
+            << v.name << ": fitted " << fit.values[at] << " +- " << error << ", true " << v.truth;
+    }
+    for (std::size_t i = 0; i < fit.correlation.size(); ++i)
+        EXPECT_NEAR(fit.correlation[i][i], 1.0, 1e-12);
+}
+
+// Blocking electrodes (the first DRC element) in series with a conducting
+// sample with one Havriliak-Negami relaxation.
+TEST(RoundTrip, RecoversFunction0) {
+    round_trip(0, {{"βdrc1", 1.0}},
+               {{"R1", 1e10, 1.4e10},
+                {"C1", 1e-9, 7e-10},
+                {"αdrc1", 0.1, 0.15, 0, 0.9},
+                {"σdc", 1e-8, 1.3e-8},
+                {"ε∞", 3.0, 3.5},
+                {"Δε1", 5.0, 4.0},
+                {"αHN1", 0.2, 0.25, 0, 0.9},
+                {"τHN1", 1e-6, 1.5e-6}});
+}
+
+// The Dyre hopping term with its relaxation time varied, beside ε∞ and σdc.
+TEST(RoundTrip, RecoversFunction1WithTheDyreTime) {
+    round_trip(1, {},
+               {{"σdc", 1e-8, 1.2e-8}, {"ε∞", 3.0, 2.5}, {"τD", 1e-4, 2e-4}});
+}
+
+TEST(Fit, NothingVariedEvaluatesOnce) {
+    const FunctionInfo function = plugin().describe(0);
+    ParameterSetup setup = resolve_parameters(ParameterFile{}, function).value();
+    Spectrum s = noisy_spectrum(function, values_of(setup), 1);
+    FitResult fit = fit_spectrum(plugin(), function, s, setup, FitOptions{});
+    EXPECT_TRUE(fit.converged);
+    EXPECT_EQ(fit.evaluations, 1);
+    EXPECT_TRUE(fit.correlation.empty());
+}
+
+TEST(Fit, RejectsTooFewPointsAndDataTheWeightingCannotUse) {
+    const FunctionInfo function = plugin().describe(0);
+    ParameterFile file;
+    for (const char *name : {"R1", "C1", "σdc"}) {
+        ParameterEntry e;
+        e.name = name;
+        e.value = 1.0;
+        file.entries.push_back(e);
+    }
+    ParameterSetup setup = resolve_parameters(file, function).value();
+    Spectrum s;
+    s.file = "d.csv";
+    s.frequency = {1, 10};
+    s.eps_real = {5, -1};
+    s.eps_imag = {5, 5};
+    s.line = {2, 3};
+    std::optional<InputError> few = check_fittable(s, setup, Weighting::log);
+    ASSERT_TRUE(few.has_value());
+    EXPECT_NE(few->message.find("2 data points are fewer than the 3 varied"), std::string::npos);
+    s.frequency.push_back(100);
+    s.eps_real.push_back(1);
+    s.eps_imag.push_back(1);
+    s.line.push_back(4);
+    std::optional<InputError> negative = check_fittable(s, setup, Weighting::log);
+    ASSERT_TRUE(negative.has_value());
+    EXPECT_EQ(negative->line, 3u);
+    EXPECT_FALSE(check_fittable(s, setup, Weighting::unit).has_value());
+}
+
+TEST(Parameters, ResolvesNamesBoundsAndScales) {
+    const FunctionInfo function = plugin().describe(1);
+    EXPECT_EQ(find_parameter(function, "αdrc1")->position, 2);
+    EXPECT_EQ(find_parameter(function, "alphadrc1")->position, 2);
+    EXPECT_EQ(find_parameter(function, "ALPHADRC1")->position, 2);
+    EXPECT_EQ(find_parameter(function, "epsinf")->position, 11);
+    EXPECT_EQ(find_parameter(function, "tauD")->position, 24);
+    EXPECT_EQ(find_parameter(function, "nope"), nullptr);
+
+    ParameterFile file;
+    file.file = "p.json";
+    ParameterEntry r1;
+    r1.name = "R1";
+    r1.value = 10;
+    ParameterEntry alpha;
+    alpha.name = "alphadrc1";
+    alpha.value = 0.5;
+    file.entries = {r1, alpha};
+    ParameterSetup setup = resolve_parameters(file, function).value();
+    EXPECT_TRUE(setup[0].vary && setup[0].log);
+    EXPECT_TRUE(setup[2].vary && !setup[2].log);
+    EXPECT_FALSE(setup[8].vary);
+    EXPECT_EQ(setup[8].value, 1.0);  // σdc at its default
+    EXPECT_EQ(varied_positions(setup), (std::vector<int>{0, 2}));
+
+    ParameterEntry twice = r1;
+    twice.name = "r1";
+    file.entries = {r1, twice};
+    Expected<ParameterSetup> dup = resolve_parameters(file, function);
+    ASSERT_FALSE(dup.ok());
+    EXPECT_NE(dup.error().message.find("named twice"), std::string::npos);
+
+    ParameterEntry log_zero = alpha;
+    log_zero.value = 0;
+    log_zero.log = true;
+    file.entries = {log_zero};
+    EXPECT_FALSE(resolve_parameters(file, function).ok());
+}
+
+}  // namespace
+}  // namespace zavo_host
