@@ -74,7 +74,7 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
         entry.line = p.line;
         entry.column = p.column;
         auto fail = [&](const std::string &message) {
-            return InputError{file, entry.line, entry.column, "parameter '" + name + "': " + message};
+            return InputError{file, entry.line, entry.column, "parameter '" + entry.name + "': " + message};
         };
         if (setting.is_number()) {
             entry.value = setting.get<double>();
