@@ -1,0 +1,87 @@
+// Time per point of the two fit functions, the library called through its
+// entry point as a host calls it, beside peers that show what the time is
+// worth: the closed forms in std::complex and a floor of bare maths calls.
+//
+// Names are eval/<who>/fn<index>/<vector>/<points>; the counter ns_per_point
+// is the time of one call divided by its number of points.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "floor.h"
+#include "naive_peer.h"
+#include "workload.h"
+#include "zavo.h"
+
+namespace zavo_bench {
+namespace {
+
+using Evaluator = void (*)(const double *, std::int32_t, const double *, double *);
+
+// The library as a host calls it: a FitCalculation through fitfunc_calculate.
+template <std::uint32_t Index>
+void library(const double *p, std::int32_t n, const double *freq, double *out) {
+    FitCalculation calc;
+    std::memset(&calc, 0, sizeof calc);
+    calc.index = Index;
+    calc.point_count = n;
+    calc.x_values = freq;
+    calc.y_values = out;
+    calc.parameters = p;
+    fitfunc_calculate(&calc);
+}
+
+void run(benchmark::State &state, Evaluator eval, Vector params, int n) {
+    const std::vector<double> freq = log_grid(n);
+    std::vector<double> out(2 * freq.size());
+    for (auto _ : state) {
+        eval(params.data(), n, freq.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_point"] = benchmark::Counter(
+        1e-9 * n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+struct Who {
+    const char *name;
+    Evaluator fn[2];
+};
+
+const Who kWho[] = {
+    {"library", {library<0>, library<1>}},
+    {"naive", {naive_evaluate<false>, naive_evaluate<true>}},
+    {"floor_literal", {floor_evaluate<true, false>, floor_evaluate<true, true>}},
+    {"floor_hoisted", {floor_evaluate<false, false>, floor_evaluate<false, true>}},
+};
+
+void register_all() {
+    const struct {
+        const char *name;
+        Vector params;
+    } vectors[] = {{"reference", reference_vector()}, {"nonint", non_integer_vector()}};
+    for (const auto &v : vectors)
+        for (int n : {100, 100000})
+            for (int fn = 0; fn < 2; ++fn)
+                for (const Who &w : kWho) {
+                    const std::string name = std::string("eval/") + w.name + "/fn" + std::to_string(fn) +
+                                             "/" + v.name + "/" + std::to_string(n);
+                    benchmark::RegisterBenchmark(name.c_str(), run, w.fn[fn], v.params, n);
+                }
+}
+
+}  // namespace
+}  // namespace zavo_bench
+
+int main(int argc, char **argv) {
+    zavo_bench::register_all();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
