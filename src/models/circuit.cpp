@@ -5,10 +5,16 @@
 // and the package writes eps' and eps'' (positive for a lossy circuit).
 // Sums are taken part by part in a fixed order and the output scaling left
 // to right, so that results are reproducible to the bit.
+//
+// Two evaluators give the same doubles: the literal one composes the
+// exported elements at every point; the one the entry points use works out
+// the elements' per-call invariants once (plans.h) and then does at each
+// point only what varies with the frequency.
 
 #include "circuit.h"
 
 #include "elements.h"
+#include "plans.h"
 
 namespace zavo {
 namespace {
@@ -29,8 +35,53 @@ Parameters read_parameters(const double *p, bool with_dyre) {
             p[18], p[19], p[20], p[21], p[22], p[23], with_dyre ? p[24] : 0.0};
 }
 
+// The rest of the circuit at one point, from the elements' values: the
+// sample's permittivity, its conductivity and resistivity, the series sum
+// and the scaling to eps' and eps''.  Both evaluators share this one body,
+// so that their outputs agree to the bit, NaN payloads included: which of
+// two NaN operands an addition passes on is the compiler's choice.
 template <bool WithDyre>
-void evaluate(const double *params, std::int32_t count, const double *freq, double *out) {
+[[gnu::noinline]] void combine(double f, double eps_inf, const Complex (&h)[4], Complex sigma,
+                               Complex z1, Complex z2, double *out) {
+    // the sample permittivity, part by part; h[3] is the Dyre term
+    Complex e = {((eps_inf + h[0].re) + h[1].re) + h[2].re, (h[0].im + h[1].im) + h[2].im};
+    if (WithDyre) e = {e.re + h[3].re, e.im + h[3].im};
+    // displacement conductivity i omega eps0 E
+    const Complex displacement = mul(e, {(f * 0.0) * kEpsilon0, (f * kTwoPi) * kEpsilon0});
+    const Complex rho = div({1.0, 0.0}, {displacement.re + sigma.re, displacement.im + sigma.im});
+
+    const Complex t = {(rho.re + z1.re) + z2.re, (rho.im + z1.im) + z2.im};
+    const Complex g = div({1.0, 0.0}, t);
+    const Complex q = div(g, {0.0, 1.0});
+
+    out[0] = q.re * 0.5 / kPi / f / kEpsilon0;
+    out[1] = -(q.im * 0.5 / kPi / f / kEpsilon0);
+}
+
+template <bool WithDyre>
+void evaluate_planned(const double *params, std::int32_t count, const double *freq, double *out) {
+    // the whole vector is read first, even for an empty call
+    const Parameters p = read_parameters(params, WithDyre);
+    const DistributedRcPlan drc1 = DistributedRcPlan::make(p.r1, p.c1, p.alpha_drc1, p.beta_drc1);
+    const DistributedRcPlan drc2 = DistributedRcPlan::make(p.r2, p.c2, p.alpha_drc2, p.beta_drc2);
+    const HavriliakNegamiPlan hn1 = HavriliakNegamiPlan::make(p.de1, p.tau1, p.alpha1, p.beta1);
+    const HavriliakNegamiPlan hn2 = HavriliakNegamiPlan::make(p.de2, p.tau2, p.alpha2, p.beta2);
+    const HavriliakNegamiPlan hn3 = HavriliakNegamiPlan::make(p.de3, p.tau3, p.alpha3, p.beta3);
+    const BulkConductivityPlan bulk = BulkConductivityPlan::make(p.sigma_dc, p.s, p.nu_c);
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double f = freq[k];
+        const bool f_ok = finite_positive(f);
+        const Complex z1 = drc1.at(f, f_ok);
+        const Complex z2 = drc2.at(f, f_ok);
+
+        const Complex h[4] = {hn1.at(f, f_ok), hn2.at(f, f_ok), hn3.at(f, f_ok),
+                              WithDyre ? dyre(p.tau_d, p.sigma_dc, f * kTwoPi) : Complex{}};
+        combine<WithDyre>(f, p.eps_inf, h, bulk.at(f), z1, z2, out + 2 * k);
+    }
+}
+
+template <bool WithDyre>
+void evaluate_literal(const double *params, std::int32_t count, const double *freq, double *out) {
     // the whole vector is read first, even for an empty call
     const Parameters p = read_parameters(params, WithDyre);
     for (std::int32_t k = 0; k < count; ++k) {
@@ -38,39 +89,34 @@ void evaluate(const double *params, std::int32_t count, const double *freq, doub
         const Complex z1 = distributed_rc(p.r1, p.c1, f, p.alpha_drc1, p.beta_drc1);
         const Complex z2 = distributed_rc(p.r2, p.c2, f, p.alpha_drc2, p.beta_drc2);
 
-        const Complex h1 = havriliak_negami(p.de1, f, p.tau1, p.alpha1, p.beta1);
-        const Complex h2 = havriliak_negami(p.de2, f, p.tau2, p.alpha2, p.beta2);
-        const Complex h3 = havriliak_negami(p.de3, f, p.tau3, p.alpha3, p.beta3);
-        Complex e = {((p.eps_inf + h1.re) + h2.re) + h3.re, (h1.im + h2.im) + h3.im};
-        if (WithDyre) {
-            const Complex d = dyre(p.tau_d, p.sigma_dc, f * kTwoPi);
-            e = {e.re + d.re, e.im + d.im};
-        }
-
-        // displacement conductivity i omega eps0 E
-        const Complex displacement = mul(e, {(f * 0.0) * kEpsilon0, (f * kTwoPi) * kEpsilon0});
-        const Complex sigma = bulk_conductivity(p.sigma_dc, p.s, p.nu_c, f);
-        const Complex rho =
-            div({1.0, 0.0}, {displacement.re + sigma.re, displacement.im + sigma.im});
-
-        const Complex t = {(rho.re + z1.re) + z2.re, (rho.im + z1.im) + z2.im};
-        const Complex g = div({1.0, 0.0}, t);
-        const Complex q = div(g, {0.0, 1.0});
-
-        out[2 * k] = q.re * 0.5 / kPi / f / kEpsilon0;
-        out[2 * k + 1] = -(q.im * 0.5 / kPi / f / kEpsilon0);
+        const Complex h[4] = {havriliak_negami(p.de1, f, p.tau1, p.alpha1, p.beta1),
+                              havriliak_negami(p.de2, f, p.tau2, p.alpha2, p.beta2),
+                              havriliak_negami(p.de3, f, p.tau3, p.alpha3, p.beta3),
+                              WithDyre ? dyre(p.tau_d, p.sigma_dc, f * kTwoPi) : Complex{}};
+        combine<WithDyre>(f, p.eps_inf, h, bulk_conductivity(p.sigma_dc, p.s, p.nu_c, f), z1, z2,
+                          out + 2 * k);
     }
 }
 
 }  // namespace
 
 void evaluate_circuit(const double *params, std::int32_t count, const double *freq, double *out) {
-    evaluate<false>(params, count, freq, out);
+    evaluate_planned<false>(params, count, freq, out);
 }
 
 void evaluate_circuit_dyre(const double *params, std::int32_t count, const double *freq,
                            double *out) {
-    evaluate<true>(params, count, freq, out);
+    evaluate_planned<true>(params, count, freq, out);
+}
+
+void evaluate_circuit_literal(const double *params, std::int32_t count, const double *freq,
+                              double *out) {
+    evaluate_literal<false>(params, count, freq, out);
+}
+
+void evaluate_circuit_dyre_literal(const double *params, std::int32_t count, const double *freq,
+                                   double *out) {
+    evaluate_literal<true>(params, count, freq, out);
 }
 
 }  // namespace zavo
