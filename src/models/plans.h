@@ -33,19 +33,67 @@
 
 namespace zavo {
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 // exp(a + ib) for a finite non-zero b with cos b and sin b given, by the
 // rules of exp restricted to that b; a is never NaN here.
 inline Complex exp_given_angle(double a, double cos_b, double sin_b) {
-    constexpr double inf = std::numeric_limits<double>::infinity();
     if (std::isfinite(a)) {
         const double e = std::exp(a);
         // exp(a) overflowed: an infinity in the direction of (cos b, sin b)
-        if (std::isinf(e)) return {std::copysign(inf, cos_b), std::copysign(inf, sin_b)};
+        if (std::isinf(e)) return {std::copysign(kInfinity, cos_b), std::copysign(kInfinity, sin_b)};
         return {e * cos_b, e * sin_b};
     }
     // a = +-inf with b != 0: inf or +0 in the direction of (cos b, sin b)
-    const double m = a > 0.0 ? inf : 0.0;
+    const double m = a > 0.0 ? kInfinity : 0.0;
     return {std::copysign(m, cos_b), std::copysign(m, sin_b)};
+}
+
+// z^(beta + 0i) = exp(Log(z) * (beta + 0i)) for a finite beta, by the very
+// operations of pow, log, mul and exp on the path they take for a finite
+// non-zero z whose Log(z) * beta is finite.  Off that path (z zero or not
+// finite, |z| or the product overflowing) it hands over to pow itself.  On
+// it no value is NaN, so the order in which the compiler takes the
+// operands of a sum or product changes no bit.
+inline Complex real_power(Complex z, double beta) {
+    const double a = z.re, b = z.im;
+    if (std::isfinite(a) && std::isfinite(b) && !(a == 0.0 && b == 0.0)) {
+        // Log(z) = ln(hypot(a, b)) + i atan2(b, a)
+        const double lr = std::log(std::hypot(a, b)), li = std::atan2(b, a);
+        // Log(z) * (beta + 0i), as mul forms it
+        const double x = lr * beta - li * 0.0, y = lr * 0.0 + li * beta;
+        if (std::isfinite(x) && std::isfinite(y)) {
+            const double e = std::exp(x), c = std::cos(y), s = std::sin(y);
+            // exp(x) overflowed: an infinity in the direction of (cos y, sin y)
+            if (std::isinf(e)) return {std::copysign(kInfinity, c), std::copysign(kInfinity, s)};
+            return {e * c, e * s};
+        }
+    }
+    return pow(z, {beta, 0.0});
+}
+
+// (a + ib)/(c + id) for finite operands, by Smith's formula as div forms
+// it; where div would try its recovery (both parts NaN, from an overflow or
+// a zero divisor) it hands over to div itself.  With finite operands no
+// step has a NaN operand, so the compiler's operand order changes no bit.
+inline Complex quotient(Complex z, Complex w) {
+    const double a = z.re, b = z.im, c = w.re, d = w.im;
+    if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d)) {
+        double x, y;
+        if (std::fabs(c) < std::fabs(d)) {
+            const double r = c / d;
+            const double den = c * r + d;
+            x = (a * r + b) / den;
+            y = (b * r - a) / den;
+        } else {
+            const double r = d / c;
+            const double den = d * r + c;
+            x = (b * r + a) / den;
+            y = (b - a * r) / den;
+        }
+        if (!(std::isnan(x) && std::isnan(y))) return {x, y};
+    }
+    return div(z, w);
 }
 
 inline bool finite_positive(double v) {
@@ -56,11 +104,12 @@ inline bool finite_positive(double v) {
 struct BroadenedPlan {
     double alpha, beta;
     bool hoisted;            // the call's premises hold
+    bool beta_finite;        // the second power may take real_power
     double e;                // 1 - alpha
     double cos_y, sin_y;     // of Y = (pi/2) * e
 
     static BroadenedPlan make(double alpha, double beta, bool base_positive) {
-        BroadenedPlan p{alpha, beta, false, 1.0 - alpha, 0.0, 0.0};
+        BroadenedPlan p{alpha, beta, false, std::isfinite(beta), 1.0 - alpha, 0.0, 0.0};
         // atan2(y, +0) is pi/2 rounded to double for every y > 0
         const double y_arg = kHalfPi * p.e;
         p.hoisted = base_positive && std::isfinite(p.e) && p.e != 0.0 && std::isfinite(y_arg);
@@ -74,7 +123,8 @@ struct BroadenedPlan {
     // At u = +0 + iy, y finite and positive.
     Complex at(double y) const {
         const Complex w = exp_given_angle(std::log(y) * e, cos_y, sin_y);
-        return pow({1.0 + w.re, w.im}, {beta, 0.0});
+        const Complex base = {1.0 + w.re, w.im};
+        return beta_finite ? real_power(base, beta) : pow(base, {beta, 0.0});
     }
 };
 
@@ -93,7 +143,7 @@ struct HavriliakNegamiPlan {
         if (tau == 0.0) return {0.0, 0.0};
         if (power.hoisted && f_ok) {
             const double y = (f * kTwoPi) * tau;
-            if (finite_positive(y)) return div({delta_eps, 0.0}, power.at(y));
+            if (finite_positive(y)) return quotient({delta_eps, 0.0}, power.at(y));
         }
         return havriliak_negami(delta_eps, f, tau, power.alpha, power.beta);
     }
@@ -112,7 +162,7 @@ struct DistributedRcPlan {
     Complex at(double f, bool f_ok) const {
         if (power.hoisted && f_ok) {
             const double y = ((f * kTwoPi) * r) * c;
-            if (finite_positive(y)) return div({r, 0.0}, power.at(y));
+            if (finite_positive(y)) return quotient({r, 0.0}, power.at(y));
         }
         return distributed_rc(r, c, f, power.alpha, power.beta);
     }
