@@ -62,21 +62,21 @@ template <bool WithDyre>
 void evaluate_planned(const double *params, std::int32_t count, const double *freq, double *out) {
     // the whole vector is read first, even for an empty call
     const Parameters p = read_parameters(params, WithDyre);
-    const DistributedRcPlan drc1 = DistributedRcPlan::make(p.r1, p.c1, p.alpha_drc1, p.beta_drc1);
-    const DistributedRcPlan drc2 = DistributedRcPlan::make(p.r2, p.c2, p.alpha_drc2, p.beta_drc2);
-    const HavriliakNegamiPlan hn1 = HavriliakNegamiPlan::make(p.de1, p.tau1, p.alpha1, p.beta1);
-    const HavriliakNegamiPlan hn2 = HavriliakNegamiPlan::make(p.de2, p.tau2, p.alpha2, p.beta2);
-    const HavriliakNegamiPlan hn3 = HavriliakNegamiPlan::make(p.de3, p.tau3, p.alpha3, p.beta3);
+    // DRC 1, DRC 2, HN 1, HN 2, HN 3
+    const BroadenedPlan plans[5] = {
+        BroadenedPlan::impedance_of(p.r1, p.c1, p.alpha_drc1, p.beta_drc1),
+        BroadenedPlan::impedance_of(p.r2, p.c2, p.alpha_drc2, p.beta_drc2),
+        BroadenedPlan::relaxation(p.de1, p.tau1, p.alpha1, p.beta1),
+        BroadenedPlan::relaxation(p.de2, p.tau2, p.alpha2, p.beta2),
+        BroadenedPlan::relaxation(p.de3, p.tau3, p.alpha3, p.beta3)};
     const BulkConductivityPlan bulk = BulkConductivityPlan::make(p.sigma_dc, p.s, p.nu_c);
     for (std::int32_t k = 0; k < count; ++k) {
         const double f = freq[k];
-        const bool f_ok = finite_positive(f);
-        const Complex z1 = drc1.at(f, f_ok);
-        const Complex z2 = drc2.at(f, f_ok);
-
-        const Complex h[4] = {hn1.at(f, f_ok), hn2.at(f, f_ok), hn3.at(f, f_ok),
+        Complex el[5];
+        broadened_at(plans, f, el);
+        const Complex h[4] = {el[2], el[3], el[4],
                               WithDyre ? dyre(p.tau_d, p.sigma_dc, f * kTwoPi) : Complex{}};
-        combine<WithDyre>(f, p.eps_inf, h, bulk.at(f), z1, z2, out + 2 * k);
+        combine<WithDyre>(f, p.eps_inf, h, bulk.at(f), el[0], el[1], out + 2 * k);
     }
 }
 

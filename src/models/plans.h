@@ -49,29 +49,6 @@ inline Complex exp_given_angle(double a, double cos_b, double sin_b) {
     return {std::copysign(m, cos_b), std::copysign(m, sin_b)};
 }
 
-// z^(beta + 0i) = exp(Log(z) * (beta + 0i)) for a finite beta, by the very
-// operations of pow, log, mul and exp on the path they take for a finite
-// non-zero z whose Log(z) * beta is finite.  Off that path (z zero or not
-// finite, |z| or the product overflowing) it hands over to pow itself.  On
-// it no value is NaN, so the order in which the compiler takes the
-// operands of a sum or product changes no bit.
-inline Complex real_power(Complex z, double beta) {
-    const double a = z.re, b = z.im;
-    if (std::isfinite(a) && std::isfinite(b) && !(a == 0.0 && b == 0.0)) {
-        // Log(z) = ln(hypot(a, b)) + i atan2(b, a)
-        const double lr = std::log(std::hypot(a, b)), li = std::atan2(b, a);
-        // Log(z) * (beta + 0i), as mul forms it
-        const double x = lr * beta - li * 0.0, y = lr * 0.0 + li * beta;
-        if (std::isfinite(x) && std::isfinite(y)) {
-            const double e = std::exp(x), c = std::cos(y), s = std::sin(y);
-            // exp(x) overflowed: an infinity in the direction of (cos y, sin y)
-            if (std::isinf(e)) return {std::copysign(kInfinity, c), std::copysign(kInfinity, s)};
-            return {e * c, e * s};
-        }
-    }
-    return pow(z, {beta, 0.0});
-}
-
 // (a + ib)/(c + id) for finite operands, by Smith's formula as div forms
 // it; where div would try its recovery (both parts NaN, from an overflow or
 // a zero divisor) it hands over to div itself.  With finite operands no
@@ -100,16 +77,45 @@ inline bool finite_positive(double v) {
     return v > 0.0 && v <= std::numeric_limits<double>::max();
 }
 
+// havriliak_negami(delta_eps, f, tau, alpha, beta) or
+// distributed_rc(r, c, f, alpha, beta) for one call: numerator over
 // (1 + u^(1 - alpha))^beta, the first power hoisted when its premises hold.
 struct BroadenedPlan {
+    bool impedance;          // distributed_rc, else havriliak_negami
+    double numerator;        // delta_eps or R
+    double tau_or_r, c;      // tau, or R and C
     double alpha, beta;
-    bool hoisted;            // the call's premises hold
-    bool beta_finite;        // the second power may take real_power
+    bool off;                // a relaxation with tau == 0
+    bool hoisted;            // the call's premises of the first power hold
+    bool beta_finite;        // the second power may take its NaN-free path
     double e;                // 1 - alpha
     double cos_y, sin_y;     // of Y = (pi/2) * e
 
-    static BroadenedPlan make(double alpha, double beta, bool base_positive) {
-        BroadenedPlan p{alpha, beta, false, std::isfinite(beta), 1.0 - alpha, 0.0, 0.0};
+    static BroadenedPlan relaxation(double delta_eps, double tau, double alpha, double beta) {
+        return make(false, delta_eps, tau, 1.0, alpha, beta, finite_positive(tau));
+    }
+    static BroadenedPlan impedance_of(double r, double c, double alpha, double beta) {
+        return make(true, r, r, c, alpha, beta, finite_positive(r) && finite_positive(c));
+    }
+
+    // Im u at f, the product formed as the element forms it.
+    double base(double f) const {
+        return impedance ? ((f * kTwoPi) * tau_or_r) * c : (f * kTwoPi) * tau_or_r;
+    }
+
+    Complex literal(double f) const {
+        return impedance ? distributed_rc(numerator, c, f, alpha, beta)
+                         : havriliak_negami(numerator, f, tau_or_r, alpha, beta);
+    }
+
+   private:
+    static BroadenedPlan make(bool impedance, double numerator, double t, double c, double alpha,
+                              double beta, bool base_positive) {
+        BroadenedPlan p{impedance, numerator, t,   c,   alpha, beta, false,
+                        false,     false,     1.0 - alpha, 0.0, 0.0};
+        // switched off: nothing else is computed, whatever the other arguments
+        p.off = !impedance && t == 0.0;
+        p.beta_finite = std::isfinite(beta);
         // atan2(y, +0) is pi/2 rounded to double for every y > 0
         const double y_arg = kHalfPi * p.e;
         p.hoisted = base_positive && std::isfinite(p.e) && p.e != 0.0 && std::isfinite(y_arg);
@@ -119,54 +125,72 @@ struct BroadenedPlan {
         }
         return p;
     }
-
-    // At u = +0 + iy, y finite and positive.
-    Complex at(double y) const {
-        const Complex w = exp_given_angle(std::log(y) * e, cos_y, sin_y);
-        const Complex base = {1.0 + w.re, w.im};
-        return beta_finite ? real_power(base, beta) : pow(base, {beta, 0.0});
-    }
 };
 
-// havriliak_negami(delta_eps, f, tau, alpha, beta) for one call.
-struct HavriliakNegamiPlan {
-    double delta_eps, tau;
-    BroadenedPlan power;
-
-    static HavriliakNegamiPlan make(double delta_eps, double tau, double alpha, double beta) {
-        return {delta_eps, tau, BroadenedPlan::make(alpha, beta, finite_positive(tau))};
-    }
-
-    // `f_ok`: f is finite and positive.
-    Complex at(double f, bool f_ok) const {
-        // switched off: nothing else is computed, whatever the other arguments
-        if (tau == 0.0) return {0.0, 0.0};
-        if (power.hoisted && f_ok) {
-            const double y = (f * kTwoPi) * tau;
-            if (finite_positive(y)) return quotient({delta_eps, 0.0}, power.at(y));
+// The elements of `plans` at one frequency f, into `out`.  The work goes
+// stage by stage across the elements, so that the maths calls of different
+// elements, which do not depend on each other, stand side by side and the
+// processor overlaps them.
+//
+// The second power z^(beta + 0i) = exp(Log(z) * (beta + 0i)) takes the very
+// operations of pow, log, mul and exp on the path they follow for a finite
+// beta and a finite non-zero z whose Log(z) * beta is finite; off that path
+// (z zero or not finite, |z| or the product overflowing) pow itself takes
+// over.  On it no value is NaN.
+template <int N>
+void broadened_at(const BroadenedPlan (&plans)[N], double f, Complex (&out)[N]) {
+    const bool f_ok = finite_positive(f);
+    bool fast[N] = {}, simple[N] = {};
+    double y[N] = {}, x[N] = {}, lr[N] = {}, li[N] = {};
+    Complex z[N] = {};
+    for (int i = 0; i < N; ++i) {
+        const BroadenedPlan &p = plans[i];
+        if (p.off) {
+            out[i] = {0.0, 0.0};
+            continue;
         }
-        return havriliak_negami(delta_eps, f, tau, power.alpha, power.beta);
-    }
-};
-
-// distributed_rc(r, c, f, alpha, beta) for one call.
-struct DistributedRcPlan {
-    double r, c;
-    BroadenedPlan power;
-
-    static DistributedRcPlan make(double r, double c, double alpha, double beta) {
-        return {r, c, BroadenedPlan::make(alpha, beta, finite_positive(r) && finite_positive(c))};
-    }
-
-    // `f_ok`: f is finite and positive.
-    Complex at(double f, bool f_ok) const {
-        if (power.hoisted && f_ok) {
-            const double y = ((f * kTwoPi) * r) * c;
-            if (finite_positive(y)) return quotient({r, 0.0}, power.at(y));
+        if (p.hoisted && f_ok) {
+            y[i] = p.base(f);
+            fast[i] = finite_positive(y[i]);
         }
-        return distributed_rc(r, c, f, power.alpha, power.beta);
+        if (!fast[i]) out[i] = p.literal(f);
     }
-};
+    // the first power: Re of Log(u) * (e + 0i) is log(y) * e
+    for (int i = 0; i < N; ++i)
+        if (fast[i]) x[i] = std::log(y[i]) * plans[i].e;
+    for (int i = 0; i < N; ++i) {
+        if (!fast[i]) continue;
+        const Complex w = exp_given_angle(x[i], plans[i].cos_y, plans[i].sin_y);
+        z[i] = {1.0 + w.re, w.im};
+    }
+    // the second power: Log(z) = ln(hypot(a, b)) + i atan2(b, a)
+    for (int i = 0; i < N; ++i) {
+        const double a = z[i].re, b = z[i].im;
+        simple[i] = fast[i] && plans[i].beta_finite && std::isfinite(a) && std::isfinite(b) &&
+                    !(a == 0.0 && b == 0.0);
+        if (!simple[i]) continue;
+        lr[i] = std::log(std::hypot(a, b));
+        li[i] = std::atan2(b, a);
+    }
+    for (int i = 0; i < N; ++i) {
+        if (!fast[i]) continue;
+        const double beta = plans[i].beta;
+        if (simple[i]) {
+            // Log(z) * (beta + 0i), as mul forms it, then its exponential
+            const double px = lr[i] * beta - li[i] * 0.0, py = lr[i] * 0.0 + li[i] * beta;
+            simple[i] = std::isfinite(px) && std::isfinite(py);
+            if (simple[i]) {
+                const double e = std::exp(px), c = std::cos(py), s = std::sin(py);
+                // exp(px) overflowed: an infinity in the direction of (cos py, sin py)
+                const Complex v = std::isinf(e) ? Complex{std::copysign(kInfinity, c),
+                                                          std::copysign(kInfinity, s)}
+                                                : Complex{e * c, e * s};
+                out[i] = quotient({plans[i].numerator, 0.0}, v);
+            }
+        }
+        if (!simple[i]) out[i] = quotient({plans[i].numerator, 0.0}, pow(z[i], {beta, 0.0}));
+    }
+}
 
 // bulk_conductivity(sigma_dc, s, nu_c, f) for one call: the switch-off test
 // and tan(s pi/2) depend on s and nu_c alone.
