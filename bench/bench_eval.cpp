@@ -1,6 +1,7 @@
 // Time per point of the two fit functions, the library called through its
 // entry point as a host calls it, beside peers that show what the time is
-// worth: the closed forms in std::complex and a floor of bare maths calls.
+// worth: the literal composition of the elements, the closed forms in
+// std::complex and floors of bare maths calls.
 //
 // Names are eval/<who>/fn<index>/<vector>/<points>; the counter ns_per_point
 // is the time of one call divided by its number of points.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "circuit.h"
 #include "floor.h"
 #include "naive_peer.h"
 #include "workload.h"
@@ -54,6 +56,8 @@ struct Who {
 
 const Who kWho[] = {
     {"library", {library<0>, library<1>}},
+    // the literal composition of the elements, from the models' objects
+    {"literal", {zavo::evaluate_circuit_literal, zavo::evaluate_circuit_dyre_literal}},
     {"naive", {naive_evaluate<false>, naive_evaluate<true>}},
     {"floor_literal", {floor_evaluate<true, false>, floor_evaluate<true, true>}},
     {"floor_hoisted", {floor_evaluate<false, false>, floor_evaluate<false, true>}},
