@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "circuit.h"
+#include "complex.h"
 #include "numeric.h"
+#include "plans.h"
 
 namespace zavo_test {
 namespace {
@@ -133,6 +135,25 @@ const Function kFunctions[] = {
     {"function 0", zavo::evaluate_circuit, zavo::evaluate_circuit_literal},
     {"function 1", zavo::evaluate_circuit_dyre, zavo::evaluate_circuit_dyre_literal},
 };
+
+// The inline division of the plans is div to the bit on every pair of
+// operands of a grid of special and extreme values.
+TEST(FastPath, QuotientIsDivToTheBit) {
+    const double grid[] = {kNaN, -kInf, -DBL_MAX, -1e300, -2, -1, -0.5, -DBL_MIN, -DBL_TRUE_MIN, -0.0,
+                           0.0,  DBL_TRUE_MIN, DBL_MIN, 1e-300, 0.5, 1, 2, 1e300, DBL_MAX, kInf};
+    for (double a : grid)
+        for (double b : grid)
+            for (double c : grid)
+                for (double d : grid) {
+                    const zavo::Complex q = zavo::quotient({a, b}, {c, d});
+                    const zavo::Complex want = zavo::div({a, b}, {c, d});
+                    if (bits(q.re) != bits(want.re) || bits(q.im) != bits(want.im)) {
+                        ADD_FAILURE() << "(" << show(a) << ", " << show(b) << ")/(" << show(c) << ", "
+                                      << show(d) << ")";
+                        return;
+                    }
+                }
+}
 
 TEST(FastPath, HandPickedVectorsMatchLiteralToTheBit) {
     const Vector defaults = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0};

@@ -70,12 +70,14 @@ void evaluate_planned(const double *params, std::int32_t count, const double *fr
         BroadenedPlan::relaxation(p.de2, p.tau2, p.alpha2, p.beta2),
         BroadenedPlan::relaxation(p.de3, p.tau3, p.alpha3, p.beta3)};
     const BulkConductivityPlan bulk = BulkConductivityPlan::make(p.sigma_dc, p.s, p.nu_c);
+    const DyrePlan hopping = DyrePlan::make(p.tau_d, p.sigma_dc);
     for (std::int32_t k = 0; k < count; ++k) {
         const double f = freq[k];
+        // the Dyre term first: its maths calls overlap with the elements'
+        const Complex d = WithDyre ? hopping.at(f * kTwoPi) : Complex{};
         Complex el[5];
         broadened_at(plans, f, el);
-        const Complex h[4] = {el[2], el[3], el[4],
-                              WithDyre ? dyre(p.tau_d, p.sigma_dc, f * kTwoPi) : Complex{}};
+        const Complex h[4] = {el[2], el[3], el[4], d};
         combine<WithDyre>(f, p.eps_inf, h, bulk.at(f), el[0], el[1], out + 2 * k);
     }
 }

@@ -211,4 +211,36 @@ struct BulkConductivityPlan {
     }
 };
 
+// dyre(tau, sigma_dc, omega) for one call.  For a finite non-zero tau and a
+// finite sigma_dc, at a finite omega with tau omega finite, it repeats the
+// element's operations with the logarithm and the divisions inline: Log of
+// 1 + (omega*0)*tau + i tau omega, a non-zero finite number, takes the path
+// ln(hypot) + i atan2, and quotient hands every non-finite case to div.  An
+// intermediate NaN there comes from div alone and meets only finite numbers.
+struct DyrePlan {
+    double tau, sigma_dc;
+    bool off;                // tau == 0
+    bool inline_ok;          // tau and sigma_dc finite
+
+    static DyrePlan make(double tau, double sigma_dc) {
+        return {tau, sigma_dc, tau == 0.0, std::isfinite(tau) && std::isfinite(sigma_dc)};
+    }
+
+    Complex at(double omega) const {
+        // switched off
+        if (off) return {0.0, 0.0};
+        if (inline_ok && std::isfinite(omega)) {
+            const Complex u = {(omega * 0.0) * tau, tau * omega};
+            if (std::isfinite(u.im)) {
+                const double a = 1.0 + u.re, b = u.im;
+                const Complex l = {std::log(std::hypot(a, b)), std::atan2(b, a)};
+                const Complex q = quotient(u, l);
+                const Complex r = quotient({sigma_dc * (q.re - 1.0), sigma_dc * q.im}, {0.0, 1.0});
+                return {(r.re / omega) / kEpsilon0, (r.im / omega) / kEpsilon0};
+            }
+        }
+        return dyre(tau, sigma_dc, omega);
+    }
+};
+
 }  // namespace zavo
