@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -78,11 +79,27 @@ void register_all() {
                 }
 }
 
+// A quarter of a second of evaluations before the first measurement, so
+// that neither the loader's lazy binding nor a processor still raising its
+// clock lands on whichever case happens to run first.
+void warm_up() {
+    const Vector p = non_integer_vector();
+    const std::vector<double> freq = log_grid(1000);
+    std::vector<double> out(2 * freq.size());
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250)) {
+        library<0>(p.data(), 1000, freq.data(), out.data());
+        naive_evaluate<false>(p.data(), 1000, freq.data(), out.data());
+    }
+    benchmark::DoNotOptimize(out.data());
+}
+
 }  // namespace
 }  // namespace zavo_bench
 
 int main(int argc, char **argv) {
     zavo_bench::register_all();
+    zavo_bench::warm_up();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -188,6 +188,9 @@ TEST(FastPath, HandPickedVectorsMatchLiteralToTheBit) {
         {"s NaN", 10, kNaN},                 {"nu_c = 0", 9, 0.0},
         {"nu_c negative", 9, -1e4},          {"tau_D = 0", 24, 0.0},
         {"tau_D negative", 24, -1e-6},       {"sigma_dc = 0", 8, 0.0},
+        {"tau_D = inf", 24, kInf},           {"tau_D NaN", 24, kNaN},
+        {"tau_D huge", 24, 1e305},           {"sigma_dc NaN", 8, kNaN},
+        {"sigma_dc = -inf", 8, -kInf},       {"delta_eps1 = inf", 12, kInf},
     };
     for (const auto &e : edits) {
         Vector p = reference;
