@@ -30,7 +30,8 @@ extern "C" [[gnu::noinline]] void measured_evaluation(bool literal, std::uint32_
 }
 
 int main(int argc, char **argv) {
-    if (argc != 4 || (std::strcmp(argv[1], "library") != 0 && std::strcmp(argv[1], "literal") != 0)) {
+    if (argc != 4 ||
+        (std::strcmp(argv[1], "library") != 0 && std::strcmp(argv[1], "literal") != 0)) {
         std::fprintf(stderr, "usage: %s library|literal index points\n", argv[0]);
         return 2;
     }

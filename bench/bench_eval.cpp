@@ -73,8 +73,9 @@ void register_all() {
         for (int n : {100, 100000})
             for (int fn = 0; fn < 2; ++fn)
                 for (const Who &w : kWho) {
-                    const std::string name = std::string("eval/") + w.name + "/fn" + std::to_string(fn) +
-                                             "/" + v.name + "/" + std::to_string(n);
+                    const std::string name = std::string("eval/") + w.name + "/fn" +
+                                             std::to_string(fn) + "/" + v.name + "/" +
+                                             std::to_string(n);
                     benchmark::RegisterBenchmark(name.c_str(), run, w.fn[fn], v.params, n);
                 }
 }

@@ -14,8 +14,8 @@ constexpr double kFloorTwoPi = 6.283185307179586;
 constexpr double kFloorHalfPi = 1.5707963267948966;
 
 struct Chain {
-    double e, beta;        // exponents 1 - alpha and beta
-    double cos1, sin1;     // cos and sin of (pi/2) e, for the hoisted variant
+    double e, beta;     // exponents 1 - alpha and beta
+    double cos1, sin1;  // cos and sin of (pi/2) e, for the hoisted variant
 };
 
 inline Chain make_chain(double alpha, double beta) {
@@ -53,7 +53,8 @@ void floor_evaluate(const double *p, std::int32_t n, const double *freq, double 
         const double f = freq[k], w = f * kFloorTwoPi, zero = f * 0.0;
         double sum = floor_chain<Literal>(w * p[0] * p[1], zero, drc1) +
                      floor_chain<Literal>(w * p[4] * p[5], zero, drc2) +
-                     floor_chain<Literal>(w * p[15], zero, hn1) + floor_chain<Literal>(w * p[19], zero, hn2) +
+                     floor_chain<Literal>(w * p[15], zero, hn1) +
+                     floor_chain<Literal>(w * p[19], zero, hn2) +
                      floor_chain<Literal>(w * p[23], zero, hn3);
         const double t = Literal ? std::tan(p[10] * kFloorHalfPi) : tan_once;
         sum += std::pow(f / p[9], p[10]) * t;

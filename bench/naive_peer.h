@@ -43,7 +43,8 @@ void naive_evaluate(const double *p, std::int32_t n, const double *freq, double 
         if (WithDyre) e += naive_dyre(p[24], p[8], w);
         const cplx iwe0(0, w * kNaiveEps0);
         const cplx rho = 1.0 / (naive_udr(p[8], p[10], p[9], f) + iwe0 * e);
-        const cplx t = rho + naive_drc(p[0], p[1], w, p[2], p[3]) + naive_drc(p[4], p[5], w, p[6], p[7]);
+        const cplx t =
+            rho + naive_drc(p[0], p[1], w, p[2], p[3]) + naive_drc(p[4], p[5], w, p[6], p[7]);
         const cplx eps = 1.0 / (iwe0 * t);
         out[2 * k] = eps.real();
         out[2 * k + 1] = -eps.imag();

@@ -34,15 +34,15 @@ constexpr int kTime[] = {15, 19, 23, 24};
 constexpr int kStrength[] = {12, 16, 20};  // delta eps
 constexpr int kSigma = 8, kNuC = 9, kS = 10, kEpsInf = 11;
 
-const double kSpecial[] = {0.0,     -0.0,    1.0,     -1.0,  DBL_TRUE_MIN, -DBL_TRUE_MIN,
-                           DBL_MIN, 1e-300,  1e300,   DBL_MAX, -DBL_MAX,   kInf,
-                           -kInf,   kNaN,    -kNaN,   0.5,   2.0,          -0.5};
+const double kSpecial[] = {0.0,     -0.0,   1.0,   -1.0,    DBL_TRUE_MIN, -DBL_TRUE_MIN,
+                           DBL_MIN, 1e-300, 1e300, DBL_MAX, -DBL_MAX,     kInf,
+                           -kInf,   kNaN,   -kNaN, 0.5,     2.0,          -0.5};
 
 // Exponents near the premises of the first power: alpha = 1 and its
 // neighbours, alpha whose (pi/2)(1 - alpha) overflows, integers.
-const double kSpecialAlpha[] = {1.0,  std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0),
-                                0.0,  -0.0, 2.0, -1.0, 1.5, -1.2e308, 1.2e308, DBL_MAX,
-                                -DBL_MAX, kInf, -kInf, kNaN};
+const double kSpecialAlpha[] = {
+    1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 0.0, -0.0, 2.0, -1.0, 1.5,
+    -1.2e308, 1.2e308, DBL_MAX, -DBL_MAX, kInf, -kInf, kNaN};
 
 // Deterministic draws from a 64-bit generator, the same on every platform.
 class Draw {
@@ -57,10 +57,14 @@ class Draw {
     }
     double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
     double uniform(double lo, double hi) { return lo + (hi - lo) * unit(); }
-    double log_uniform(double lo_exp, double hi_exp) { return std::pow(10.0, uniform(lo_exp, hi_exp)); }
+    double log_uniform(double lo_exp, double hi_exp) {
+        return std::pow(10.0, uniform(lo_exp, hi_exp));
+    }
     bool chance(double p) { return unit() < p; }
     template <typename T, std::size_t N>
-    T pick(const T (&table)[N]) { return table[next() % N]; }
+    T pick(const T (&table)[N]) {
+        return table[next() % N];
+    }
 
    private:
     std::uint64_t state_;
@@ -89,8 +93,8 @@ Vector degenerate(Draw &d) {
     for (int k = 0; k < edits; ++k) {
         const int i = static_cast<int>(d.next() % 25);
         const bool is_alpha = i == 2 || i == 6 || i == 13 || i == 17 || i == 21;
-        p[static_cast<std::size_t>(i)] = is_alpha && d.chance(0.7) ? d.pick(kSpecialAlpha)
-                                                                  : d.pick(kSpecial);
+        p[static_cast<std::size_t>(i)] =
+            is_alpha && d.chance(0.7) ? d.pick(kSpecialAlpha) : d.pick(kSpecial);
     }
     // products (f 2pi) tau and (f 2pi) R C that leave the doubles
     if (d.chance(0.2)) p[static_cast<std::size_t>(d.pick(kTime))] = d.log_uniform(-320, -300);
@@ -103,27 +107,11 @@ std::vector<double> frequencies(Draw &d) {
     std::vector<double> f;
     const double lo = d.uniform(-3, 2), hi = d.uniform(4, 8);
     for (int k = 0; k < 24; ++k) f.push_back(std::pow(10.0, lo + (hi - lo) * k / 23));
-    const double special[] = {0.0,  -0.0,  -1.0, -1e3,   DBL_TRUE_MIN, DBL_MIN, 1e-310,
+    const double special[] = {0.0,    -0.0,  -1.0,    -1e3, DBL_TRUE_MIN, DBL_MIN, 1e-310,
                               1e-300, 1e300, DBL_MAX, kInf, -kInf,        kNaN};
-    for (double s : special) f.insert(f.begin() + static_cast<std::ptrdiff_t>(d.next() % f.size()), s);
+    for (double s : special)
+        f.insert(f.begin() + static_cast<std::ptrdiff_t>(d.next() % f.size()), s);
     return f;
-}
-
-void expect_same_bits(Evaluator fast, Evaluator literal, const Vector &p,
-                      const std::vector<double> &f, const char *what, int index) {
-    const auto n = static_cast<std::int32_t>(f.size());
-    std::vector<double> got(2 * f.size()), want(2 * f.size());
-    fast(p.data(), n, f.data(), got.data());
-    literal(p.data(), n, f.data(), want.data());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        if (bits(got[i]) == bits(want[i])) continue;
-        std::string params;
-        for (double v : p) params += show(v) + " ";
-        ADD_FAILURE() << what << " #" << index << " f = " << show(f[i / 2]) << " output " << i % 2
-                      << ": " << show(got[i]) << " vs literal " << show(want[i]) << "\n  params "
-                      << params;
-        return;
-    }
 }
 
 struct Function {
@@ -136,11 +124,29 @@ const Function kFunctions[] = {
     {"function 1", zavo::evaluate_circuit_dyre, zavo::evaluate_circuit_dyre_literal},
 };
 
+void expect_same_bits(const Function &fn, const Vector &p, const std::vector<double> &f,
+                      const char *what, int index) {
+    const auto n = static_cast<std::int32_t>(f.size());
+    std::vector<double> got(2 * f.size()), want(2 * f.size());
+    fn.fast(p.data(), n, f.data(), got.data());
+    fn.literal(p.data(), n, f.data(), want.data());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (bits(got[i]) == bits(want[i])) continue;
+        std::string params;
+        for (double v : p) params += show(v) + " ";
+        ADD_FAILURE() << fn.name << ", " << what << " #" << index << " f = " << show(f[i / 2])
+                      << " output " << i % 2 << ": " << show(got[i]) << " vs literal "
+                      << show(want[i]) << "\n  params " << params;
+        return;
+    }
+}
+
 // The inline division of the plans is div to the bit on every pair of
 // operands of a grid of special and extreme values.
 TEST(FastPath, QuotientIsDivToTheBit) {
-    const double grid[] = {kNaN, -kInf, -DBL_MAX, -1e300, -2, -1, -0.5, -DBL_MIN, -DBL_TRUE_MIN, -0.0,
-                           0.0,  DBL_TRUE_MIN, DBL_MIN, 1e-300, 0.5, 1, 2, 1e300, DBL_MAX, kInf};
+    const double grid[] = {
+        kNaN, -kInf,        -DBL_MAX, -1e300, -2,  -1, -0.5, -DBL_MIN, -DBL_TRUE_MIN, -0.0,
+        0.0,  DBL_TRUE_MIN, DBL_MIN,  1e-300, 0.5, 1,  2,    1e300,    DBL_MAX,       kInf};
     for (double a : grid)
         for (double b : grid)
             for (double c : grid)
@@ -148,17 +154,18 @@ TEST(FastPath, QuotientIsDivToTheBit) {
                     const zavo::Complex q = zavo::quotient({a, b}, {c, d});
                     const zavo::Complex want = zavo::div({a, b}, {c, d});
                     if (bits(q.re) != bits(want.re) || bits(q.im) != bits(want.im)) {
-                        ADD_FAILURE() << "(" << show(a) << ", " << show(b) << ")/(" << show(c) << ", "
-                                      << show(d) << ")";
+                        ADD_FAILURE() << "(" << show(a) << ", " << show(b) << ")/(" << show(c)
+                                      << ", " << show(d) << ")";
                         return;
                     }
                 }
 }
 
 TEST(FastPath, HandPickedVectorsMatchLiteralToTheBit) {
-    const Vector defaults = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0};
-    const Vector reference = {1e5, 1e-10, 0.1, 0.9, 1000, 1e-8, 0.2, 1,   1e-8, 1e4, 0.6, 3,  5,
-                              0.2, 0.8,   1e-5, 2,   0,    1,   0.01, 1,  0.5, 0.5, 1, 1e-6};
+    const Vector defaults = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0,
+                             0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0};
+    const Vector reference = {1e5, 1e-10, 0.1,  0.9, 1000, 1e-8, 0.2,  1, 1e-8, 1e4, 0.6, 3,   5,
+                              0.2, 0.8,   1e-5, 2,   0,    1,    0.01, 1, 0.5,  0.5, 1,   1e-6};
     struct Row {
         const char *what;
         Vector p;
@@ -170,27 +177,46 @@ TEST(FastPath, HandPickedVectorsMatchLiteralToTheBit) {
         int position;
         double value;
     } edits[] = {
-        {"alpha_drc1 = 1", 2, 1.0},          {"alpha_HN1 = 1", 13, 1.0},
+        {"alpha_drc1 = 1", 2, 1.0},
+        {"alpha_HN1 = 1", 13, 1.0},
         {"alpha_HN1 just below 1", 13, std::nextafter(1.0, 0.0)},
         {"alpha_HN1 just above 1", 13, std::nextafter(1.0, 2.0)},
-        {"alpha_HN1 > 1", 13, 1.5},          {"alpha_HN1 huge negative", 13, -1.2e308},
-        {"alpha_HN1 = -inf", 13, -kInf},     {"alpha_HN1 NaN", 13, kNaN},
-        {"beta_HN1 negative", 14, -0.7},     {"beta_HN1 = 0", 14, 0.0},
-        {"beta_drc2 NaN", 7, kNaN},          {"beta_drc2 = inf", 7, kInf},
-        {"R1 = 0", 0, 0.0},                  {"R1 negative", 0, -1e5},
-        {"R1 = -0", 0, -0.0},                {"R1 = inf", 0, kInf},
-        {"C2 = 0", 5, 0.0},                  {"C2 NaN", 5, kNaN},
-        {"C2 huge", 5, 1e300},               {"tau_HN2 = 0", 19, 0.0},
-        {"tau_HN2 = -0", 19, -0.0},          {"tau_HN2 negative", 19, -0.01},
-        {"tau_HN2 subnormal", 19, 1e-315},   {"tau_HN2 = inf", 19, kInf},
-        {"tau_HN3 NaN", 23, kNaN},           {"s = 0", 10, 0.0},
-        {"s = 1", 10, 1.0},                  {"s negative", 10, -0.4},
-        {"s NaN", 10, kNaN},                 {"nu_c = 0", 9, 0.0},
-        {"nu_c negative", 9, -1e4},          {"tau_D = 0", 24, 0.0},
-        {"tau_D negative", 24, -1e-6},       {"sigma_dc = 0", 8, 0.0},
-        {"tau_D = inf", 24, kInf},           {"tau_D NaN", 24, kNaN},
-        {"tau_D huge", 24, 1e305},           {"sigma_dc NaN", 8, kNaN},
-        {"sigma_dc = -inf", 8, -kInf},       {"delta_eps1 = inf", 12, kInf},
+        {"alpha_HN1 > 1", 13, 1.5},
+        {"alpha_HN1 huge negative", 13, -1.2e308},
+        {"alpha_HN1 = -inf", 13, -kInf},
+        {"alpha_HN1 NaN", 13, kNaN},
+        {"beta_HN1 negative", 14, -0.7},
+        {"beta_HN1 = 0", 14, 0.0},
+        {"beta_drc2 NaN", 7, kNaN},
+        {"beta_drc2 = inf", 7, kInf},
+        {"R1 = 0", 0, 0.0},
+        {"R1 negative", 0, -1e5},
+        {"R1 = -0", 0, -0.0},
+        {"R1 = inf", 0, kInf},
+        {"C2 = 0", 5, 0.0},
+        {"C2 NaN", 5, kNaN},
+        {"C2 huge", 5, 1e300},
+        {"tau_HN2 = 0", 19, 0.0},
+        {"tau_HN2 = -0", 19, -0.0},
+        {"tau_HN2 negative", 19, -0.01},
+        {"tau_HN2 subnormal", 19, 1e-315},
+        {"tau_HN2 = inf", 19, kInf},
+        {"tau_HN3 NaN", 23, kNaN},
+        {"s = 0", 10, 0.0},
+        {"s = 1", 10, 1.0},
+        {"s negative", 10, -0.4},
+        {"s NaN", 10, kNaN},
+        {"nu_c = 0", 9, 0.0},
+        {"nu_c negative", 9, -1e4},
+        {"tau_D = 0", 24, 0.0},
+        {"tau_D negative", 24, -1e-6},
+        {"sigma_dc = 0", 8, 0.0},
+        {"tau_D = inf", 24, kInf},
+        {"tau_D NaN", 24, kNaN},
+        {"tau_D huge", 24, 1e305},
+        {"sigma_dc NaN", 8, kNaN},
+        {"sigma_dc = -inf", 8, -kInf},
+        {"delta_eps1 = inf", 12, kInf},
     };
     for (const auto &e : edits) {
         Vector p = reference;
@@ -200,24 +226,24 @@ TEST(FastPath, HandPickedVectorsMatchLiteralToTheBit) {
     Draw d(1);
     const std::vector<double> f = frequencies(d);
     for (const Row &r : rows)
-        for (const Function &fn : kFunctions) expect_same_bits(fn.fast, fn.literal, r.p, f, r.what, 0);
+        for (const Function &fn : kFunctions) expect_same_bits(fn, r.p, f, r.what, 0);
 }
 
-TEST(FastPath, RandomRealisticVectorsMatchLiteralToTheBit) {
-    Draw d(0x5EED0001);
-    for (int i = 0; i < 1500; ++i) {
-        const Vector p = realistic(d);
-        const std::vector<double> f = frequencies(d);
-        for (const Function &fn : kFunctions) expect_same_bits(fn.fast, fn.literal, p, f, fn.name, i);
-    }
-}
-
-TEST(FastPath, RandomDegenerateVectorsMatchLiteralToTheBit) {
-    Draw d(0x5EED0002);
-    for (int i = 0; i < 3000; ++i) {
-        const Vector p = degenerate(d);
-        const std::vector<double> f = frequencies(d);
-        for (const Function &fn : kFunctions) expect_same_bits(fn.fast, fn.literal, p, f, fn.name, i);
+TEST(FastPath, RandomVectorsMatchLiteralToTheBit) {
+    const struct {
+        const char *what;
+        Vector (*make)(Draw &);
+        std::uint64_t seed;
+        int count;
+    } corpora[] = {{"realistic", realistic, 0x5EED0001, 1500},
+                   {"degenerate", degenerate, 0x5EED0002, 3000}};
+    for (const auto &corpus : corpora) {
+        Draw d(corpus.seed);
+        for (int i = 0; i < corpus.count; ++i) {
+            const Vector p = corpus.make(d);
+            const std::vector<double> f = frequencies(d);
+            for (const Function &fn : kFunctions) expect_same_bits(fn, p, f, corpus.what, i);
+        }
     }
 }
 

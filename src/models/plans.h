@@ -41,7 +41,8 @@ inline Complex exp_given_angle(double a, double cos_b, double sin_b) {
     if (std::isfinite(a)) {
         const double e = std::exp(a);
         // exp(a) overflowed: an infinity in the direction of (cos b, sin b)
-        if (std::isinf(e)) return {std::copysign(kInfinity, cos_b), std::copysign(kInfinity, sin_b)};
+        if (std::isinf(e))
+            return {std::copysign(kInfinity, cos_b), std::copysign(kInfinity, sin_b)};
         return {e * cos_b, e * sin_b};
     }
     // a = +-inf with b != 0: inf or +0 in the direction of (cos b, sin b)
@@ -54,42 +55,28 @@ inline Complex exp_given_angle(double a, double cos_b, double sin_b) {
 // a zero divisor) it hands over to div itself.  With finite operands no
 // step has a NaN operand, so the compiler's operand order changes no bit.
 inline Complex quotient(Complex z, Complex w) {
-    const double a = z.re, b = z.im, c = w.re, d = w.im;
-    if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d)) {
-        double x, y;
-        if (std::fabs(c) < std::fabs(d)) {
-            const double r = c / d;
-            const double den = c * r + d;
-            x = (a * r + b) / den;
-            y = (b * r - a) / den;
-        } else {
-            const double r = d / c;
-            const double den = d * r + c;
-            x = (b * r + a) / den;
-            y = (b - a * r) / den;
-        }
-        if (!(std::isnan(x) && std::isnan(y))) return {x, y};
+    if (std::isfinite(z.re) && std::isfinite(z.im) && std::isfinite(w.re) && std::isfinite(w.im)) {
+        const Complex q = smith_quotient(z.re, z.im, w.re, w.im);
+        if (!(std::isnan(q.re) && std::isnan(q.im))) return q;
     }
     return div(z, w);
 }
 
-inline bool finite_positive(double v) {
-    return v > 0.0 && v <= std::numeric_limits<double>::max();
-}
+inline bool finite_positive(double v) { return v > 0.0 && v <= std::numeric_limits<double>::max(); }
 
 // havriliak_negami(delta_eps, f, tau, alpha, beta) or
 // distributed_rc(r, c, f, alpha, beta) for one call: numerator over
 // (1 + u^(1 - alpha))^beta, the first power hoisted when its premises hold.
 struct BroadenedPlan {
-    bool impedance;          // distributed_rc, else havriliak_negami
-    double numerator;        // delta_eps or R
-    double tau_or_r, c;      // tau, or R and C
+    bool impedance;      // distributed_rc, else havriliak_negami
+    double numerator;    // delta_eps or R
+    double tau_or_r, c;  // tau, or R and C
     double alpha, beta;
-    bool off;                // a relaxation with tau == 0
-    bool hoisted;            // the call's premises of the first power hold
-    bool beta_finite;        // the second power may take its NaN-free path
-    double e;                // 1 - alpha
-    double cos_y, sin_y;     // of Y = (pi/2) * e
+    bool off;             // a relaxation with tau == 0
+    bool hoisted;         // the call's premises of the first power hold
+    bool beta_finite;     // the second power may take its NaN-free path
+    double e;             // 1 - alpha
+    double cos_y, sin_y;  // of Y = (pi/2) * e
 
     static BroadenedPlan relaxation(double delta_eps, double tau, double alpha, double beta) {
         return make(false, delta_eps, tau, 1.0, alpha, beta, finite_positive(tau));
@@ -111,8 +98,8 @@ struct BroadenedPlan {
    private:
     static BroadenedPlan make(bool impedance, double numerator, double t, double c, double alpha,
                               double beta, bool base_positive) {
-        BroadenedPlan p{impedance, numerator, t,   c,   alpha, beta, false,
-                        false,     false,     1.0 - alpha, 0.0, 0.0};
+        BroadenedPlan p{impedance, numerator, t,     c,           alpha, beta,
+                        false,     false,     false, 1.0 - alpha, 0.0,   0.0};
         // switched off: nothing else is computed, whatever the other arguments
         p.off = !impedance && t == 0.0;
         p.beta_finite = std::isfinite(beta);
@@ -197,7 +184,7 @@ void broadened_at(const BroadenedPlan (&plans)[N], double f, Complex (&out)[N]) 
 struct BulkConductivityPlan {
     double sigma_dc, s, nu_c;
     bool off;
-    double t;                // tan(s pi/2)
+    double t;  // tan(s pi/2)
 
     static BulkConductivityPlan make(double sigma_dc, double s, double nu_c) {
         // universal response switched off: the plain DC conductivity
@@ -219,8 +206,8 @@ struct BulkConductivityPlan {
 // intermediate NaN there comes from div alone and meets only finite numbers.
 struct DyrePlan {
     double tau, sigma_dc;
-    bool off;                // tau == 0
-    bool inline_ok;          // tau and sigma_dc finite
+    bool off;        // tau == 0
+    bool inline_ok;  // tau and sigma_dc finite
 
     static DyrePlan make(double tau, double sigma_dc) {
         return {tau, sigma_dc, tau == 0.0, std::isfinite(tau) && std::isfinite(sigma_dc)};
