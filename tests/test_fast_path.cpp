@@ -25,6 +25,8 @@ namespace {
 using Vector = std::array<double, 25>;
 using Evaluator = void (*)(const double *, std::int32_t, const double *, double *);
 
+constexpr double kTwoPi = 6.283185307179586;
+
 // Positions in the parameter vector, by role.
 constexpr int kResistance[] = {0, 4};
 constexpr int kCapacity[] = {1, 5};
@@ -227,6 +229,37 @@ TEST(FastPath, HandPickedVectorsMatchLiteralToTheBit) {
     const std::vector<double> f = frequencies(d);
     for (const Row &r : rows)
         for (const Function &fn : kFunctions) expect_same_bits(fn, r.p, f, r.what, 0);
+}
+
+// Exponents swept finely across the points where a power of the first
+// relaxation overflows or underflows, so that exp's overflow branches and
+// the hand-over to pow and div are taken and left point by point.
+TEST(FastPath, PowersCrossingTheRangeOfDoublesMatchLiteralToTheBit) {
+    const double ln_max = std::log(DBL_MAX);
+    const struct {
+        const char *what;
+        double tau, alpha_at_edge, beta_at_edge;  // the sweep runs over alpha or beta
+        bool sweep_alpha;
+    } sweeps[] = {
+        // y = 2 pi f tau; (iy)^(1 - alpha) overflows near (1 - alpha) log y = ln_max
+        {"first power overflows", 1.0, 1.0 - ln_max / std::log(kTwoPi * 1e3), 0.7, true},
+        {"first power underflows", 1.0, 1.0 + ln_max / std::log(kTwoPi * 1e3), 0.7, true},
+        // |1 + (iy)^0.5|^beta overflows near beta log|...| = ln_max
+        {"second power overflows", 1e6, 0.5, ln_max / std::log(std::sqrt(kTwoPi * 1e9)), false},
+        {"second power underflows", 1e6, 0.5, -ln_max / std::log(std::sqrt(kTwoPi * 1e9)), false},
+    };
+    const std::vector<double> f = {1e3};
+    for (const auto &s : sweeps) {
+        for (int k = -400; k <= 400; ++k) {
+            Vector p = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0,
+                        0, 0, 1, 0, 0, 0, 1, 0, 0};
+            const double step = 1.0 + k * 2e-5;
+            p[15] = s.tau;
+            p[13] = s.sweep_alpha ? 1.0 - (1.0 - s.alpha_at_edge) * step : s.alpha_at_edge;
+            p[14] = s.sweep_alpha ? s.beta_at_edge : s.beta_at_edge * step;
+            for (const Function &fn : kFunctions) expect_same_bits(fn, p, f, s.what, k);
+        }
+    }
 }
 
 TEST(FastPath, RandomVectorsMatchLiteralToTheBit) {
