@@ -19,10 +19,12 @@
 // Premises per call: e finite and non-zero (alpha finite, alpha != 1) and
 // (pi/2)*e finite; per point: y finite and positive.
 //
-// NaNs: the arithmetic a plan does inline never meets a NaN; everything that
-// can (the second power, the divisions, the fallbacks) runs in the same
-// out-of-line functions the literal elements call, so even the NaN passed on
-// where two NaNs meet is the same.
+// NaNs: which of two NaN operands an operation passes on is the compiler's
+// choice, so no operation a plan does inline has two.  A NaN arises inline
+// only from an invalid operation on numbers (the same default NaN however
+// the code is compiled) and meets only numbers before it is thrown away or
+// handed to the out-of-line functions the literal elements call (the
+// fallbacks, pow, div), which then pass on the very NaN they would.
 #pragma once
 
 #include <cmath>
@@ -122,8 +124,8 @@ struct BroadenedPlan {
 // The second power z^(beta + 0i) = exp(Log(z) * (beta + 0i)) takes the very
 // operations of pow, log, mul and exp on the path they follow for a finite
 // beta and a finite non-zero z whose Log(z) * beta is finite; off that path
-// (z zero or not finite, |z| or the product overflowing) pow itself takes
-// over.  On it no value is NaN.
+// (z zero or not finite, |z| or the product overflowing) pow itself starts
+// afresh from z.
 template <int N>
 void broadened_at(const BroadenedPlan (&plans)[N], double f, Complex (&out)[N]) {
     const bool f_ok = finite_positive(f);
