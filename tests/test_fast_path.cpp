@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cstdint>
@@ -94,7 +95,7 @@ Vector degenerate(Draw &d) {
     const int edits = 1 + static_cast<int>(d.next() % 4);
     for (int k = 0; k < edits; ++k) {
         const int i = static_cast<int>(d.next() % 25);
-        const bool is_alpha = i == 2 || i == 6 || i == 13 || i == 17 || i == 21;
+        const bool is_alpha = std::find(std::begin(kAlpha), std::end(kAlpha), i) != std::end(kAlpha);
         p[static_cast<std::size_t>(i)] =
             is_alpha && d.chance(0.7) ? d.pick(kSpecialAlpha) : d.pick(kSpecial);
     }
