@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -142,6 +143,20 @@ void expect_same_bits(const Function &fn, const Vector &p, const std::vector<dou
                       << show(want[i]) << "\n  params " << params;
         return;
     }
+}
+
+// What the first power's shortcut takes from the maths library, checked on
+// the library at hand in every binade: hypot(+0, y) is y and atan2(y, +0)
+// is pi/2 rounded to double, for every finite y > 0.
+TEST(FastPath, MathsLibraryMeetsTheFirstPowersPremises) {
+    volatile double zero = 0.0;  // a run-time +0, so no call is folded
+    for (int e = -1074; e <= 1023; ++e)
+        for (double m : {1.0, 1.2345678901234567, 1.5, 1.9999999999999998}) {
+            const double y = std::ldexp(m, e);
+            if (!(y > 0.0) || std::isinf(y)) continue;
+            ASSERT_EQ(bits(std::hypot(zero, y)), bits(y)) << show(y);
+            ASSERT_EQ(bits(std::atan2(y, zero)), bits(zavo::kHalfPi)) << show(y);
+        }
 }
 
 // The inline division of the plans is div to the bit on every pair of
