@@ -5,10 +5,16 @@
 // and the package writes eps' and eps'' (positive for a lossy circuit).
 // Sums are taken part by part in a fixed order and the output scaling left
 // to right, so that results are reproducible to the bit.
+//
+// Two evaluators give the same doubles: the literal one composes the
+// exported elements at every point; the one the entry points use works out
+// the elements' per-call invariants once (plans.h) and then does at each
+// point only what varies with the frequency.
 
 #include "circuit.h"
 
 #include "elements.h"
+#include "plans.h"
 
 namespace zavo {
 namespace {
@@ -29,8 +35,55 @@ Parameters read_parameters(const double *p, bool with_dyre) {
             p[18], p[19], p[20], p[21], p[22], p[23], with_dyre ? p[24] : 0.0};
 }
 
+// The rest of the circuit at one point, from the elements' values: the
+// sample's permittivity, its conductivity and resistivity, the series sum
+// and the scaling to eps' and eps''.  Both evaluators share this one body,
+// so that their outputs agree to the bit, NaN payloads included: which of
+// two NaN operands an addition passes on is the compiler's choice.
 template <bool WithDyre>
-void evaluate(const double *params, std::int32_t count, const double *freq, double *out) {
+[[gnu::noinline]] void combine(double f, double eps_inf, const Complex (&h)[4], Complex sigma,
+                               Complex z1, Complex z2, double *out) {
+    // the sample permittivity, part by part; h[3] is the Dyre term
+    Complex e = {((eps_inf + h[0].re) + h[1].re) + h[2].re, (h[0].im + h[1].im) + h[2].im};
+    if (WithDyre) e = {e.re + h[3].re, e.im + h[3].im};
+    // displacement conductivity i omega eps0 E
+    const Complex displacement = mul(e, {(f * 0.0) * kEpsilon0, (f * kTwoPi) * kEpsilon0});
+    const Complex rho = div({1.0, 0.0}, {displacement.re + sigma.re, displacement.im + sigma.im});
+
+    const Complex t = {(rho.re + z1.re) + z2.re, (rho.im + z1.im) + z2.im};
+    const Complex g = div({1.0, 0.0}, t);
+    const Complex q = div(g, {0.0, 1.0});
+
+    out[0] = q.re * 0.5 / kPi / f / kEpsilon0;
+    out[1] = -(q.im * 0.5 / kPi / f / kEpsilon0);
+}
+
+template <bool WithDyre>
+void evaluate_planned(const double *params, std::int32_t count, const double *freq, double *out) {
+    // the whole vector is read first, even for an empty call
+    const Parameters p = read_parameters(params, WithDyre);
+    // DRC 1, DRC 2, HN 1, HN 2, HN 3
+    const BroadenedPlan plans[5] = {
+        BroadenedPlan::impedance_of(p.r1, p.c1, p.alpha_drc1, p.beta_drc1),
+        BroadenedPlan::impedance_of(p.r2, p.c2, p.alpha_drc2, p.beta_drc2),
+        BroadenedPlan::relaxation(p.de1, p.tau1, p.alpha1, p.beta1),
+        BroadenedPlan::relaxation(p.de2, p.tau2, p.alpha2, p.beta2),
+        BroadenedPlan::relaxation(p.de3, p.tau3, p.alpha3, p.beta3)};
+    const BulkConductivityPlan bulk = BulkConductivityPlan::make(p.sigma_dc, p.s, p.nu_c);
+    const DyrePlan hopping = DyrePlan::make(p.tau_d, p.sigma_dc);
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double f = freq[k];
+        // the Dyre term first: its maths calls overlap with the elements'
+        const Complex d = WithDyre ? hopping.at(f * kTwoPi) : Complex{};
+        Complex el[5];
+        broadened_at(plans, f, el);
+        const Complex h[4] = {el[2], el[3], el[4], d};
+        combine<WithDyre>(f, p.eps_inf, h, bulk.at(f), el[0], el[1], out + output_slot(k));
+    }
+}
+
+template <bool WithDyre>
+void evaluate_literal(const double *params, std::int32_t count, const double *freq, double *out) {
     // the whole vector is read first, even for an empty call
     const Parameters p = read_parameters(params, WithDyre);
     for (std::int32_t k = 0; k < count; ++k) {
@@ -38,40 +91,34 @@ void evaluate(const double *params, std::int32_t count, const double *freq, doub
         const Complex z1 = distributed_rc(p.r1, p.c1, f, p.alpha_drc1, p.beta_drc1);
         const Complex z2 = distributed_rc(p.r2, p.c2, f, p.alpha_drc2, p.beta_drc2);
 
-        const Complex h1 = havriliak_negami(p.de1, f, p.tau1, p.alpha1, p.beta1);
-        const Complex h2 = havriliak_negami(p.de2, f, p.tau2, p.alpha2, p.beta2);
-        const Complex h3 = havriliak_negami(p.de3, f, p.tau3, p.alpha3, p.beta3);
-        Complex e = {((p.eps_inf + h1.re) + h2.re) + h3.re, (h1.im + h2.im) + h3.im};
-        if (WithDyre) {
-            const Complex d = dyre(p.tau_d, p.sigma_dc, f * kTwoPi);
-            e = {e.re + d.re, e.im + d.im};
-        }
-
-        // displacement conductivity i omega eps0 E
-        const Complex displacement = mul(e, {(f * 0.0) * kEpsilon0, (f * kTwoPi) * kEpsilon0});
-        const Complex sigma = bulk_conductivity(p.sigma_dc, p.s, p.nu_c, f);
-        const Complex rho =
-            div({1.0, 0.0}, {displacement.re + sigma.re, displacement.im + sigma.im});
-
-        const Complex t = {(rho.re + z1.re) + z2.re, (rho.im + z1.im) + z2.im};
-        const Complex g = div({1.0, 0.0}, t);
-        const Complex q = div(g, {0.0, 1.0});
-
-        const std::size_t slot = output_slot(k);
-        out[slot] = q.re * 0.5 / kPi / f / kEpsilon0;
-        out[slot + 1] = -(q.im * 0.5 / kPi / f / kEpsilon0);
+        const Complex h[4] = {havriliak_negami(p.de1, f, p.tau1, p.alpha1, p.beta1),
+                              havriliak_negami(p.de2, f, p.tau2, p.alpha2, p.beta2),
+                              havriliak_negami(p.de3, f, p.tau3, p.alpha3, p.beta3),
+                              WithDyre ? dyre(p.tau_d, p.sigma_dc, f * kTwoPi) : Complex{}};
+        combine<WithDyre>(f, p.eps_inf, h, bulk_conductivity(p.sigma_dc, p.s, p.nu_c, f), z1, z2,
+                          out + output_slot(k));
     }
 }
 
 }  // namespace
 
 void evaluate_circuit(const double *params, std::int32_t count, const double *freq, double *out) {
-    evaluate<false>(params, count, freq, out);
+    evaluate_planned<false>(params, count, freq, out);
 }
 
 void evaluate_circuit_dyre(const double *params, std::int32_t count, const double *freq,
                            double *out) {
-    evaluate<true>(params, count, freq, out);
+    evaluate_planned<true>(params, count, freq, out);
+}
+
+void evaluate_circuit_literal(const double *params, std::int32_t count, const double *freq,
+                              double *out) {
+    evaluate_literal<false>(params, count, freq, out);
+}
+
+void evaluate_circuit_dyre_literal(const double *params, std::int32_t count, const double *freq,
+                                   double *out) {
+    evaluate_literal<true>(params, count, freq, out);
 }
 
 }  // namespace zavo

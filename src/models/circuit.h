@@ -26,4 +26,11 @@ void evaluate_circuit(const double *params, std::int32_t count, const double *fr
 void evaluate_circuit_dyre(const double *params, std::int32_t count, const double *freq,
                            double *out);
 
+// The same outputs, to the bit, by composing the elements literally at every
+// point: what the evaluators above are tested against.
+void evaluate_circuit_literal(const double *params, std::int32_t count, const double *freq,
+                              double *out);
+void evaluate_circuit_dyre_literal(const double *params, std::int32_t count, const double *freq,
+                                   double *out);
+
 }  // namespace zavo

@@ -68,18 +68,8 @@ Complex mul(Complex z, Complex w) {
 
 Complex div(Complex z, Complex w) {
     double a = z.re, b = z.im, c = w.re, d = w.im;
-    double x, y;
-    if (std::fabs(c) < std::fabs(d)) {
-        const double r = c / d;
-        const double den = c * r + d;
-        x = (a * r + b) / den;
-        y = (b * r - a) / den;
-    } else {
-        const double r = d / c;
-        const double den = d * r + c;
-        x = (b * r + a) / den;
-        y = (b - a * r) / den;
-    }
+    const Complex smith = smith_quotient(a, b, c, d);
+    double x = smith.re, y = smith.im;
     if (std::isnan(x) && std::isnan(y)) {
         if (c == 0.0 && d == 0.0 && (!std::isnan(a) || !std::isnan(b))) {
             // non-NaN over zero: infinity with the sign of c, times each part

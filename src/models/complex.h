@@ -9,6 +9,8 @@
 // rounded to double before the next operation sees them.
 #pragma once
 
+#include <cmath>
+
 namespace zavo {
 
 // Real part, then imaginary part; laid out and trivially copyable like a
@@ -22,6 +24,18 @@ struct Complex {
 Complex mul(Complex z, Complex w);
 // (a + ib)/(c + id) by Smith's method, with recovery of infinities and zeros.
 Complex div(Complex z, Complex w);
+// The first step of div: Smith's formula, no recovery.  Its result has NaN
+// in both parts exactly where div goes on to recover.
+inline Complex smith_quotient(double a, double b, double c, double d) {
+    if (std::fabs(c) < std::fabs(d)) {
+        const double r = c / d;
+        const double den = c * r + d;
+        return {(a * r + b) / den, (b * r - a) / den};
+    }
+    const double r = d / c;
+    const double den = d * r + c;
+    return {(b * r + a) / den, (b - a * r) / den};
+}
 // Principal logarithm ln|z| + i arg z, computed literally (no log1p near |z| = 1).
 Complex log(Complex z);
 // Complex exponential with the special values of a non-stop arithmetic.

@@ -42,8 +42,10 @@ Complex distributed_rc(double r, double c, double f, double alpha, double beta) 
 Complex bulk_conductivity(double sigma_dc, double s, double nu_c, double f) {
     // universal response switched off: the plain DC conductivity
     if (s == 0.0 || nu_c == 0.0) return {sigma_dc, 0.0};
-    const double x = std::pow(f / nu_c, s);
-    const double t = std::tan(s * kHalfPi);
+    return universal_response(sigma_dc, std::pow(f / nu_c, s), std::tan(s * kHalfPi));
+}
+
+Complex universal_response(double sigma_dc, double x, double t) {
     // (t * 0) * x is zero for finite values and NaN when x or t is not finite
     return {sigma_dc * ((t * 0.0) * x + (x + 1.0)), sigma_dc * (t * x)};
 }

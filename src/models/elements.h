@@ -29,6 +29,11 @@ Complex distributed_rc(double r, double c, double f, double alpha, double beta);
 // Exactly sigma_dc for s == 0 or nu_c == 0.
 Complex bulk_conductivity(double sigma_dc, double s, double nu_c, double f);
 
+// Its last step from x = (f/nu_c)^s and t = tan(s pi/2), for evaluators
+// that take t once per call.  Out of line and never inlined, so that every
+// caller runs the same instructions and passes on the same NaN.
+[[gnu::noinline]] Complex universal_response(double sigma_dc, double x, double t);
+
 // Dyre's random free-energy-barrier model: (sigma_D - sigma_dc)/(i omega eps0)
 // with sigma_D = sigma_dc i omega tau / ln(1 + i omega tau).  Exactly 0 for tau == 0.
 Complex dyre(double tau, double sigma_dc, double omega);

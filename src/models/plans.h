@@ -1,0 +1,235 @@
+// Element plans: what an element needs at every point of one evaluation,
+// worked out once per call from the parameters, so that the per-point work
+// is only what varies with the frequency.  Every value a plan produces is
+// the very double the literal element gives; where a premise of a shortcut
+// fails, the plan hands the point to the literal element.
+//
+// The shortcut of the broadened forms (HN and DRC).  For finite positive f
+// and finite positive tau (or R and C) the base u = (f*0)*tau + i(f*2pi)*tau
+// is +0 + iy.  If y is finite and positive, Log(u) is exactly
+//   log(hypot(+0, y)) + i atan2(y, +0) = log(y) + i pi/2,
+// since hypot(+-0, y) == |y| and atan2(y, +0) == pi/2 for every y > 0.  The
+// product Log(u)*(e + 0i) with e = 1 - alpha is then
+//   x = log(y)*e - (pi/2)*0 = log(y)*e    (subtracting +0 changes no value,
+//                                          not even the sign of a zero),
+//   Y = log(y)*0 + (pi/2)*e = (pi/2)*e    (a signed zero added to a non-zero
+//                                          finite value leaves it as it is),
+// and no recovery triggers, x never being NaN.  Y, cos Y and sin Y are the
+// same at every point of the call; one log and one exp remain per point.
+// Premises per call: e finite and non-zero (alpha finite, alpha != 1) and
+// (pi/2)*e finite; per point: y finite and positive.
+//
+// NaNs: which of two NaN operands an operation passes on is the compiler's
+// choice, so no operation a plan does inline has two.  A NaN arises inline
+// only from an invalid operation on numbers (the same default NaN however
+// the code is compiled) and meets only numbers before it is thrown away or
+// handed to the out-of-line functions the literal elements call (the
+// fallbacks, pow, div), which then pass on the very NaN they would.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+#include "complex.h"
+#include "elements.h"
+
+namespace zavo {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// exp(a + ib) for a finite non-zero b with cos b and sin b given, by the
+// rules of exp restricted to that b; a is never NaN here.
+inline Complex exp_given_angle(double a, double cos_b, double sin_b) {
+    if (std::isfinite(a)) {
+        const double e = std::exp(a);
+        // exp(a) overflowed: an infinity in the direction of (cos b, sin b)
+        if (std::isinf(e))
+            return {std::copysign(kInfinity, cos_b), std::copysign(kInfinity, sin_b)};
+        return {e * cos_b, e * sin_b};
+    }
+    // a = +-inf with b != 0: inf or +0 in the direction of (cos b, sin b)
+    const double m = a > 0.0 ? kInfinity : 0.0;
+    return {std::copysign(m, cos_b), std::copysign(m, sin_b)};
+}
+
+// (a + ib)/(c + id) for finite operands, by Smith's formula as div forms
+// it; where div would try its recovery (both parts NaN, from an overflow or
+// a zero divisor) it hands over to div itself.  With finite operands no
+// step has a NaN operand, so the compiler's operand order changes no bit.
+inline Complex quotient(Complex z, Complex w) {
+    if (std::isfinite(z.re) && std::isfinite(z.im) && std::isfinite(w.re) && std::isfinite(w.im)) {
+        const Complex q = smith_quotient(z.re, z.im, w.re, w.im);
+        if (!(std::isnan(q.re) && std::isnan(q.im))) return q;
+    }
+    return div(z, w);
+}
+
+inline bool finite_positive(double v) { return v > 0.0 && v <= std::numeric_limits<double>::max(); }
+
+// havriliak_negami(delta_eps, f, tau, alpha, beta) or
+// distributed_rc(r, c, f, alpha, beta) for one call: numerator over
+// (1 + u^(1 - alpha))^beta, the first power hoisted when its premises hold.
+struct BroadenedPlan {
+    bool impedance;      // distributed_rc, else havriliak_negami
+    double numerator;    // delta_eps or R
+    double tau_or_r, c;  // tau, or R and C
+    double alpha, beta;
+    bool off;             // a relaxation with tau == 0
+    bool hoisted;         // the call's premises of the first power hold
+    bool beta_finite;     // the second power may take its NaN-free path
+    double e;             // 1 - alpha
+    double cos_y, sin_y;  // of Y = (pi/2) * e
+
+    static BroadenedPlan relaxation(double delta_eps, double tau, double alpha, double beta) {
+        return make(false, delta_eps, tau, 1.0, alpha, beta, finite_positive(tau));
+    }
+    static BroadenedPlan impedance_of(double r, double c, double alpha, double beta) {
+        return make(true, r, r, c, alpha, beta, finite_positive(r) && finite_positive(c));
+    }
+
+    // Im u at f, the product formed as the element forms it.
+    double base(double f) const {
+        return impedance ? ((f * kTwoPi) * tau_or_r) * c : (f * kTwoPi) * tau_or_r;
+    }
+
+    Complex literal(double f) const {
+        return impedance ? distributed_rc(numerator, c, f, alpha, beta)
+                         : havriliak_negami(numerator, f, tau_or_r, alpha, beta);
+    }
+
+   private:
+    static BroadenedPlan make(bool impedance, double numerator, double t, double c, double alpha,
+                              double beta, bool base_positive) {
+        BroadenedPlan p{impedance, numerator, t,     c,           alpha, beta,
+                        false,     false,     false, 1.0 - alpha, 0.0,   0.0};
+        // switched off: nothing else is computed, whatever the other arguments
+        p.off = !impedance && t == 0.0;
+        p.beta_finite = std::isfinite(beta);
+        // atan2(y, +0) is pi/2 rounded to double for every y > 0
+        const double y_arg = kHalfPi * p.e;
+        p.hoisted = base_positive && std::isfinite(p.e) && p.e != 0.0 && std::isfinite(y_arg);
+        if (p.hoisted) {
+            p.cos_y = std::cos(y_arg);
+            p.sin_y = std::sin(y_arg);
+        }
+        return p;
+    }
+};
+
+// The elements of `plans` at one frequency f, into `out`.  The work goes
+// stage by stage across the elements, so that the maths calls of different
+// elements, which do not depend on each other, stand side by side and the
+// processor overlaps them.
+//
+// The second power z^(beta + 0i) = exp(Log(z) * (beta + 0i)) takes the very
+// operations of pow, log, mul and exp on the path they follow for a finite
+// beta and a finite non-zero z whose Log(z) * beta is finite; off that path
+// (z zero or not finite, |z| or the product overflowing) pow itself starts
+// afresh from z.
+template <int N>
+void broadened_at(const BroadenedPlan (&plans)[N], double f, Complex (&out)[N]) {
+    const bool f_ok = finite_positive(f);
+    bool fast[N] = {}, simple[N] = {};
+    double y[N] = {}, x[N] = {}, lr[N] = {}, li[N] = {};
+    Complex z[N] = {};
+    for (int i = 0; i < N; ++i) {
+        const BroadenedPlan &p = plans[i];
+        if (p.off) {
+            out[i] = {0.0, 0.0};
+            continue;
+        }
+        if (p.hoisted && f_ok) {
+            y[i] = p.base(f);
+            fast[i] = finite_positive(y[i]);
+        }
+        if (!fast[i]) out[i] = p.literal(f);
+    }
+    // the first power: Re of Log(u) * (e + 0i) is log(y) * e
+    for (int i = 0; i < N; ++i)
+        if (fast[i]) x[i] = std::log(y[i]) * plans[i].e;
+    for (int i = 0; i < N; ++i) {
+        if (!fast[i]) continue;
+        const Complex w = exp_given_angle(x[i], plans[i].cos_y, plans[i].sin_y);
+        z[i] = {1.0 + w.re, w.im};
+    }
+    // the second power: Log(z) = ln(hypot(a, b)) + i atan2(b, a)
+    for (int i = 0; i < N; ++i) {
+        const double a = z[i].re, b = z[i].im;
+        simple[i] = fast[i] && plans[i].beta_finite && std::isfinite(a) && std::isfinite(b) &&
+                    !(a == 0.0 && b == 0.0);
+        if (!simple[i]) continue;
+        lr[i] = std::log(std::hypot(a, b));
+        li[i] = std::atan2(b, a);
+    }
+    for (int i = 0; i < N; ++i) {
+        if (!fast[i]) continue;
+        const double beta = plans[i].beta;
+        if (simple[i]) {
+            // Log(z) * (beta + 0i), as mul forms it, then its exponential
+            const double px = lr[i] * beta - li[i] * 0.0, py = lr[i] * 0.0 + li[i] * beta;
+            simple[i] = std::isfinite(px) && std::isfinite(py);
+            if (simple[i]) {
+                const double e = std::exp(px), c = std::cos(py), s = std::sin(py);
+                // exp(px) overflowed: an infinity in the direction of (cos py, sin py)
+                const Complex v = std::isinf(e) ? Complex{std::copysign(kInfinity, c),
+                                                          std::copysign(kInfinity, s)}
+                                                : Complex{e * c, e * s};
+                out[i] = quotient({plans[i].numerator, 0.0}, v);
+            }
+        }
+        if (!simple[i]) out[i] = quotient({plans[i].numerator, 0.0}, pow(z[i], {beta, 0.0}));
+    }
+}
+
+// bulk_conductivity(sigma_dc, s, nu_c, f) for one call: the switch-off test
+// and tan(s pi/2) depend on s and nu_c alone.
+struct BulkConductivityPlan {
+    double sigma_dc, s, nu_c;
+    bool off;
+    double t;  // tan(s pi/2)
+
+    static BulkConductivityPlan make(double sigma_dc, double s, double nu_c) {
+        // universal response switched off: the plain DC conductivity
+        const bool off = s == 0.0 || nu_c == 0.0;
+        return {sigma_dc, s, nu_c, off, off ? 0.0 : std::tan(s * kHalfPi)};
+    }
+
+    Complex at(double f) const {
+        if (off) return {sigma_dc, 0.0};
+        return universal_response(sigma_dc, std::pow(f / nu_c, s), t);
+    }
+};
+
+// dyre(tau, sigma_dc, omega) for one call.  For a finite non-zero tau and a
+// finite sigma_dc, at a finite omega with tau omega finite, it repeats the
+// element's operations with the logarithm and the divisions inline: Log of
+// 1 + (omega*0)*tau + i tau omega, a non-zero finite number, takes the path
+// ln(hypot) + i atan2, and quotient hands every non-finite case to div.  An
+// intermediate NaN there comes from div alone and meets only finite numbers.
+struct DyrePlan {
+    double tau, sigma_dc;
+    bool off;        // tau == 0
+    bool inline_ok;  // tau and sigma_dc finite
+
+    static DyrePlan make(double tau, double sigma_dc) {
+        return {tau, sigma_dc, tau == 0.0, std::isfinite(tau) && std::isfinite(sigma_dc)};
+    }
+
+    Complex at(double omega) const {
+        // switched off
+        if (off) return {0.0, 0.0};
+        if (inline_ok && std::isfinite(omega)) {
+            const Complex u = {(omega * 0.0) * tau, tau * omega};
+            if (std::isfinite(u.im)) {
+                const double a = 1.0 + u.re, b = u.im;
+                const Complex l = {std::log(std::hypot(a, b)), std::atan2(b, a)};
+                const Complex q = quotient(u, l);
+                const Complex r = quotient({sigma_dc * (q.re - 1.0), sigma_dc * q.im}, {0.0, 1.0});
+                return {(r.re / omega) / kEpsilon0, (r.im / omega) / kEpsilon0};
+            }
+        }
+        return dyre(tau, sigma_dc, omega);
+    }
+};
+
+}  // namespace zavo
