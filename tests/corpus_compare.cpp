@@ -27,7 +27,7 @@
 
 namespace {
 
-// Ulps per unit of scale.  The largest difference measured is 3 (see
+// Ulps per unit of scale.  The largest difference measured is 5 (see
 // README, Platforms); the margin leaves room for another msvcrt than wine's.
 constexpr double kToleranceUlps = 16;
 

@@ -5,8 +5,8 @@
  *
  * SCALE is how far, in ulps of the result, a one-ulp difference in one of
  * the maths library's results can move this case: 1 where the evaluation
- * is well conditioned, more where the Dyre term cancels (see
- * dyre_scale).
+ * is well conditioned, more where the Dyre term cancels or a real power
+ * is far from 1 (see dyre_scale and power_scale).
  * Built for each target, its dumps are compared by corpus_compare: the
  * same corpus, the same arithmetic, only the maths library differs.
  *
@@ -52,6 +52,14 @@ static double dyre_scale(double wt) {
     return scale > 1e300 ? 1e300 : scale > 1 ? scale : 1;
 }
 
+/* pow(x, y) formed as 2^(y log2 x), as x87 kernels do, turns the absolute
+ * rounding error of y log2 x into the relative error of the result: ulps in
+ * proportion to |y log2 x|. */
+static double power_scale(double x, double y) {
+    const double scale = fabs(y * log2(fabs(x)));
+    return scale > 1e300 ? 1e300 : scale > 1 ? scale : 1;
+}
+
 /* Values each element argument takes; every element is evaluated on the
  * full cross product of its arguments' lists. */
 static const double kStrength[] = {10, -3, -0.0, 1e300};
@@ -94,7 +102,8 @@ static void dump_elements(void) {
             for (c = 0; c < COUNT(kHopping); ++c)
                 for (d = 0; d < COUNT(kFrequency); ++d) {
                     snprintf(label, sizeof label, "sigma_bulk/%u", n++);
-                    put_complex(label, sigma_bulk(kSigma[a], kExponent[b], kHopping[c], kFrequency[d]), 1);
+                    put_complex(label, sigma_bulk(kSigma[a], kExponent[b], kHopping[c], kFrequency[d]),
+                                power_scale(kFrequency[d] / kHopping[c], kExponent[b]));
                 }
     n = 0;
     for (a = 0; a < COUNT(kTime); ++a)
@@ -162,6 +171,13 @@ static void dump_functions(void) {
 }
 
 int main(int argc, char **argv) {
+#if defined(_WIN32) && defined(__i386__)
+    /* evaluate as a 32-bit Windows host calls: its x87 control word is
+     * 0x27F (53-bit precision), where a mingw program starts with 0x37F,
+     * and the maths library's x87 kernels round to what it says */
+    const unsigned short host_x87 = 0x27F;
+    __asm__ volatile("fldcw %0" : : "m"(host_x87));
+#endif
     if (argc != 2) {
         fprintf(stderr, "usage: corpus_dump FILE\n");
         return 2;
