@@ -32,6 +32,10 @@ static const char *const kEntryPoints[12] = {
     "drc_drc_1hn1s_calculate", "drc_drc_1hn1s_dyre_calculate", "eps_havneg",
     "rho_drc",           "sigma_bulk",              "eps_dyre"};
 
+/* both circuits switched fully on */
+static const double kSample[25] = {1e5, 1e-10, 0.1, 0.9, 1000, 1e-8, 0.2, 1,   1e-8, 1e4, 0.6, 3,   5,
+                                   0.2, 0.8,   1e-5, 2,  0,    1,    0.01, 1, 0.5,  0.5, 1,   1e-6};
+
 static int failures = 0;
 
 #define CHECK(cond, ...)                                               \
@@ -242,9 +246,6 @@ static void check_values(HMODULE h) {
         {"sigma_bulk", sigma_bulk(1e-6, 0.6, 1000, 1e4), 4.981071706e-6, 5.479475120e-6},
         {"eps_dyre", eps_dyre(1e-4, 1e-6, 6.283185307179586 * 1000), 548.8045115, -53.00236874},
     };
-    /* both circuits switched fully on */
-    const double params[25] = {1e5, 1e-10, 0.1, 0.9, 1000, 1e-8, 0.2, 1,   1e-8, 1e4, 0.6, 3,   5,
-                               0.2, 0.8,   1e-5, 2,  0,    1,    0.01, 1, 0.5,  0.5, 1,   1e-6};
     const struct {
         uint32_t index;
         double f, eps_real, eps_imag;
@@ -267,11 +268,53 @@ static void check_values(HMODULE h) {
         calc.point_count = 1;
         calc.x_values = &points[i].f;
         calc.y_values = out;
-        calc.parameters = params;
+        calc.parameters = kSample;
         CHECK(calculate(&calc) == FITFUNC_OK, "fitfunc_calculate status");
         CHECK(near10(out[0], points[i].eps_real) && near10(out[1], points[i].eps_imag),
               "function %u at %g Hz: %.10g, %.10g", (unsigned)points[i].index, points[i].f, out[0], out[1]);
     }
+}
+
+/* An evaluation on a thread of the host's own: Windows starts it with the
+ * host's control word, and it must give the bits the main thread gets. */
+struct evaluation {
+    calculate_fn calculate;
+    FitCalculation calc;
+    unsigned short x87;
+};
+
+static DWORD WINAPI evaluate_on_thread(LPVOID arg) {
+    struct evaluation *e = (struct evaluation *)arg;
+    e->x87 = x87_control();
+    return (DWORD)e->calculate(&e->calc);
+}
+
+static void check_threads(HMODULE h) {
+    static const double freq[6] = {1e-2, 1, 100, 1e4, 1e6, 1e9};
+    double main_out[12], thread_out[12];
+    struct evaluation e;
+    HANDLE thread;
+    DWORD status = 1;
+
+    memset(&e, 0, sizeof e);
+    e.calculate = (calculate_fn)entry(h, "fitfunc_calculate");
+    e.calc.index = 1;
+    e.calc.point_count = 6;
+    e.calc.x_values = freq;
+    e.calc.parameters = kSample;
+    e.calc.y_values = main_out;
+    CHECK(e.calculate(&e.calc) == FITFUNC_OK, "evaluation on the main thread");
+
+    e.calc.y_values = thread_out;
+    thread = CreateThread(NULL, 0, evaluate_on_thread, &e, 0, NULL);
+    CHECK(thread != NULL, "CreateThread");
+    if (thread == NULL) return;
+    WaitForSingleObject(thread, INFINITE);
+    GetExitCodeThread(thread, &status);
+    CloseHandle(thread);
+    CHECK(status == FITFUNC_OK, "evaluation on a second thread");
+    CHECK(e.x87 == x87_control(), "second thread started with x87 control word %#x", e.x87);
+    CHECK(memcmp(main_out, thread_out, sizeof main_out) == 0, "second thread's results differ in their bits");
 }
 
 int main(void) {
@@ -298,6 +341,7 @@ int main(void) {
     check_version(h);
     check_descriptors(h);
     check_values(h);
+    check_threads(h);
 
     CHECK(x87_control() == host_x87, "x87 control word %#x after calling", x87_control());
     CHECK(mxcsr_control() == host_mxcsr, "MXCSR control %#x after calling", mxcsr_control());
