@@ -18,7 +18,8 @@ endif()
 
 if(headers MATCHES "pei-i386|pe-i386|pei-x86-64")
   # PE: the export name table and the imported DLLs
-  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table.*" table "${headers}")
+  # the name table runs to the first blank line; the relocations follow it
+  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n[^\n]+(\n[^\n]+)*" table "${headers}")
   string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_][A-Za-z0-9_@]*" rows "${table}")
   set(exports)
   foreach(row ${rows})

@@ -26,6 +26,25 @@ need_packages() {
     fi
 }
 
+# need_architecture ARCH: lets apt-get install packages of another
+# architecture (wine32 is i386).  As root it adds the architecture and has
+# the next need_packages update the lists; as anyone else it prints the
+# command to run and stops.
+need_architecture() {
+    if [ "$(dpkg --print-architecture)" = "$1" ] || dpkg --print-foreign-architectures | grep -qx "$1"; then
+        return 0
+    fi
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "adding architecture $1"
+        dpkg --add-architecture "$1"
+        unset ZAVO_APT_UPDATED
+    else
+        echo "missing architecture $1; add it with:" >&2
+        echo "  sudo dpkg --add-architecture $1 && sudo apt-get update" >&2
+        exit 1
+    fi
+}
+
 # The packages every build needs.
 ZAVO_BASE_PACKAGES=(cmake ninja-build gcc g++ binutils pkg-config libgtest-dev libbenchmark-dev)
 
@@ -37,8 +56,33 @@ ZAVO_HARDEN_PACKAGES=(clang libclang-rt-14-dev llvm valgrind)
 # The packages the reference host (host/) needs.
 ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo)
 
+# The 32-bit targets: gcc -m32, the mingw-w64 cross compiler, GoogleTest's
+# sources to build for both, and wine to run the Windows tests (wine32 needs
+# the i386 architecture, see need_architecture).
+ZAVO_CROSS_PACKAGES=(gcc-multilib g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest
+                     wine wine32:i386)
+
 # configure_and_build PRESET: configure and build one preset.
 configure_and_build() {
     cmake --preset "$1"
     cmake --build --preset "$1"
+}
+
+# check_package_contents PACKAGE PATH...: the .deb or .zip holds a file
+# whose path ends in each PATH.
+check_package_contents() {
+    local package=$1 listing path
+    shift
+    case "$package" in
+        *.deb) listing=$(dpkg-deb --contents "$package" | awk '{print $6}') ;;
+        *) listing=$(cmake -E tar tf "$package") ;;
+    esac
+    for path in "$@"; do
+        if ! awk -v p="/$path" '{ l = "/" $0 } substr(l, length(l) - length(p) + 1) == p { found = 1 }
+                               END { exit !found }' <<<"$listing"; then
+            echo "$package lacks $path" >&2
+            exit 1
+        fi
+    done
+    echo "$package holds $*"
 }
