@@ -136,7 +136,14 @@ Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file
         if (!(value[0] > 0))
             return fail(line.number, column[0] + 1,
                         "frequency must be positive, not " + shorten(fields[column[0]]));
-        if (options.sigma_si) value[2] = value[2] / (kTwoPi * value[0] * kEpsilon0SI);
+        if (options.sigma_si) {
+            // a large conductivity at a tiny frequency gives more than a double holds
+            value[2] = value[2] / (kTwoPi * value[0] * kEpsilon0SI);
+            if (!std::isfinite(value[2]))
+                return fail(line.number, column[2] + 1,
+                            "sigma_real " + shorten(fields[column[2]]) + " S/m at " +
+                                shorten(fields[column[0]]) + " Hz gives no finite eps_imag");
+        }
         spectrum.frequency.push_back(value[0]);
         spectrum.eps_real.push_back(value[1]);
         spectrum.eps_imag.push_back(value[2]);

@@ -1,6 +1,8 @@
 #include "parameter_file.h"
 
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,16 +30,52 @@ Position position_of(std::string_view text, std::size_t offset) {
     return p;
 }
 
-// Where the member name `key` is written, if it is written literally.
-Position find_key(std::string_view text, const std::string &key) {
+// Where the member name `key` is written, if it is written literally; the
+// first place, or the second with `second`.
+Position find_key(std::string_view text, const std::string &key, bool second = false) {
     const std::string quoted = '"' + key + '"';
     for (std::size_t at = text.find(quoted); at != std::string_view::npos;
          at = text.find(quoted, at + 1)) {
         std::size_t next = text.find_first_not_of(" \t\r\n", at + quoted.size());
-        if (next != std::string_view::npos && text[next] == ':') return position_of(text, at);
+        if (next == std::string_view::npos || text[next] != ':') continue;
+        if (!second) return position_of(text, at);
+        second = false;
     }
     return {};
 }
+
+// The first member name given twice in the file's object (depth 1) or in
+// one parameter's object (depth 2).  The parser keeps only the last value of
+// a repeated name, which would drop a setting without a word.
+struct Repeated {
+    int depth = 0;
+    std::string parameter;  // the top-level name it is in (or is)
+    std::string member;     // the repeated name inside a parameter's object
+};
+
+class RepeatFinder {
+   public:
+    bool operator()(int depth, Json::parse_event_t event, Json &parsed) {
+        using Event = Json::parse_event_t;
+        if (event == Event::object_start) {
+            names_.emplace_back();
+        } else if (event == Event::object_end) {
+            names_.pop_back();
+        } else if (event == Event::key && depth <= 2) {
+            const std::string &name = parsed.get_ref<const std::string &>();
+            if (depth == 1) parameter_ = name;
+            if (!names_.back().insert(name).second && found_.depth == 0)
+                found_ = Repeated{depth, parameter_, depth == 2 ? name : std::string()};
+        }
+        return true;
+    }
+    const Repeated &found() const { return found_; }
+
+   private:
+    std::vector<std::set<std::string>> names_;  // those of each open object
+    std::string parameter_;
+    Repeated found_;
+};
 
 // The parser's own description, without its exception tag and position.
 std::string parse_message(const nlohmann::json::parse_error &e) {
@@ -51,8 +89,13 @@ std::string parse_message(const nlohmann::json::parse_error &e) {
 
 Expected<ParameterFile> read_parameter_file(std::string_view text, const std::string &file) {
     Json root;
+    RepeatFinder repeats;
     try {
-        root = Json::parse(text.begin(), text.end());
+        // the parser keeps a copy of its callback, so it gets a reference
+        root = Json::parse(text.begin(), text.end(),
+                           [&repeats](int depth, Json::parse_event_t event, Json &parsed) {
+                               return repeats(depth, event, parsed);
+                           });
     } catch (const nlohmann::json::parse_error &e) {
         // e.byte counts the characters read, the offending one included
         Position p = position_of(text, e.byte == 0 ? 0 : e.byte - 1);
@@ -64,6 +107,15 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
     }
     if (!root.is_object())
         return InputError{file, 0, 0, "expected a JSON object mapping parameter names to values"};
+
+    if (const Repeated &r = repeats.found(); r.depth == 1) {
+        Position p = find_key(text, r.parameter, true);
+        return InputError{file, p.line, p.column, "parameter '" + r.parameter + "': named twice"};
+    } else if (r.depth == 2) {
+        Position p = find_key(text, r.parameter);
+        return InputError{file, p.line, p.column,
+                          "parameter '" + r.parameter + "': '" + r.member + "' given twice"};
+    }
 
     ParameterFile result;
     result.file = file;

@@ -122,6 +122,17 @@ TEST(SpectrumColumns, ConvertsTheConductivityInSiemensPerMetre) {
     Expected<Spectrum> s = read_spectrum(row, "in.csv", o);
     ASSERT_TRUE(s.ok()) << s.error().to_string();
     EXPECT_NEAR(s.value().eps_imag[0], 1000.0, 1e-3);
+
+    // eps'' beyond the range of a double, or 0/0 at a frequency that is 0 once
+    // multiplied by 2 pi eps0: an error, never a non-finite point
+    for (const char *bytes : {"50,4,1\n1e-300,4,1e10\n", "50,4,1\n5e-324,4,0\n"}) {
+        Expected<Spectrum> bad = read_spectrum(bytes, "in.csv", o);
+        ASSERT_FALSE(bad.ok()) << bytes;
+        EXPECT_EQ(bad.error().line, 2u);
+        EXPECT_EQ(bad.error().column, 3u);
+        EXPECT_NE(bad.error().message.find("gives no finite eps_imag"), std::string::npos)
+            << bad.error().message;
+    }
 }
 
 TEST(ParameterFile, ReadsNumbersAndObjects) {
@@ -166,7 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"vary_not_bool", "{\"R1\": {\"vary\": 1}}", 1, 2, "'vary' must be true or false"},
         Fault{"unknown_member", "{\"R1\": {\"valeu\": 1}}", 1, 2, "unknown member 'valeu'"},
         Fault{"min_above_max", "{\"R1\": {\"min\": 2, \"max\": 1}}", 1, 2, "min is greater than max"},
-        Fault{"overflowing_number", "{\"R1\": 1e999}", 0, 0, "number overflow"}),
+        Fault{"overflowing_number", "{\"R1\": 1e999}", 0, 0, "number overflow"},
+        // the parser would keep the last value and drop the first unseen
+        Fault{"repeated_name", "{\"R1\": 1,\n \"C1\": 2,\n \"R1\": 3}", 3, 2, "parameter 'R1': named twice"},
+        Fault{"repeated_member", "{\"R1\": 1,\n \"C1\": {\"value\": 1, \"vary\": false, \"value\": 2}}", 2, 2,
+              "parameter 'C1': 'value' given twice"}),
     fault_name);
 
 TEST(AsciiSpelling, SpellsTheCatalogueNames) {
