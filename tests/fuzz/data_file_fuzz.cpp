@@ -18,12 +18,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "data_file.h"
+#include "../host/spectrum_csv.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -84,16 +84,6 @@ void check_reading(const Expected<Spectrum> &r, std::string_view bytes) {
     }
 }
 
-std::string as_csv(const Spectrum &s) {
-    std::string out = "frequency_hz,eps_real,eps_imag\n";
-    char row[96];
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        std::snprintf(row, sizeof row, "%.17g,%.17g,%.17g\n", s.frequency[i], s.eps_real[i], s.eps_imag[i]);
-        out += row;
-    }
-    return out;
-}
-
 // Takes a NUL-ended field off the front of `in` (all of it if there is no NUL).
 std::string take_field(std::string_view &in) {
     const std::size_t end = in.find('\0');
@@ -126,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (!r.ok()) return 0;
     const Spectrum &s = r.value();
-    const Expected<Spectrum> again = read_spectrum(as_csv(s), kFile);
+    const Expected<Spectrum> again = read_spectrum(zavo_test::spectrum_csv(s), kFile);
     FUZZ_CHECK(again.ok() && same_values(again.value(), s), "a spectrum written as CSV reads back the same");
 
     if (options.sigma_si) {

@@ -19,6 +19,7 @@
 #include "parameters.h"
 #include "plugin.h"
 #include "program.h"
+#include "spectrum_csv.h"
 #include "synthetic.h"
 
 namespace zavo_host {
@@ -48,9 +49,9 @@ int cores() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-// Spectrum k: electrode resistance, conductivity, relaxation strength and
+// Spectrum k as a data file: electrode resistance, conductivity, relaxation strength and
 // time drawn around the start (seeded), 0.5 % noise.
-std::string spectrum_csv(const Plugin &plugin, const FunctionInfo &function, int k) {
+std::string soak_spectrum(const Plugin &plugin, const FunctionInfo &function, int k) {
     std::mt19937 rng(1000u + static_cast<unsigned>(k));
     std::uniform_real_distribution<double> decades(-1.0, 1.0);
     std::vector<double> truth;
@@ -66,14 +67,8 @@ std::string spectrum_csv(const Plugin &plugin, const FunctionInfo &function, int
     set("epsinf", 3.0);
     set("Deltaeps1", 5.0 * std::pow(10.0, 0.3 * decades(rng)));
     set("tauHN1", 1e-6 * std::pow(10.0, decades(rng)));
-    const Spectrum s = synthetic_spectrum(plugin, function, truth, kPoints, 0.005, 7u + static_cast<unsigned>(k));
-    std::string csv = "frequency_hz,eps_real,eps_imag\n";
-    char row[96];
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        std::snprintf(row, sizeof row, "%.17g,%.17g,%.17g\n", s.frequency[i], s.eps_real[i], s.eps_imag[i]);
-        csv += row;
-    }
-    return csv;
+    return zavo_test::spectrum_csv(
+        synthetic_spectrum(plugin, function, truth, kPoints, 0.005, 7u + static_cast<unsigned>(k)));
 }
 
 // A fit's entry as the result file prints it, without the time it took.
@@ -93,7 +88,7 @@ TEST(Soak, ParallelFitsOfManySpectraEqualFitsOneByOne) {
         char name[32];
         std::snprintf(name, sizeof name, "s%03d.csv", k);
         data.push_back(name);
-        write_text(dir / name, spectrum_csv(plugin, function, k));
+        write_text(dir / name, soak_spectrum(plugin, function, k));
     }
     write_text(dir / "start.json", kStart);
 
