@@ -4,7 +4,8 @@
 //   - an error carries the file name, a line within the text and a column
 //     exactly when it has a line;
 //   - every entry read has finite numbers, min <= max, a name no other entry
-//     has, and, where it has a position, its name written there in quotes;
+//     has, and a position where its name is written (as a JSON string,
+//     escapes and all), the entries in the order of the file;
 //   - the entries written back as a parameter file read back the same;
 //   - the same text with CRLF line ends made LF reads the same entries, or
 //     fails on the same line.
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,17 @@ bool same_entries(const ParameterFile &a, const ParameterFile &b) {
     return true;
 }
 
+// The JSON string that starts `rest` (at its first character, a quote), or
+// "<none>": the shortest prefix ending in a quote that is a JSON string.
+std::string string_at(std::string_view rest) {
+    if (rest.empty() || rest.front() != '"') return "<none>";
+    for (std::size_t end = rest.find('"', 1); end != std::string_view::npos; end = rest.find('"', end + 1)) {
+        const auto token = nlohmann::json::parse(rest.substr(0, end + 1), nullptr, false);
+        if (token.is_string()) return token.get<std::string>();
+    }
+    return "<none>";
+}
+
 void check_position(std::size_t line, std::size_t column, const std::vector<std::string_view> &lines) {
     FUZZ_CHECK((line == 0) == (column == 0), "a column exactly when there is a line");
     FUZZ_CHECK(line <= lines.size(), "a line within the text");
@@ -73,15 +86,18 @@ void check_reading(const Expected<ParameterFile> &r, std::string_view text) {
     }
     FUZZ_CHECK(r.value().file == kFile, "a parameter file names its file");
     std::set<std::string> names;
+    std::pair<std::size_t, std::size_t> previous{0, 0};
     for (const ParameterEntry &e : r.value().entries) {
         FUZZ_CHECK(names.insert(e.name).second, "each name once");
         for (const std::optional<double> &v : {e.value, e.min, e.max})
             FUZZ_CHECK(!v || std::isfinite(*v), "finite numbers");
         FUZZ_CHECK(!(e.min && e.max) || *e.min <= *e.max, "min <= max");
+        FUZZ_CHECK(e.line != 0, "an entry has a position");
         check_position(e.line, e.column, lines);
-        if (e.line != 0)
-            FUZZ_CHECK(lines[e.line - 1].substr(e.column - 1).rfind('"' + e.name + '"', 0) == 0,
-                       "an entry's position is where its name is written");
+        FUZZ_CHECK(previous < std::make_pair(e.line, e.column), "entries in the order of the file");
+        previous = {e.line, e.column};
+        FUZZ_CHECK(string_at(lines[e.line - 1].substr(e.column - 1)) == e.name,
+                   "an entry's position is where its name is written");
     }
 }
 

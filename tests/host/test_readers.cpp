@@ -181,7 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
         // the parser would keep the last value and drop the first unseen
         Fault{"repeated_name", "{\"R1\": 1,\n \"C1\": 2,\n \"R1\": 3}", 3, 2, "parameter 'R1': named twice"},
         Fault{"repeated_member", "{\"R1\": 1,\n \"C1\": {\"value\": 1, \"vary\": false, \"value\": 2}}", 2, 2,
-              "parameter 'C1': 'value' given twice"}),
+              "parameter 'C1': 'value' given twice"},
+        // the same name spelt with an escape, and a nested name like it before it
+        Fault{"repeated_name_escaped", "{\"R1\": 1, \"C1\": {\"R1\": 2},\n  \"R\\u0031\": 3}", 2, 3,
+              "parameter 'R1': named twice"},
+        // positions come from the top-level object, not from the first look-alike
+        Fault{"position_of_top_level_name", "{\"C1\": {\"min\": 1},\n \"min\": {\"max\": 0, \"min\": 1}}", 2, 2,
+              "parameter 'min': min is greater than max"}),
     fault_name);
 
 TEST(AsciiSpelling, SpellsTheCatalogueNames) {
