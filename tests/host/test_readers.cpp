@@ -89,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"infinite_frequency", "inf,2,3\n", 1, 1, "frequency is not finite"},
         Fault{"nan_eps_real", "100,nan,3\n", 1, 2, "eps_real is not finite"},
         Fault{"infinite_eps_imag", "100\t2\t-inf\n", 1, 3, "eps_imag is not finite"},
-        Fault{"overflowing_number", "100,1e999,3\n", 1, 2, "is not a number"}),
+        Fault{"overflowing_number", "100,1e999,3\n", 1, 2, "'1e999' is beyond the range of a double"},
+        // a number out of range in the first row is no header's name: the row is not dropped
+        Fault{"underflowing_first_frequency", "1e-400,2,3\n100,2,3\n", 1, 1, "'1e-400' is beyond the range"},
+        Fault{"two_signs", "100,+-2,3\n", 1, 2, "'+-2' is not a number"}),
     fault_name);
 
 TEST(SpectrumColumns, PicksColumnsByNumberOrHeaderName) {
