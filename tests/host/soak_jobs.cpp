@@ -1,8 +1,10 @@
 // A soak of the `zavo` program: 200 synthetic spectra fitted with --jobs
 // equal to the cores this process may run on, then each on its own, in its
 // own process.  The results must be the same as printed (everything but the
-// time taken), and every run must exit cleanly: in a sanitizer build that
-// includes LeakSanitizer's check at exit of each process.
+// time taken), and every run must exit cleanly: that includes, in the
+// sanitizer builds, LeakSanitizer's check at the exit of each process or
+// ThreadSanitizer's reports.  The spectra and results stay in the test's
+// build directory when it fails.
 #include <gtest/gtest.h>
 #include <sched.h>
 
