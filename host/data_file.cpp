@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <optional>
 #include <system_error>
 
 namespace zavo_host {
@@ -35,15 +34,26 @@ std::vector<std::string_view> split(std::string_view line, char delimiter) {
     }
 }
 
-// A whole field as a double; "nan" and "inf" parse (and are rejected later
-// by the range checks with a clearer message).
-std::optional<double> parse_number(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
+struct Number {
+    enum class Kind { number, out_of_range, not_a_number } kind = Kind::not_a_number;
     double value = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return value;
+};
+
+// A whole field as a double; "nan" and "inf" parse (and are rejected later
+// by the range checks with a clearer message).  A number written beyond the
+// range of a double is still a number, not a header's name.
+Number parse_number(std::string_view s) {
+    Number n;
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-') return n;  // "+-1" has one sign too many
+    }
+    if (s.empty()) return n;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n.value);
+    if (end != s.data() + s.size()) return n;
+    if (ec == std::errc()) n.kind = Number::Kind::number;
+    if (ec == std::errc::result_out_of_range) n.kind = Number::Kind::out_of_range;
+    return n;
 }
 
 std::string shorten(std::string_view s) {
@@ -87,7 +97,7 @@ Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file
 
     const char delimiter = lines.front().text.find('\t') != std::string_view::npos ? '\t' : ',';
     const std::vector<std::string_view> first = split(lines.front().text, delimiter);
-    const bool has_header = !parse_number(first.front());
+    const bool has_header = parse_number(first.front()).kind == Number::Kind::not_a_number;
 
     const char *const quantity[3] = {"frequency", "eps_real",
                                      options.sigma_si ? "sigma_real" : "eps_imag"};
@@ -123,20 +133,31 @@ Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file
         double value[3];
         for (int q = 0; q < 3; ++q) {
             std::string_view field = fields[column[q]];
-            std::optional<double> number = parse_number(field);
-            if (!number)
+            const Number number = parse_number(field);
+            if (number.kind == Number::Kind::not_a_number)
                 return fail(line.number, column[q] + 1,
                             std::string(quantity[q]) + ": '" + shorten(field) +
                                 "' is not a number");
-            if (!std::isfinite(*number))
+            if (number.kind == Number::Kind::out_of_range)
+                return fail(line.number, column[q] + 1,
+                            std::string(quantity[q]) + ": '" + shorten(field) +
+                                "' is beyond the range of a double");
+            if (!std::isfinite(number.value))
                 return fail(line.number, column[q] + 1,
                             std::string(quantity[q]) + " is not finite: " + shorten(field));
-            value[q] = *number;
+            value[q] = number.value;
         }
         if (!(value[0] > 0))
             return fail(line.number, column[0] + 1,
                         "frequency must be positive, not " + shorten(fields[column[0]]));
-        if (options.sigma_si) value[2] = value[2] / (kTwoPi * value[0] * kEpsilon0SI);
+        if (options.sigma_si) {
+            // a large conductivity at a tiny frequency gives more than a double holds
+            value[2] = value[2] / (kTwoPi * value[0] * kEpsilon0SI);
+            if (!std::isfinite(value[2]))
+                return fail(line.number, column[2] + 1,
+                            "sigma_real " + shorten(fields[column[2]]) + " S/m at " +
+                                shorten(fields[column[0]]) + " Hz gives no finite eps_imag");
+        }
         spectrum.frequency.push_back(value[0]);
         spectrum.eps_real.push_back(value[1]);
         spectrum.eps_imag.push_back(value[2]);

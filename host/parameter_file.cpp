@@ -1,6 +1,8 @@
 #include "parameter_file.h"
 
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,16 +30,68 @@ Position position_of(std::string_view text, std::size_t offset) {
     return p;
 }
 
-// Where the member name `key` is written, if it is written literally.
-Position find_key(std::string_view text, const std::string &key) {
-    const std::string quoted = '"' + key + '"';
-    for (std::size_t at = text.find(quoted); at != std::string_view::npos;
-         at = text.find(quoted, at + 1)) {
-        std::size_t next = text.find_first_not_of(" \t\r\n", at + quoted.size());
-        if (next != std::string_view::npos && text[next] == ':') return position_of(text, at);
+// Where each member name of the top-level object is written, in order: the
+// offset of its opening quote.  `text` has been parsed, so it is well-formed
+// JSON and every string ends.
+std::vector<std::size_t> top_level_names(std::string_view text) {
+    std::vector<std::size_t> names;
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == '"') {
+            const std::size_t start = i;
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            const std::size_t next = text.find_first_not_of(" \t\r\n", i + 1);
+            if (depth == 1 && next != std::string_view::npos && text[next] == ':')
+                names.push_back(start);
+        }
     }
-    return {};
+    return names;
 }
+
+// The first member name given twice in the file's object (depth 1) or in
+// one parameter's object (depth 2).  The parser keeps only the last value of
+// a repeated name, which would drop a setting without a word.
+struct Repeated {
+    int depth = 0;
+    std::size_t member = 0;  // which top-level member: the repeated one, or the one it is in
+    std::string parameter;   // that member's name
+    std::string name;        // the repeated name inside it (depth 2)
+};
+
+class RepeatFinder {
+   public:
+    bool operator()(int depth, Json::parse_event_t event, Json &parsed) {
+        using Event = Json::parse_event_t;
+        if (event == Event::object_start) {
+            names_.emplace_back();
+        } else if (event == Event::object_end) {
+            names_.pop_back();
+        } else if (event == Event::key && depth <= 2) {
+            const std::string &name = parsed.get_ref<const std::string &>();
+            if (depth == 1) {
+                member_ = members_++;
+                parameter_ = name;
+            }
+            if (!names_.back().insert(name).second && found_.depth == 0)
+                found_ = Repeated{depth, member_, parameter_, depth == 2 ? name : std::string()};
+        }
+        return true;
+    }
+    const Repeated &found() const { return found_; }
+
+   private:
+    std::vector<std::set<std::string>> names_;  // those of each open object
+    std::size_t members_ = 0;                   // top-level members so far
+    std::size_t member_ = 0;                    // the current one
+    std::string parameter_;
+    Repeated found_;
+};
 
 // The parser's own description, without its exception tag and position.
 std::string parse_message(const nlohmann::json::parse_error &e) {
@@ -51,8 +105,13 @@ std::string parse_message(const nlohmann::json::parse_error &e) {
 
 Expected<ParameterFile> read_parameter_file(std::string_view text, const std::string &file) {
     Json root;
+    RepeatFinder repeats;
     try {
-        root = Json::parse(text.begin(), text.end());
+        // the parser keeps a copy of its callback, so it gets a reference
+        root = Json::parse(text.begin(), text.end(),
+                           [&repeats](int depth, Json::parse_event_t event, Json &parsed) {
+                               return repeats(depth, event, parsed);
+                           });
     } catch (const nlohmann::json::parse_error &e) {
         // e.byte counts the characters read, the offending one included
         Position p = position_of(text, e.byte == 0 ? 0 : e.byte - 1);
@@ -65,12 +124,24 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
     if (!root.is_object())
         return InputError{file, 0, 0, "expected a JSON object mapping parameter names to values"};
 
+    const std::vector<std::size_t> names = top_level_names(text);
+    auto position = [&](std::size_t member) {
+        return member < names.size() ? position_of(text, names[member]) : Position{};
+    };
+    if (const Repeated &r = repeats.found(); r.depth != 0) {
+        Position p = position(r.member);
+        return InputError{file, p.line, p.column,
+                          "parameter '" + r.parameter + "': " +
+                              (r.depth == 1 ? "named twice" : "'" + r.name + "' given twice")};
+    }
+
     ParameterFile result;
     result.file = file;
+    std::size_t member = 0;
     for (const auto &[name, setting] : root.items()) {
         ParameterEntry entry;
         entry.name = name;
-        Position p = find_key(text, name);
+        Position p = position(member++);
         entry.line = p.line;
         entry.column = p.column;
         auto fail = [&](const std::string &message) {

@@ -25,7 +25,7 @@ struct ParameterEntry {
     std::optional<double> min;
     std::optional<double> max;
     std::optional<bool> log;
-    std::size_t line = 0;  // where the name is written, when it can be found
+    std::size_t line = 0;  // where the name is written (its opening quote)
     std::size_t column = 0;
 };
 

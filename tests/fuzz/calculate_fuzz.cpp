@@ -42,14 +42,6 @@ constexpr std::int32_t kMaxPoints = 64;
 constexpr std::size_t kGuard = 16;  // doubles on each side of the outputs
 constexpr std::size_t kMaxParameters = 25;
 
-#define FUZZ_CHECK(cond, what)                                              \
-    do {                                                                    \
-        if (!(cond)) {                                                      \
-            std::fprintf(stderr, "check failed: %s (%s)\n", what, #cond);   \
-            std::abort();                                                   \
-        }                                                                   \
-    } while (0)
-
 // A signalling NaN: arithmetic quiets every NaN it passes on, so no computed
 // output has these bits and a slot that still holds them was not written.
 constexpr std::uint64_t kUnwrittenBits = 0x7FF4DEADBEEF0BADull;

@@ -5,7 +5,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+
+// A finding of a fuzz target's own checks: says which and aborts, which
+// libFuzzer reports (and saves) like a crash.
+#define FUZZ_CHECK(cond, what)                                              \
+    do {                                                                    \
+        if (!(cond)) {                                                      \
+            std::fprintf(stderr, "check failed: %s (%s)\n", what, #cond);   \
+            std::abort();                                                   \
+        }                                                                   \
+    } while (0)
 
 namespace zavo_fuzz {
 
@@ -36,6 +50,14 @@ class Input {
 inline bool same_bits(const double *a, const double *b, std::size_t n) {
     // an empty array may come as a null pointer, which memcmp must not see
     return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+
+// `text` with each CRLF line end made LF; a lone CR stays.
+inline std::string lf_line_ends(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
 }
 
 }  // namespace zavo_fuzz

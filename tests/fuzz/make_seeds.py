@@ -3,7 +3,9 @@
 
 The layouts are those the targets read (little-endian, as on the x86-64
 build that fuzzes): fuzz_calculate takes selector u8, index u32, point count
-i32, 25 parameter doubles and the frequencies; fuzz_elements five doubles.
+i32, 25 parameter doubles and the frequencies; fuzz_elements five doubles;
+fuzz_data_file a flags byte (bit 0 --sigma-si, bit 1 three NUL-ended column
+choices follow) and the file; fuzz_parameter_file the file itself.
 Run it again after changing a layout; findings saved next to the seeds stay.
 """
 import math
@@ -63,6 +65,49 @@ ELEMENTS = {
 }
 
 
+def data_file(text, sigma_si=False, columns=None):
+    flags = (1 if sigma_si else 0) | (2 if columns else 0)
+    head = bytes([flags]) + b''.join(c.encode() + b'\0' for c in columns or [])
+    return head + (text.encode() if isinstance(text, str) else text)
+
+
+HEADER = 'frequency_hz,eps_real,eps_imag\n'
+ROWS = '0.01,1200,5e4\n1,40.5,300.25\n100,12,3.5\n1e4,4.2,0.125\n1e7,3.001,0.02\n'
+
+DATA_FILE = {
+    'plain': data_file(HEADER + ROWS),
+    'no-header': data_file(ROWS),
+    'bom-crlf': data_file('\ufeff' + (HEADER + ROWS).replace('\n', '\r\n')),
+    'tsv': data_file((HEADER + ROWS).replace(',', '\t')),
+    'comments-blanks-quotes': data_file('# sample 7, 25 C\n\n"f", "e1", "e2"\n 1 , +40.5, 3E+2 \n\n100,12,3.5,extra\n'),
+    'columns-by-number': data_file('T,f,a,e1,e2\n300,1,9,40.5,300\n300,100,9,12,3.5\n', columns=['2', '4', '5']),
+    'columns-by-name': data_file('T,f,a,e1,e2\n300,1,9,40.5,300\n300,100,9,12,3.5\n', columns=['f', 'e1', 'e2']),
+    'sigma-si': data_file('f,e1,sigma\n50,4,2.78e-6\n5000,3.9,2.8e-4\n', sigma_si=True),
+    'sigma-si-extremes': data_file('1e-300,4,1e10\n5e-324,4,1\n1e300,4,1e-300\n', sigma_si=True),
+    'non-finite': data_file('inf,1,2\n1,nan,2\n1,2,-inf\n'),
+    'bad-rows': data_file(HEADER + '1,2\n0,2,3\n-1,2,3\n1,2x,3\n1e999,2,3\n'),
+    'header-only': data_file(HEADER),
+    'empty': data_file(''),
+    'not-utf8': data_file(b'\xff\xfe1,2,3\n\x80,\xc3\x28,3\n'),
+}
+
+PARAMETER_FILE = {
+    'numbers': '{"R1": 1e5, "C1": 1e-10, "alphadrc1": 0.1}',
+    'objects': ('{\n  "R1": 1e5,\n  "\u03b1drc1": {"value": 0.1, "min": 0, "max": 1},\n'
+                '  "sigmadc": {"vary": false},\n  "tauHN1": {"value": 1e-6, "min": null, "log": false}\n}\n'),
+    'utf8-names-crlf': '{\r\n  "\u03c3dc": 1.3e-8,\r\n  "\u03b5\u221e": {"value": 3.5, "min": 1, "max": 100}\r\n}\r\n',
+    'escaped-name': '{"\\u03c4HN1": 1e-6, "a\\"b": 1}',
+    'repeated-name': '{"R1": 1, "R1": 2}',
+    'repeated-member': '{"R1": {"value": 1, "value": 2}}',
+    'bad-types': '{"R1": "1e5", "C1": {"vary": 1}, "x": [1], "y": null, "z": {"valeu": 1}}',
+    'min-above-max': '{"R1": {"min": 2, "max": 1}}',
+    'overflow': '{"R1": 1e999}',
+    'not-an-object': '[1, 2, {"R1": 1}]',
+    'malformed': '{\n  "R1": 1e5,\n  "C1" 1e-9\n}',
+    'deep': '[' * 64 + ']' * 64,
+    'empty': '',
+}
+
 def write(target, seeds, encode):
     d = os.path.join(HERE, 'corpus', target)
     os.makedirs(d, exist_ok=True)
@@ -73,3 +118,5 @@ def write(target, seeds, encode):
 
 write('fuzz_calculate', CALCULATE, lambda b: b)
 write('fuzz_elements', ELEMENTS, lambda v: struct.pack('<5d', *v))
+write('fuzz_data_file', DATA_FILE, lambda b: b)
+write('fuzz_parameter_file', PARAMETER_FILE, lambda t: t.encode())

@@ -1,7 +1,6 @@
 // The `zavo` program as a user runs it: exit status, messages on stderr,
 // outputs left behind (or not), series and parallel fits.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,33 +15,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_text(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const fs::path &path, const std::string &text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string quoted(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using zavo_test::Outcome;
+using zavo_test::read_text;
+using zavo_test::write_text;
 
 // Function 0: blocking electrodes in series with a conducting sample with
 // one relaxation.  `scale` shifts conductivity and relaxation time, as a
@@ -72,17 +54,7 @@ class Cli : public testing::Test {
     fs::path path(const std::string &name) const { return dir_ / name; }
 
     Outcome run(const std::vector<std::string> &args) const {
-        std::string command = "cd " + quoted(dir_.string()) + " && " + quoted(ZAVO_PROGRAM);
-        for (const std::string &a : args) command += " " + quoted(a);
-        command += " >" + quoted(path(".stdout").string()) + " 2>" + quoted(path(".stderr").string());
-        Outcome r;
-        int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = read_text(path(".stdout"));
-        r.err = read_text(path(".stderr"));
-        fs::remove(path(".stdout"));
-        fs::remove(path(".stderr"));
-        return r;
+        return zavo_test::run_program(ZAVO_PROGRAM, dir_, args);
     }
 
     // A measured-looking spectrum: the model with a fixed 0.5 % ripple.

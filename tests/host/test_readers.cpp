@@ -89,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"infinite_frequency", "inf,2,3\n", 1, 1, "frequency is not finite"},
         Fault{"nan_eps_real", "100,nan,3\n", 1, 2, "eps_real is not finite"},
         Fault{"infinite_eps_imag", "100\t2\t-inf\n", 1, 3, "eps_imag is not finite"},
-        Fault{"overflowing_number", "100,1e999,3\n", 1, 2, "is not a number"}),
+        Fault{"overflowing_number", "100,1e999,3\n", 1, 2, "'1e999' is beyond the range of a double"},
+        // a number out of range in the first row is no header's name: the row is not dropped
+        Fault{"underflowing_first_frequency", "1e-400,2,3\n100,2,3\n", 1, 1, "'1e-400' is beyond the range"},
+        Fault{"two_signs", "100,+-2,3\n", 1, 2, "'+-2' is not a number"}),
     fault_name);
 
 TEST(SpectrumColumns, PicksColumnsByNumberOrHeaderName) {
@@ -122,6 +125,17 @@ TEST(SpectrumColumns, ConvertsTheConductivityInSiemensPerMetre) {
     Expected<Spectrum> s = read_spectrum(row, "in.csv", o);
     ASSERT_TRUE(s.ok()) << s.error().to_string();
     EXPECT_NEAR(s.value().eps_imag[0], 1000.0, 1e-3);
+
+    // eps'' beyond the range of a double, or 0/0 at a frequency that is 0 once
+    // multiplied by 2 pi eps0: an error, never a non-finite point
+    for (const char *bytes : {"50,4,1\n1e-300,4,1e10\n", "50,4,1\n5e-324,4,0\n"}) {
+        Expected<Spectrum> bad = read_spectrum(bytes, "in.csv", o);
+        ASSERT_FALSE(bad.ok()) << bytes;
+        EXPECT_EQ(bad.error().line, 2u);
+        EXPECT_EQ(bad.error().column, 3u);
+        EXPECT_NE(bad.error().message.find("gives no finite eps_imag"), std::string::npos)
+            << bad.error().message;
+    }
 }
 
 TEST(ParameterFile, ReadsNumbersAndObjects) {
@@ -166,7 +180,17 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"vary_not_bool", "{\"R1\": {\"vary\": 1}}", 1, 2, "'vary' must be true or false"},
         Fault{"unknown_member", "{\"R1\": {\"valeu\": 1}}", 1, 2, "unknown member 'valeu'"},
         Fault{"min_above_max", "{\"R1\": {\"min\": 2, \"max\": 1}}", 1, 2, "min is greater than max"},
-        Fault{"overflowing_number", "{\"R1\": 1e999}", 0, 0, "number overflow"}),
+        Fault{"overflowing_number", "{\"R1\": 1e999}", 0, 0, "number overflow"},
+        // the parser would keep the last value and drop the first unseen
+        Fault{"repeated_name", "{\"R1\": 1,\n \"C1\": 2,\n \"R1\": 3}", 3, 2, "parameter 'R1': named twice"},
+        Fault{"repeated_member", "{\"R1\": 1,\n \"C1\": {\"value\": 1, \"vary\": false, \"value\": 2}}", 2, 2,
+              "parameter 'C1': 'value' given twice"},
+        // the same name spelt with an escape, and a nested name like it before it
+        Fault{"repeated_name_escaped", "{\"R1\": 1, \"C1\": {\"R1\": 2},\n  \"R\\u0031\": 3}", 2, 3,
+              "parameter 'R1': named twice"},
+        // positions come from the top-level object, not from the first look-alike
+        Fault{"position_of_top_level_name", "{\"C1\": {\"min\": 1},\n \"min\": {\"max\": 0, \"min\": 1}}", 2, 2,
+              "parameter 'min': min is greater than max"}),
     fault_name);
 
 TEST(AsciiSpelling, SpellsTheCatalogueNames) {
