@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "data_file.h"
-#include "../host/spectrum_csv.h"
+#include "../host/csv_writer.h"
 #include "fuzz_input.h"
 
 namespace {

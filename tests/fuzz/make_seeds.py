@@ -43,7 +43,7 @@ CALCULATE = {
     'empty': calculate(0, 0, 0, REFERENCE, []),
     'negative-count': calculate(1, 1, -1, REFERENCE, []),
     'most-negative-count': calculate(0, 0, -2**31, REFERENCE, []),
-    'special-frequencies': calculate(1, 1, 8, REFERENCE,
+    'extreme-frequencies': calculate(1, 1, 8, REFERENCE,
                                      [0.0, -0.0, -100, INF, -INF, NAN, 5e-324, 1.7976931348623157e308]),
     'drc-alpha-one': calculate(0, 0, 2, with_(DEFAULTS, p2=1), [1, 1e3]),
     'drc-alpha-above-one-beta-zero': calculate(0, 0, 2, with_(DEFAULTS, p0=10, p1=1e-9, p6=1.5, p7=0), [1, 1e3]),

@@ -21,7 +21,7 @@
 #include "parameters.h"
 #include "plugin.h"
 #include "program.h"
-#include "spectrum_csv.h"
+#include "csv_writer.h"
 #include "synthetic.h"
 
 namespace zavo_host {
