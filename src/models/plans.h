@@ -37,8 +37,9 @@ namespace zavo {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// exp(a + ib) for a finite non-zero b with cos b and sin b given, by the
-// rules of exp restricted to that b; a is never NaN here.
+// exp(a + ib) for a finite b with cos b and sin b given, by the rules of
+// exp restricted to that b (an infinite a only with b non-zero); a is never
+// NaN here.
 inline Complex exp_given_angle(double a, double cos_b, double sin_b) {
     if (std::isfinite(a)) {
         const double e = std::exp(a);
@@ -169,11 +170,7 @@ void broadened_at(const BroadenedPlan (&plans)[N], double f, Complex (&out)[N]) 
             const double px = lr[i] * beta - li[i] * 0.0, py = lr[i] * 0.0 + li[i] * beta;
             simple[i] = std::isfinite(px) && std::isfinite(py);
             if (simple[i]) {
-                const double e = std::exp(px), c = std::cos(py), s = std::sin(py);
-                // exp(px) overflowed: an infinity in the direction of (cos py, sin py)
-                const Complex v = std::isinf(e) ? Complex{std::copysign(kInfinity, c),
-                                                          std::copysign(kInfinity, s)}
-                                                : Complex{e * c, e * s};
+                const Complex v = exp_given_angle(px, std::cos(py), std::sin(py));
                 out[i] = quotient({plans[i].numerator, 0.0}, v);
             }
         }
