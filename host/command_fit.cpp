@@ -3,13 +3,17 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <thread>
 
+#include "auto_model.h"
+#include "auto_report.h"
 #include "commands.h"
 #include "csv_writer.h"
 #include "errors.h"
 #include "fit_series.h"
 #include "inputs.h"
 #include "output_file.h"
+#include "parameter_writer.h"
 #include "plot.h"
 #include "plugin.h"
 #include "report.h"
@@ -31,6 +35,9 @@ struct FitCommandOptions {
     std::vector<std::string> columns;
     bool sigma_si = false;
     int max_iterations = 200;
+    bool auto_model = false;    // --auto: elements and start values from the data
+    bool continuation = false;  // --continue: with --auto, each spectrum from the one before
+    std::string save_start;
 };
 
 // Where the fitted curve of data file `data` goes: `curve` itself for a
@@ -42,6 +49,60 @@ std::string curve_path(const std::string &curve, const std::string &data, bool s
     std::size_t slash = curve.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return curve + "-" + stem;
     return curve.substr(0, dot) + "-" + stem + curve.substr(dot);
+}
+
+// --auto: every spectrum's candidates fitted and one chosen (auto_model.h).
+int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin, const FunctionInfo &function,
+                 const FitOptions &fit_options, const DataOptions &data_options) {
+    const ParameterOverrides overrides = load_parameter_overrides(options.params, function);
+    std::vector<Spectrum> spectra;
+    for (const std::string &path : options.data) {
+        spectra.push_back(load_spectrum(path, data_options));
+        if (std::optional<InputError> error = check_fittable(spectra.back(), overrides.setup, fit_options.weighting))
+            throw HostError(*error);
+    }
+    const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::vector<AutoFit> autos =
+        fit_auto_series(plugin, function, spectra, &overrides, fit_options, jobs, options.continuation);
+    std::vector<FitResult> fits;
+    std::vector<AutoSummary> summaries;
+    for (const AutoFit &a : autos) {
+        fits.push_back(a.best().fit);
+        summaries.push_back(auto_summary(a));
+        std::cout << fit_report(function, a.best().start, a.best().fit) << candidates_report(a) << "\n";
+    }
+    if (fits.size() > 1) std::cout << series_report(function, fits) << "\n";
+    std::cout.flush();
+
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    if (!options.plot.empty()) {
+        outputs.push_back(std::make_unique<OutputFile>(options.plot));
+        write_plot(*outputs.back(), fit_panels(plugin, function, spectra, fits));
+    }
+    if (!options.out.empty()) {
+        outputs.push_back(std::make_unique<OutputFile>(options.out));
+        outputs.back()->write(results_to_json(function, fit_options.weighting, fits, summaries));
+    }
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        const bool several = fits.size() > 1;
+        if (!options.curve.empty()) {
+            outputs.push_back(std::make_unique<OutputFile>(curve_path(options.curve, spectra[i].file, several)));
+            const std::vector<double> model = evaluate(plugin, function, spectra[i].frequency, fits[i].values);
+            outputs.back()->write([&](std::ostream &out) { write_model_csv(out, spectra[i].frequency, model); });
+        }
+        if (!options.save_start.empty()) {
+            outputs.push_back(std::make_unique<OutputFile>(curve_path(options.save_start, spectra[i].file, several)));
+            outputs.back()->write(parameter_file_text(function, autos[i].best().start));
+        }
+    }
+    for (auto &output : outputs) output->commit();
+    int status = kExitOk;
+    for (const FitResult &fit : fits) {
+        if (fit.converged) continue;
+        std::cerr << "zavo: warning: the fit of " << fit.data << " did not converge: " << fit.solver_message << "\n";
+        status = kExitNotConverged;
+    }
+    return status;
 }
 
 int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
@@ -62,6 +123,10 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
 
     const Plugin plugin(plugin_path(options.plugin, common));
     const FunctionInfo function = plugin.find(options.function);
+    if (options.auto_model) return run_fit_auto(options, plugin, function, fit_options, data_options);
+    if (options.params.empty()) throw UsageError("--params is required without --auto");
+    if (options.continuation || !options.save_start.empty())
+        throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") + " needs --auto");
     const ParameterSetup setup = load_parameters(options.params, function);
 
     // every input is read and checked before the first fit
@@ -117,7 +182,14 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     fit->add_option("FUNCTION", options->function, "index or name")->required();
     // required, but checked in run_fit for a clearer message
     fit->add_option("DATA", options->data, "data files (CSV or TSV: frequency in Hz, eps', eps'')");
-    fit->add_option("--params", options->params, "parameter file (JSON): start values, vary, bounds")->required();
+    fit->add_option("--params", options->params,
+                    "parameter file (JSON): start values, vary, bounds; required without --auto");
+    fit->add_flag("--auto", options->auto_model,
+                  "choose the elements and start values from the data; a parameter file's settings are kept");
+    fit->add_flag("--continue", options->continuation,
+                  "with --auto, fit each later spectrum with the model and values chosen for the one before");
+    fit->add_option("--save-start", options->save_start,
+                    "with --auto, write the chosen model's start values as a parameter file (JSON)");
     fit->add_option("--out", options->out, "result file (JSON)");
     fit->add_option("--curve", options->curve,
                     "the fitted model at the data frequencies (CSV); for several files the data "

@@ -352,10 +352,15 @@ SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
         };
         const std::size_t lo = extent(-1), hi = extent(+1);
         const ShapeMatch m = match_step(c.frequency, raw_eps, lo, hi, r.peak_frequency);
-        r.alpha = m.shape.alpha;
-        r.beta = m.shape.beta;
-        r.tau = m.tau;
-        r.delta_eps = m.delta_eps > 0 ? m.delta_eps : height / m.shape.height;
+        if (std::isfinite(m.cost)) {
+            r.alpha = m.shape.alpha;
+            r.beta = m.shape.beta;
+            r.tau = m.tau;
+            r.delta_eps = m.delta_eps;
+        } else {  // no step of positive strength matches: a Debye peak of this height
+            r.tau = 1 / (2 * kPi * r.peak_frequency);
+            r.delta_eps = height / (kPi / 4);
+        }
         peaks.push_back(r);
         heights.push_back(height);
     }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "auto_model.h"
 #include "data_file.h"
 #include "parameters.h"
 #include "plugin.h"
@@ -13,6 +14,10 @@ namespace zavo_host {
 // The parameter file at `path` resolved against `function`; an empty path
 // leaves every parameter fixed at its default.
 ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function);
+
+// The parameter file at `path` as overrides of estimated start values: what
+// it names, resolved; an empty path names nothing.
+ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function);
 
 Spectrum load_spectrum(const std::string &path, const DataOptions &options);
 

@@ -14,7 +14,7 @@ Json number_or_null(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr
 }  // namespace
 
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
-                            const std::vector<FitResult> &fits) {
+                            const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos) {
     Json root;
     root["function"] = function.name;
     root["function_index"] = function.index;
@@ -50,6 +50,18 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting,
             correlation[function.parameters[static_cast<std::size_t>(fit.varied[i])].name] = row;
         }
         entry["correlation"] = correlation;
+        const std::size_t at = static_cast<std::size_t>(&fit - fits.data());
+        if (at < autos.size()) {
+            Json candidates = Json::array();
+            for (const CandidateSummary &c : autos[at].candidates)
+                candidates.push_back({{"elements", c.elements},
+                                      {"chi2", number_or_null(c.chi2)},
+                                      {"aic", number_or_null(c.aic)},
+                                      {"bic", number_or_null(c.bic)},
+                                      {"free_parameters", c.free_parameters},
+                                      {"converged", c.converged}});
+            entry["auto"] = {{"candidates", candidates}, {"chosen", autos[at].chosen}};
+        }
         entries.push_back(entry);
     }
     root["fits"] = entries;

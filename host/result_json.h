@@ -9,9 +9,23 @@
 
 namespace zavo_host {
 
+// One candidate model of `fit --auto`, as its result entry lists it.
+struct CandidateSummary {
+    std::vector<std::string> elements;  // "HN1", "DRC1", "UDR", "Dyre", ...
+    double chi2 = 0, aic = 0, bic = 0;
+    int free_parameters = 0;
+    bool converged = false;
+};
+
+struct AutoSummary {
+    std::vector<CandidateSummary> candidates;
+    std::size_t chosen = 0;
+};
+
 // The JSON text of the results, in the order of the data files.  A standard
-// error that could not be computed is written as null.
+// error that could not be computed is written as null.  With `autos` (one
+// per fit), each entry carries "auto": {"candidates": [...], "chosen": k}.
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
-                            const std::vector<FitResult> &fits);
+                            const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos = {});
 
 }  // namespace zavo_host

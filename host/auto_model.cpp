@@ -1,0 +1,343 @@
+#include "auto_model.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <thread>
+
+#include "determinacy.h"
+
+namespace zavo_host {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+int position_of(const FunctionInfo &function, const std::string &ascii) {
+    const ParameterInfo *p = find_parameter(function, ascii);
+    return p == nullptr ? -1 : p->position;
+}
+
+void set(ParameterSetup &setup, int at, double value, double min, double max, bool log) {
+    if (at < 0) return;
+    ParameterSetting &s = setup[static_cast<std::size_t>(at)];
+    s.vary = true;
+    s.min = min;
+    s.max = max;
+    s.log = log;
+    s.value = std::clamp(value, min, max);
+}
+
+void fix(ParameterSetup &setup, int at, double value) {
+    if (at < 0) return;
+    ParameterSetting &s = setup[static_cast<std::size_t>(at)];
+    s = ParameterSetting{};
+    s.value = value;
+}
+
+// A relaxation seed list of `count` terms: the estimated ones, in-window
+// first; when there are too few, the strongest split in two a decade apart.
+std::vector<RelaxationEstimate> relaxation_seeds(const SpectrumEstimates &e, int count) {
+    std::vector<RelaxationEstimate> seeds(e.relaxations.begin(), e.relaxations.end());
+    if (seeds.size() > static_cast<std::size_t>(count)) seeds.resize(static_cast<std::size_t>(count));
+    while (seeds.size() < static_cast<std::size_t>(count)) {
+        if (seeds.empty()) {
+            RelaxationEstimate r;
+            r.tau = 1 / (2 * kPi * std::sqrt(e.f_min * e.f_max));
+            r.delta_eps = std::max(0.1 * e.eps_inf, 1e-3);
+            r.alpha = 0.2;
+            r.beta = 0.8;
+            seeds.push_back(r);
+            continue;
+        }
+        auto strongest = std::max_element(seeds.begin(), seeds.end(), [](const auto &a, const auto &b) {
+            return a.delta_eps < b.delta_eps;
+        });
+        RelaxationEstimate a = *strongest, b = *strongest;
+        a.tau *= std::sqrt(10.0);
+        b.tau /= std::sqrt(10.0);
+        a.delta_eps /= 2;
+        b.delta_eps /= 2;
+        a.alpha = b.alpha = std::max(0.0, strongest->alpha - 0.1);
+        *strongest = a;
+        seeds.push_back(b);
+    }
+    std::sort(seeds.begin(), seeds.end(), [](const auto &a, const auto &b) { return a.tau < b.tau; });
+    return seeds;
+}
+
+// The range of eps', eps'' and sigma' of the spectrum.
+struct Extent {
+    double eps_min, eps_max, sigma_min, sigma_max, f_min, f_max;
+};
+
+Extent extent_of(const Spectrum &s) {
+    Extent x{std::numeric_limits<double>::max(), 0, std::numeric_limits<double>::max(), 0,
+             std::numeric_limits<double>::max(), 0};
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double e1 = std::fabs(s.eps_real[i]), sig = 2 * kPi * s.frequency[i] * kEstimateEpsilon0 * std::fabs(s.eps_imag[i]);
+        if (e1 > 0) x.eps_min = std::min(x.eps_min, e1);
+        x.eps_max = std::max(x.eps_max, e1);
+        if (sig > 0) x.sigma_min = std::min(x.sigma_min, sig);
+        x.sigma_max = std::max(x.sigma_max, sig);
+        x.f_min = std::min(x.f_min, s.frequency[i]);
+        x.f_max = std::max(x.f_max, s.frequency[i]);
+    }
+    if (!(x.eps_max > 0)) x.eps_min = x.eps_max = 1;
+    if (!(x.sigma_max > 0)) x.sigma_min = x.sigma_max = 1e-12;
+    return x;
+}
+
+bool at_bound(const ParameterSetting &s, double value, bool lower) {
+    const double bound = lower ? s.min : s.max;
+    if (!std::isfinite(bound)) return false;
+    if (s.log && bound > 0 && value > 0) return std::fabs(std::log(value / bound)) < 1e-3;
+    return std::fabs(value - bound) < 1e-4 * std::max(1.0, std::fabs(bound));
+}
+
+}  // namespace
+
+std::vector<std::string> element_names(const ModelElements &m) {
+    std::vector<std::string> names;
+    for (int k = 1; k <= m.hn; ++k) names.push_back("HN" + std::to_string(k));
+    for (int k = 1; k <= m.drc; ++k) names.push_back("DRC" + std::to_string(k));
+    if (m.udr) names.push_back("UDR");
+    if (m.dyre) names.push_back("Dyre");
+    return names;
+}
+
+ElementPositions::ElementPositions(const FunctionInfo &f) {
+    for (int k = 0; k < 2; ++k) {
+        const std::string n = std::to_string(k + 1);
+        R[k] = position_of(f, "R" + n);
+        C[k] = position_of(f, "C" + n);
+        alpha_drc[k] = position_of(f, "alphadrc" + n);
+        beta_drc[k] = position_of(f, "betadrc" + n);
+    }
+    sigma_dc = position_of(f, "sigmadc");
+    nu_c = position_of(f, "nuc");
+    s = position_of(f, "s");
+    eps_inf = position_of(f, "epsinf");
+    for (int k = 0; k < 3; ++k) {
+        const std::string n = std::to_string(k + 1);
+        delta_eps[k] = position_of(f, "Deltaeps" + n);
+        alpha_hn[k] = position_of(f, "alphaHN" + n);
+        beta_hn[k] = position_of(f, "betaHN" + n);
+        tau_hn[k] = position_of(f, "tauHN" + n);
+    }
+    tau_d = position_of(f, "tauD");
+}
+
+ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum &spectrum,
+                                    const SpectrumEstimates &e, const ModelElements &m,
+                                    const ParameterOverrides *overrides) {
+    const ElementPositions at(function);
+    const Extent x = extent_of(spectrum);
+    ParameterSetup setup(function.parameters.size());
+    for (std::size_t i = 0; i < setup.size(); ++i) setup[i].value = function.parameters[i].default_value;
+
+    const double w_min = 2 * kPi * x.f_min, w_max = 2 * kPi * x.f_max;
+    const double tau_lo = 1e-3 / w_max, tau_hi = 1e3 / w_min;
+    set(setup, at.eps_inf, e.eps_inf, 1e-2, 10 * x.eps_max, true);
+    set(setup, at.sigma_dc, e.conduction.sigma_dc, 1e-6 * x.sigma_min, 1e6 * x.sigma_max, true);
+    if (m.udr) {
+        set(setup, at.nu_c, e.conduction.nu_c, 1e-3 * x.f_min, 1e3 * x.f_max, true);
+        set(setup, at.s, e.conduction.s, 0.01, 0.98, false);
+    } else {
+        fix(setup, at.s, 0);
+        fix(setup, at.nu_c, 0);
+    }
+    const std::vector<RelaxationEstimate> seeds = relaxation_seeds(e, m.hn);
+    for (int k = 0; k < 3; ++k) {
+        if (k < m.hn) {
+            const RelaxationEstimate &r = seeds[static_cast<std::size_t>(k)];
+            set(setup, at.delta_eps[k], r.delta_eps, 1e-4 * x.eps_min, 100 * x.eps_max, true);
+            set(setup, at.tau_hn[k], r.tau, tau_lo, tau_hi, true);
+            set(setup, at.alpha_hn[k], r.alpha, 0, 0.95, false);
+            set(setup, at.beta_hn[k], r.beta, 0.05, 1, false);
+        } else {
+            fix(setup, at.delta_eps[k], 0);
+            fix(setup, at.tau_hn[k], 0);
+            fix(setup, at.alpha_hn[k], 0);
+            fix(setup, at.beta_hn[k], 1);
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (k < m.drc) {
+            DrcEstimate d;
+            if (static_cast<std::size_t>(k) < e.drc.size()) {
+                d = e.drc[static_cast<std::size_t>(k)];
+            } else {
+                // a step below the window, a decade beyond any estimated one
+                const double scale = std::pow(10.0, k + 1 - static_cast<int>(e.drc.size()));
+                d.C = kEstimateEpsilon0 * 1.5 * x.eps_max * scale;
+                d.R = 3 * scale / x.sigma_min;
+                d.alpha = 0.1;
+            }
+            set(setup, at.R[k], d.R, 1e-6 / x.sigma_max, 1e6 / x.sigma_min, true);
+            set(setup, at.C[k], d.C, kEstimateEpsilon0 * 1e-3 * x.eps_min, kEstimateEpsilon0 * 1e3 * x.eps_max,
+                true);
+            set(setup, at.alpha_drc[k], d.alpha, 0, 0.95, false);
+            set(setup, at.beta_drc[k], d.beta, 0.05, 1, false);
+        } else {
+            fix(setup, at.R[k], 0);
+            fix(setup, at.C[k], 0);
+            fix(setup, at.alpha_drc[k], 0);
+            fix(setup, at.beta_drc[k], 1);
+        }
+    }
+    if (at.has_dyre()) {
+        if (m.dyre)
+            set(setup, at.tau_d, 1 / (2 * kPi * e.conduction.nu_c), tau_lo, tau_hi, true);
+        else
+            fix(setup, at.tau_d, 0);
+    }
+    if (overrides != nullptr)
+        for (std::size_t i = 0; i < setup.size(); ++i)
+            if (overrides->named[i]) setup[i] = overrides->setup[i];
+    return setup;
+}
+
+ModelElements estimated_model(const FunctionInfo &function, const SpectrumEstimates &e) {
+    ModelElements m;
+    for (const RelaxationEstimate &r : e.relaxations)
+        if (r.in_window) ++m.hn;
+    m.hn = std::min(m.hn, 3);
+    m.drc = std::min(static_cast<int>(e.drc.size()), 2);
+    m.udr = e.conduction.plateau && e.conduction.udr;
+    (void)function;
+    return m;
+}
+
+std::vector<ModelElements> candidate_models(const FunctionInfo &function, const SpectrumEstimates &e) {
+    const ModelElements first = estimated_model(function, e);
+    const ElementPositions at(function);
+    std::vector<ModelElements> out = {first};
+    const int hn_lo = std::max(0, first.hn - 1), hn_hi = std::min(3, first.hn + 1);
+    const int drc_lo = first.drc, drc_hi = std::min(2, first.drc + 1);
+    const bool udr_choices = e.conduction.plateau;
+    const bool dyre_choices = at.has_dyre() && e.conduction.plateau;
+    for (int hn = hn_lo; hn <= hn_hi; ++hn)
+        for (int drc = drc_lo; drc <= drc_hi; ++drc)
+            for (int udr = 0; udr <= (udr_choices ? 1 : 0); ++udr)
+                for (int dyre = 0; dyre <= (dyre_choices ? 1 : 0); ++dyre) {
+                    ModelElements m{hn, drc, udr == 1, dyre == 1};
+                    if (hn == 0 && drc == 0 && !m.udr && !m.dyre && !e.relaxations.empty()) continue;
+                    const bool same = m.hn == first.hn && m.drc == first.drc && m.udr == first.udr &&
+                                      m.dyre == first.dyre;
+                    if (!same) out.push_back(m);
+                }
+    return out;
+}
+
+void assess_candidate(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
+                      Weighting weighting, AutoCandidate &c) {
+    const FitResult &fit = c.fit;
+    c.free_parameters = static_cast<int>(fit.varied.size());
+    const double n = 2.0 * static_cast<double>(fit.points);
+    const double k = c.free_parameters;
+    const double chi2 = std::max(fit.chi2, std::numeric_limits<double>::min());
+    c.aic = n * std::log(chi2 / n) + 2 * k;
+    c.bic = n * std::log(chi2 / n) + k * std::log(n);
+    // undetermined: a degenerate direction (condition below 1e-7), or an
+    // element's parameter uncertain beyond a factor e (log scale) or 0.5
+    // (a parameter held at a bound is not asked about: the bound fixes it)
+    ParameterSetup solved = continue_from(c.start, fit);
+    for (ParameterSetting &s : solved)
+        if (s.vary && (at_bound(s, s.value, true) || at_bound(s, s.value, false))) s.vary = false;
+    const std::vector<int> free = varied_positions(solved);
+    const Determinacy d = determinacy(plugin, function, spectrum, solved, weighting);
+    c.condition = d.condition;
+    c.undetermined = !free.empty() && (!d.computed || d.condition < 1e-7);
+    if (d.computed)
+        for (std::size_t j = 0; j < free.size(); ++j) {
+            const std::size_t i = static_cast<std::size_t>(free[j]);
+            if (!std::isfinite(d.sigma[j]) || d.sigma[j] > (c.start[i].log ? 1.0 : 0.5)) c.undetermined = true;
+        }
+    const ElementPositions at(function);
+    auto off = [&](int pos, bool lower) {
+        if (pos < 0) return false;
+        const std::size_t i = static_cast<std::size_t>(pos);
+        return c.start[i].vary && at_bound(c.start[i], fit.values[i], lower);
+    };
+    for (int h = 0; h < c.elements.hn; ++h)
+        c.switched_off |= off(at.delta_eps[h], true) || off(at.tau_hn[h], true) || off(at.tau_hn[h], false);
+    for (int d = 0; d < c.elements.drc; ++d) c.switched_off |= off(at.R[d], true);
+    if (c.elements.udr) c.switched_off |= off(at.s, true) || off(at.nu_c, false);
+    if (c.elements.dyre) c.switched_off |= off(at.tau_d, true) || off(at.tau_d, false);
+}
+
+std::size_t choose_candidate(const std::vector<AutoCandidate> &candidates) {
+    // ranks: 0 converged and sound, 1 sound, 2 the rest
+    auto rank = [](const AutoCandidate &c) {
+        if (c.undetermined || c.switched_off) return 2;
+        return c.fit.converged ? 0 : 1;
+    };
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < candidates.size(); ++i) {
+        const int ri = rank(candidates[i]), rb = rank(candidates[best]);
+        if (ri < rb || (ri == rb && candidates[i].bic < candidates[best].bic)) best = i;
+    }
+    return best;
+}
+
+AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
+                 const ParameterOverrides *overrides, const FitOptions &options, int jobs,
+                 const AutoCandidate *previous) {
+    AutoFit result;
+    result.estimates = estimate_spectrum(spectrum);
+    if (previous != nullptr) {
+        AutoCandidate c;
+        c.elements = previous->elements;
+        c.start = continue_from(previous->start, previous->fit);
+        result.candidates.push_back(c);
+    } else {
+        for (const ModelElements &m : candidate_models(function, result.estimates)) {
+            AutoCandidate c;
+            c.elements = m;
+            c.start = start_from_estimates(function, spectrum, result.estimates, m, overrides);
+            result.candidates.push_back(c);
+        }
+    }
+    std::vector<AutoCandidate> &cs = result.candidates;
+    std::vector<std::exception_ptr> failures(cs.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < cs.size(); i = next++) {
+            try {
+                cs[i].fit = fit_spectrum(plugin, function, spectrum, cs[i].start, options);
+                assess_candidate(plugin, function, spectrum, options.weighting, cs[i]);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    const std::size_t n_threads = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1, cs.size());
+    for (std::size_t t = 1; t < n_threads; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads) t.join();
+    // a candidate the model cannot evaluate from its start drops out; if all
+    // do, the first failure is the spectrum's
+    std::vector<AutoCandidate> kept;
+    for (std::size_t i = 0; i < cs.size(); ++i)
+        if (!failures[i]) kept.push_back(std::move(cs[i]));
+    if (kept.empty()) std::rethrow_exception(failures.front());
+    cs = std::move(kept);
+    result.chosen = choose_candidate(cs);
+    return result;
+}
+
+std::vector<AutoFit> fit_auto_series(const Plugin &plugin, const FunctionInfo &function,
+                                     const std::vector<Spectrum> &spectra, const ParameterOverrides *overrides,
+                                     const FitOptions &options, int jobs, bool continuation) {
+    std::vector<AutoFit> fits;
+    for (const Spectrum &spectrum : spectra) {
+        const AutoCandidate *previous = continuation && !fits.empty() ? &fits.back().best() : nullptr;
+        fits.push_back(fit_auto(plugin, function, spectrum, overrides, options, jobs, previous));
+    }
+    return fits;
+}
+
+}  // namespace zavo_host

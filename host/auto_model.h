@@ -1,0 +1,113 @@
+// Fitting without a hand-made start: the model's elements and their start
+// values from the spectrum's estimates (estimate.h), candidate models fitted
+// side by side, one chosen by BIC under the identifiability rules:
+//   - candidates: the estimated number of in-window relaxations (at most 3)
+//     as Havriliak-Negami terms, one fewer and one more; the estimated
+//     electrode/interface steps (at most 2) as DRC elements, and one more;
+//     the universal response off and, when sigma' shows a plateau, on; for a
+//     function with the Dyre term, that off and on;
+//   - a candidate with an undetermined parameter (a scaled Jacobian of
+//     condition below 1e-7, or a standard error beyond a factor e on a log
+//     scale or 0.5 on a linear one) or with a parameter on the
+//     bound that switches its element off (delta eps or tau of an HN term, R
+//     of a DRC element, s or nu_c of the universal response, tau_D) is only
+//     chosen when every candidate is such;
+//   - among the rest the converged one of least BIC = n ln(chi2/n) + k ln n,
+//     n the residuals (two per point) and k the varied parameters.
+// Loss peaks inside the window become HN terms and the low-frequency step
+// below the conductivity plateau DRC elements (estimate.h), so the two kinds,
+// which can stand in for each other, are not traded on chi2 alone.
+// Elements a candidate leaves out are switched off by their parameters
+// (delta eps = 0 and tau = 0, R = 0, s = 0, tau_D = 0).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "estimate.h"
+#include "fit.h"
+#include "parameters.h"
+#include "plugin.h"
+
+namespace zavo_host {
+
+struct ModelElements {
+    int hn = 0;    // Havriliak-Negami terms, 0 to 3
+    int drc = 0;   // distributed RC elements, 0 to 2
+    bool udr = false;
+    bool dyre = false;
+};
+
+// "HN1", "HN2", ..., "DRC1", "DRC2", "UDR", "Dyre".
+std::vector<std::string> element_names(const ModelElements &elements);
+
+// What a parameter file names: its settings override the estimates.
+struct ParameterOverrides {
+    ParameterSetup setup;        // the file resolved against the function
+    std::vector<bool> named;     // per parameter
+};
+
+// The function's parameters that the elements use, by their ASCII names;
+// -1 where the function has no such parameter.
+struct ElementPositions {
+    int R[2], C[2], alpha_drc[2], beta_drc[2];
+    int sigma_dc, nu_c, s, eps_inf;
+    int delta_eps[3], alpha_hn[3], beta_hn[3], tau_hn[3];
+    int tau_d;
+    explicit ElementPositions(const FunctionInfo &function);
+    bool has_dyre() const { return tau_d >= 0; }
+};
+
+// The start of a candidate: estimated values with bounds for the elements
+// it holds, the others switched off, then the parameter file's settings.
+ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum &spectrum,
+                                    const SpectrumEstimates &estimates, const ModelElements &elements,
+                                    const ParameterOverrides *overrides);
+
+// The candidate models of a spectrum (see above), the estimated one first.
+std::vector<ModelElements> candidate_models(const FunctionInfo &function, const SpectrumEstimates &estimates);
+
+// The model the estimates suggest by themselves, before any fit.
+ModelElements estimated_model(const FunctionInfo &function, const SpectrumEstimates &estimates);
+
+struct AutoCandidate {
+    ModelElements elements;
+    ParameterSetup start;
+    FitResult fit;
+    int free_parameters = 0;
+    double aic = 0;
+    double bic = 0;
+    bool undetermined = false;  // a parameter the data do not fix
+    bool switched_off = false;  // a parameter on the bound that switches its element off
+    double condition = 0;       // of the scaled Jacobian at the solution
+};
+
+struct AutoFit {
+    SpectrumEstimates estimates;
+    std::vector<AutoCandidate> candidates;
+    std::size_t chosen = 0;
+    const AutoCandidate &best() const { return candidates[chosen]; }
+};
+
+// Statistics and flags of a fitted candidate.
+void assess_candidate(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
+                      Weighting weighting, AutoCandidate &candidate);
+
+// The index of the candidate the rule above chooses.
+std::size_t choose_candidate(const std::vector<AutoCandidate> &candidates);
+
+// Estimates, fits every candidate (`jobs` at once) and chooses.  With
+// `previous`, only its elements are fitted, from its values (a series
+// continued from the previous spectrum).
+AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
+                 const ParameterOverrides *overrides, const FitOptions &options, int jobs,
+                 const AutoCandidate *previous = nullptr);
+
+// Every spectrum on its own (`jobs` candidate fits at once), or, with
+// `continuation`, the first on its own and each later one from the model and
+// values chosen for the one before.
+std::vector<AutoFit> fit_auto_series(const Plugin &plugin, const FunctionInfo &function,
+                                     const std::vector<Spectrum> &spectra, const ParameterOverrides *overrides,
+                                     const FitOptions &options, int jobs, bool continuation);
+
+}  // namespace zavo_host
