@@ -13,6 +13,7 @@ namespace zavo_host {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+constexpr double kLn10 = 2.302585092994046;
 
 int position_of(const FunctionInfo &function, const std::string &ascii) {
     const ParameterInfo *p = find_parameter(function, ascii);
@@ -38,9 +39,12 @@ void fix(ParameterSetup &setup, int at, double value) {
 
 // A relaxation seed list of `count` terms: the estimated ones, in-window
 // first; when there are too few, the strongest split in two a decade apart.
-std::vector<RelaxationEstimate> relaxation_seeds(const SpectrumEstimates &e, int count) {
+// With `split`, the strongest is split even when enough are estimated: two
+// peaks merged into one is the estimates' commonest miss.
+std::vector<RelaxationEstimate> relaxation_seeds(const SpectrumEstimates &e, int count, bool split) {
     std::vector<RelaxationEstimate> seeds(e.relaxations.begin(), e.relaxations.end());
-    if (seeds.size() > static_cast<std::size_t>(count)) seeds.resize(static_cast<std::size_t>(count));
+    const int keep = split ? count - 1 : count;
+    if (seeds.size() > static_cast<std::size_t>(keep)) seeds.resize(static_cast<std::size_t>(keep));
     while (seeds.size() < static_cast<std::size_t>(count)) {
         if (seeds.empty()) {
             RelaxationEstimate r;
@@ -131,7 +135,7 @@ ElementPositions::ElementPositions(const FunctionInfo &f) {
 
 ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum &spectrum,
                                     const SpectrumEstimates &e, const ModelElements &m,
-                                    const ParameterOverrides *overrides) {
+                                    const ParameterOverrides *overrides, bool split) {
     const ElementPositions at(function);
     const Extent x = extent_of(spectrum);
     ParameterSetup setup(function.parameters.size());
@@ -148,7 +152,7 @@ ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum
         fix(setup, at.s, 0);
         fix(setup, at.nu_c, 0);
     }
-    const std::vector<RelaxationEstimate> seeds = relaxation_seeds(e, m.hn);
+    const std::vector<RelaxationEstimate> seeds = relaxation_seeds(e, m.hn, split && m.hn >= 2);
     for (int k = 0; k < 3; ++k) {
         if (k < m.hn) {
             const RelaxationEstimate &r = seeds[static_cast<std::size_t>(k)];
@@ -214,7 +218,7 @@ std::vector<ModelElements> candidate_models(const FunctionInfo &function, const 
     const ModelElements first = estimated_model(function, e);
     const ElementPositions at(function);
     std::vector<ModelElements> out = {first};
-    const int hn_lo = std::max(0, first.hn - 1), hn_hi = std::min(3, first.hn + 1);
+    const int hn_lo = std::max(0, first.hn - 2), hn_hi = 3;
     const int drc_lo = first.drc, drc_hi = std::min(2, first.drc + 1);
     const bool udr_choices = e.conduction.plateau;
     const bool dyre_choices = at.has_dyre() && e.conduction.plateau;
@@ -240,8 +244,8 @@ void assess_candidate(const Plugin &plugin, const FunctionInfo &function, const 
     const double chi2 = std::max(fit.chi2, std::numeric_limits<double>::min());
     c.aic = n * std::log(chi2 / n) + 2 * k;
     c.bic = n * std::log(chi2 / n) + k * std::log(n);
-    // undetermined: a degenerate direction (condition below 1e-7), or an
-    // element's parameter uncertain beyond a factor e (log scale) or 0.5
+    // undetermined: a parameter the data do not fix to within a decade (log
+    // scale) or to within the whole range of an exponent (linear scale)
     // (a parameter held at a bound is not asked about: the bound fixes it)
     ParameterSetup solved = continue_from(c.start, fit);
     for (ParameterSetting &s : solved)
@@ -249,11 +253,11 @@ void assess_candidate(const Plugin &plugin, const FunctionInfo &function, const 
     const std::vector<int> free = varied_positions(solved);
     const Determinacy d = determinacy(plugin, function, spectrum, solved, weighting);
     c.condition = d.condition;
-    c.undetermined = !free.empty() && (!d.computed || d.condition < 1e-7);
+    c.undetermined = !free.empty() && !d.computed;
     if (d.computed)
         for (std::size_t j = 0; j < free.size(); ++j) {
             const std::size_t i = static_cast<std::size_t>(free[j]);
-            if (!std::isfinite(d.sigma[j]) || d.sigma[j] > (c.start[i].log ? 1.0 : 0.5)) c.undetermined = true;
+            if (!std::isfinite(d.sigma[j]) || d.sigma[j] > (c.start[i].log ? kLn10 : 1.0)) c.undetermined = true;
         }
     const ElementPositions at(function);
     auto off = [&](int pos, bool lower) {
@@ -269,10 +273,11 @@ void assess_candidate(const Plugin &plugin, const FunctionInfo &function, const 
 }
 
 std::size_t choose_candidate(const std::vector<AutoCandidate> &candidates) {
-    // ranks: 0 converged and sound, 1 sound, 2 the rest
+    // ranks: 0 sound, 1 the rest (a fit stopped by its iteration limit is
+    // still a point of the model; a fit abandoned early is ranked last)
     auto rank = [](const AutoCandidate &c) {
-        if (c.undetermined || c.switched_off) return 2;
-        return c.fit.converged ? 0 : 1;
+        if (c.abandoned) return 2;
+        return c.undetermined || c.switched_off ? 1 : 0;
     };
     std::size_t best = 0;
     for (std::size_t i = 1; i < candidates.size(); ++i) {
@@ -282,42 +287,101 @@ std::size_t choose_candidate(const std::vector<AutoCandidate> &candidates) {
     return best;
 }
 
+namespace {
+
+// Fits candidates `which` (`jobs` at once), each from its start, with at
+// most `iterations` iterations; failures are recorded per candidate.
+void fit_candidates(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
+                    FitOptions options, int iterations, int jobs, std::vector<AutoCandidate> &cs,
+                    const std::vector<std::size_t> &which, std::vector<std::exception_ptr> &failures) {
+    options.max_iterations = iterations;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k = next++; k < which.size(); k = next++) {
+            AutoCandidate &c = cs[which[k]];
+            try {
+                c.fit = fit_spectrum(plugin, function, spectrum, c.start, options);
+                assess_candidate(plugin, function, spectrum, options.weighting, c);
+            } catch (...) {
+                failures[which[k]] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    const std::size_t n_threads = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1,
+                                                          std::max<std::size_t>(which.size(), 1));
+    for (std::size_t t = 1; t < n_threads; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread &t : threads) t.join();
+}
+
+bool same_elements(const ModelElements &a, const ModelElements &b) {
+    return a.hn == b.hn && a.drc == b.drc && a.udr == b.udr && a.dyre == b.dyre;
+}
+
+}  // namespace
+
 AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
                  const ParameterOverrides *overrides, const FitOptions &options, int jobs,
                  const AutoCandidate *previous) {
     AutoFit result;
     result.estimates = estimate_spectrum(spectrum);
+    std::vector<AutoCandidate> &cs = result.candidates;
     if (previous != nullptr) {
         AutoCandidate c;
         c.elements = previous->elements;
         c.start = continue_from(previous->start, previous->fit);
-        result.candidates.push_back(c);
+        cs.push_back(c);
     } else {
-        for (const ModelElements &m : candidate_models(function, result.estimates)) {
-            AutoCandidate c;
-            c.elements = m;
-            c.start = start_from_estimates(function, spectrum, result.estimates, m, overrides);
-            result.candidates.push_back(c);
-        }
-    }
-    std::vector<AutoCandidate> &cs = result.candidates;
-    std::vector<std::exception_ptr> failures(cs.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < cs.size(); i = next++) {
-            try {
-                cs[i].fit = fit_spectrum(plugin, function, spectrum, cs[i].start, options);
-                assess_candidate(plugin, function, spectrum, options.weighting, cs[i]);
-            } catch (...) {
-                failures[i] = std::current_exception();
+        for (const ModelElements &m : candidate_models(function, result.estimates))
+            for (bool split : {false, true}) {
+                if (split && m.hn < 2) continue;
+                AutoCandidate c;
+                c.elements = m;
+                c.split = split;
+                c.start = start_from_estimates(function, spectrum, result.estimates, m, overrides, split);
+                cs.push_back(c);
             }
+    }
+    std::vector<std::exception_ptr> failures(cs.size());
+    std::vector<std::size_t> all(cs.size());
+    for (std::size_t i = 0; i < cs.size(); ++i) all[i] = i;
+    // first every candidate a short way, then the most promising start of
+    // each of the best element sets to the end, from where it stopped
+    const int first_iterations = std::min(options.max_iterations, kFirstIterations);
+    fit_candidates(plugin, function, spectrum, options, first_iterations, jobs, cs, all, failures);
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < cs.size(); ++i)
+        if (!failures[i]) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cs[a].fit.chi2 < cs[b].fit.chi2; });
+    std::vector<std::size_t> go_on;
+    for (std::size_t i : order) {
+        bool seen = false;
+        for (std::size_t j : go_on) seen = seen || same_elements(cs[i].elements, cs[j].elements);
+        if (!seen && go_on.size() < kFinalists) go_on.push_back(i);
+    }
+    for (std::size_t i : order)
+        if (std::find(go_on.begin(), go_on.end(), i) == go_on.end() && !cs[i].fit.converged) cs[i].abandoned = true;
+    std::vector<std::size_t> unfinished;
+    for (std::size_t i : go_on)
+        if (!cs[i].fit.converged && options.max_iterations > first_iterations) {
+            const ParameterSetup start = cs[i].start;
+            const long evaluations = cs[i].fit.evaluations;
+            const double seconds = cs[i].fit.seconds;
+            cs[i].start = continue_from(start, cs[i].fit);
+            unfinished.push_back(i);
+            // the candidate keeps its own start; the second leg's cost is added
+            cs[i].first_leg_evaluations = evaluations;
+            cs[i].first_leg_seconds = seconds;
+            cs[i].original_start = start;
         }
-    };
-    std::vector<std::thread> threads;
-    const std::size_t n_threads = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1, cs.size());
-    for (std::size_t t = 1; t < n_threads; ++t) threads.emplace_back(work);
-    work();
-    for (std::thread &t : threads) t.join();
+    fit_candidates(plugin, function, spectrum, options, options.max_iterations - first_iterations, jobs, cs,
+                   unfinished, failures);
+    for (std::size_t i : unfinished) {
+        cs[i].fit.evaluations += cs[i].first_leg_evaluations;
+        cs[i].fit.seconds += cs[i].first_leg_seconds;
+        cs[i].start = cs[i].original_start;
+    }
     // a candidate the model cannot evaluate from its start drops out; if all
     // do, the first failure is the spectrum's
     std::vector<AutoCandidate> kept;

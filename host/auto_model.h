@@ -1,19 +1,22 @@
 // Fitting without a hand-made start: the model's elements and their start
 // values from the spectrum's estimates (estimate.h), candidate models fitted
 // side by side, one chosen by BIC under the identifiability rules:
-//   - candidates: the estimated number of in-window relaxations (at most 3)
-//     as Havriliak-Negami terms, one fewer and one more; the estimated
+//   - candidates: from two fewer Havriliak-Negami terms than the estimated
+//     in-window relaxations (at most 3) up to 3; the estimated
 //     electrode/interface steps (at most 2) as DRC elements, and one more;
 //     the universal response off and, when sigma' shows a plateau, on; for a
 //     function with the Dyre term, that off and on;
-//   - a candidate with an undetermined parameter (a scaled Jacobian of
-//     condition below 1e-7, or a standard error beyond a factor e on a log
-//     scale or 0.5 on a linear one) or with a parameter on the
+//   - a candidate with an undetermined parameter (a standard error from the
+//     column-scaled Jacobian beyond a decade on a log scale, or beyond 1 on a
+//     linear one, where alpha, beta and s live in [0, 1]) or with a parameter on the
 //     bound that switches its element off (delta eps or tau of an HN term, R
 //     of a DRC element, s or nu_c of the universal response, tau_D) is only
 //     chosen when every candidate is such;
-//   - among the rest the converged one of least BIC = n ln(chi2/n) + k ln n,
-//     n the residuals (two per point) and k the varied parameters.
+//   - among the rest the one of least BIC = n ln(chi2/n) + k ln n, n the
+//     residuals (two per point) and k the varied parameters.
+// Each candidate starts from the estimates and, with two or more HN terms,
+// also with the strongest relaxation split in two; all are fitted a few
+// iterations, the best few element sets on to convergence.
 // Loss peaks inside the window become HN terms and the low-frequency step
 // below the conductivity plateau DRC elements (estimate.h), so the two kinds,
 // which can stand in for each other, are not traded on chi2 alone.
@@ -60,9 +63,11 @@ struct ElementPositions {
 
 // The start of a candidate: estimated values with bounds for the elements
 // it holds, the others switched off, then the parameter file's settings.
+// With `split` the strongest estimated relaxation starts as two terms a
+// decade apart (for two or more terms), a second start of the same model.
 ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum &spectrum,
                                     const SpectrumEstimates &estimates, const ModelElements &elements,
-                                    const ParameterOverrides *overrides);
+                                    const ParameterOverrides *overrides, bool split = false);
 
 // The candidate models of a spectrum (see above), the estimated one first.
 std::vector<ModelElements> candidate_models(const FunctionInfo &function, const SpectrumEstimates &estimates);
@@ -80,7 +85,19 @@ struct AutoCandidate {
     bool undetermined = false;  // a parameter the data do not fix
     bool switched_off = false;  // a parameter on the bound that switches its element off
     double condition = 0;       // of the scaled Jacobian at the solution
+    bool split = false;         // started with the strongest relaxation split in two
+    bool abandoned = false;     // stopped after the first iterations, others being better
+    // the first leg of a candidate fitted on (internal to fit_auto)
+    long first_leg_evaluations = 0;
+    double first_leg_seconds = 0;
+    ParameterSetup original_start;
 };
+
+// Every candidate is first fitted this many iterations; the best start of
+// each of the best element sets, at most kFinalists of them, then on to the
+// iteration limit.
+inline constexpr int kFirstIterations = 40;
+inline constexpr std::size_t kFinalists = 5;
 
 struct AutoFit {
     SpectrumEstimates estimates;

@@ -49,14 +49,14 @@ AutoSummary auto_summary(const AutoFit &fit) {
 
 std::string candidates_report(const AutoFit &fit) {
     std::vector<std::vector<std::string>> rows = {
-        {"", "#", "elements", "k", "χ²", "AIC", "BIC", "converged", "passed over"}};
+        {"", "#", "elements", "start", "k", "χ²", "AIC", "BIC", "converged", "passed over"}};
     for (std::size_t i = 0; i < fit.candidates.size(); ++i) {
         const AutoCandidate &c = fit.candidates[i];
-        std::string why;
-        if (c.undetermined) why = "undetermined parameter";
+        std::string why = c.abandoned ? "stopped early, others better" : "";
+        if (c.undetermined) why += std::string(why.empty() ? "" : ", ") + "undetermined parameter";
         if (c.switched_off) why += std::string(why.empty() ? "" : ", ") + "element switched off at a bound";
         rows.push_back({i == fit.chosen ? "*" : "", std::to_string(i), joined(element_names(c.elements)),
-                        std::to_string(c.free_parameters), format_number("%.5g", c.fit.chi2),
+                        c.split ? "split" : "estimates", std::to_string(c.free_parameters), format_number("%.5g", c.fit.chi2),
                         format_number("%.1f", c.aic), format_number("%.1f", c.bic), c.fit.converged ? "yes" : "no",
                         why});
     }
