@@ -219,7 +219,10 @@ std::vector<ModelElements> candidate_models(const FunctionInfo &function, const 
     const ElementPositions at(function);
     std::vector<ModelElements> out = {first};
     const int hn_lo = std::max(0, first.hn - 2), hn_hi = 3;
-    const int drc_lo = first.drc, drc_hi = std::min(2, first.drc + 1);
+    // a DRC element only where the estimates saw a step or eps' rises at the
+    // low end; an estimated one may also be left out
+    const int drc_lo = std::max(0, first.drc - 1);
+    const int drc_hi = first.drc > 0 ? std::min(2, first.drc + 1) : (e.low_frequency_rise ? 1 : 0);
     const bool udr_choices = e.conduction.plateau;
     const bool dyre_choices = at.has_dyre() && e.conduction.plateau;
     for (int hn = hn_lo; hn <= hn_hi; ++hn)
@@ -382,6 +385,48 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         cs[i].fit.seconds += cs[i].first_leg_seconds;
         cs[i].start = cs[i].original_start;
     }
+    // a relaxation the chosen model lacks: one more HN term where eps''_der
+    // of the data stands above the model's, from the chosen values
+    for (int round = 0; round < 2 && previous == nullptr; ++round) {
+        std::vector<AutoCandidate> ok;
+        for (std::size_t i = 0; i < cs.size(); ++i)
+            if (!failures[i]) ok.push_back(cs[i]);
+        if (ok.empty()) break;
+        const AutoCandidate &best = ok[choose_candidate(ok)];
+        if (best.elements.hn >= 3) break;
+        Spectrum model = spectrum;
+        std::vector<double> values(2 * spectrum.size());
+        if (plugin.calculate(function.index, spectrum.frequency, best.fit.values.data(), values.data()) != FITFUNC_OK)
+            break;
+        for (std::size_t i = 0; i < spectrum.size(); ++i) {
+            model.eps_real[i] = values[2 * i];
+            model.eps_imag[i] = values[2 * i + 1];
+        }
+        const RelaxationEstimate extra = residual_relaxation(spectrum, model);
+        if (!(extra.delta_eps > 0)) break;
+        AutoCandidate c;
+        c.elements = best.elements;
+        c.elements.hn += 1;
+        c.added = true;
+        c.start = start_from_estimates(function, spectrum, result.estimates, c.elements, overrides);
+        const ElementPositions at(function);
+        for (int p : best.fit.varied) c.start[static_cast<std::size_t>(p)].value = best.fit.values[static_cast<std::size_t>(p)];
+        const int k = best.elements.hn;
+        auto put = [&](int pos, double v) {
+            if (pos < 0 || !c.start[static_cast<std::size_t>(pos)].vary) return;
+            ParameterSetting &s = c.start[static_cast<std::size_t>(pos)];
+            s.value = std::clamp(v, s.min, s.max);
+        };
+        put(at.delta_eps[k], extra.delta_eps);
+        put(at.tau_hn[k], extra.tau);
+        put(at.alpha_hn[k], extra.alpha);
+        put(at.beta_hn[k], extra.beta);
+        cs.push_back(c);
+        failures.emplace_back();
+        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, {cs.size() - 1}, failures);
+        if (failures.back()) break;
+    }
+
     // a candidate the model cannot evaluate from its start drops out; if all
     // do, the first failure is the spectrum's
     std::vector<AutoCandidate> kept;

@@ -264,6 +264,7 @@ SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
     const std::vector<double> &d = c.loss_der;
     const double eps_min = *std::min_element(c.eps_real.begin(), c.eps_real.end());
     const std::vector<double> raw_eps = sorted_eps_real(spectrum);
+    est.low_frequency_rise = c.eps_real.front() > 3 * eps_min;
 
     // --- conduction: runs where sigma' is flat (|d ln sigma'/d ln f| < 0.15)
     struct Run {
@@ -488,6 +489,31 @@ SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
     est.eps_inf = std::max(top_eps - rest, 0.1 * top_eps);
     if (top_eps > 1) est.eps_inf = std::max(est.eps_inf, 1.0);
     return est;
+}
+
+RelaxationEstimate residual_relaxation(const Spectrum &data, const Spectrum &model) {
+    const SpectrumCurves a = spectrum_curves(data), b = spectrum_curves(model);
+    RelaxationEstimate r;
+    r.delta_eps = 0;
+    double best = 0;
+    for (std::size_t i = 0; i < a.frequency.size(); ++i) {
+        const double excess = a.loss_der[i] - b.loss_der[i];
+        const double err = std::isfinite(a.loss_der_error[i]) ? a.loss_der_error[i] : 0;
+        if (excess > 4 * err && excess > best) {
+            best = excess;
+            r.peak_frequency = a.frequency[i];
+        }
+    }
+    if (best > 0) {
+        // a moderately broadened term (alpha 0.2, beta 0.8) of this height
+        r.alpha = 0.2;
+        r.beta = 0.8;
+        const PeakShape shape = hn_peak_shape(r.alpha, r.beta);
+        r.tau = std::pow(10.0, shape.log_peak) / (2 * kPi * r.peak_frequency);
+        r.delta_eps = best / shape.height;
+        r.left_width = r.right_width = kNaN;
+    }
+    return r;
 }
 
 }  // namespace zavo_host

@@ -122,7 +122,13 @@ struct SpectrumEstimates {
     std::vector<RelaxationEstimate> relaxations;  // in-window peaks by height, then edge rises
     std::vector<DrcEstimate> drc;                 // electrode/interface steps, nearest the plateau first
     double f_min = 0, f_max = 0;
+    bool low_frequency_rise = false;  // eps' at f_min above three times its smallest value
 };
+
+// The largest peak of eps''_der in `data` beyond that of `model` (the same
+// frequencies), standing 4 standard errors above it, as a Debye-like seed:
+// a relaxation the model lacks.  None: delta_eps = 0.
+RelaxationEstimate residual_relaxation(const Spectrum &data, const Spectrum &model);
 
 // All estimates of one spectrum.
 SpectrumEstimates estimate_spectrum(const Spectrum &spectrum);
