@@ -8,7 +8,10 @@
 // element off must change the noiseless spectrum by an rms of at least 0.02
 // in log10 (about five times the noise), and every relaxation's peak must
 // stand above the conduction's and the electrode's loss in eps''_der terms,
-// i.e. in eps' (its step must be at least 3 % of eps' where it lies).
+// i.e. in eps' (its step must be at least 3 % of eps' where it lies); and
+// the noisy spectrum must determine every parameter of the true model by
+// the rule fit --auto applies to its candidates (a decade on a log scale, 1
+// on a linear one).
 #pragma once
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "auto_model.h"
+#include "determinacy.h"
 #include "data_file.h"
 #include "plugin.h"
 
@@ -150,6 +154,39 @@ inline Draw draw_spectrum(const Plugin &plugin, const FunctionInfo &f, unsigned 
             s.eps_imag.push_back(model[2 * i + 1] * (1 + noise(rng)));
             s.line.push_back(i + 2);
         }
+        // and the data must fix every parameter of the true model, by the
+        // rule fit --auto applies to its candidates (auto_model.h)
+        ParameterSetup truth(v.size());
+        for (std::size_t p = 0; p < v.size(); ++p) truth[p].value = v[p];
+        auto vary = [&](int pos, bool log) {
+            if (pos < 0) return;
+            truth[static_cast<std::size_t>(pos)].vary = true;
+            truth[static_cast<std::size_t>(pos)].log = log;
+        };
+        vary(at.eps_inf, true);
+        vary(at.sigma_dc, true);
+        for (int k = 0; k < m.hn; ++k) {
+            vary(at.delta_eps[k], true);
+            vary(at.tau_hn[k], true);
+            vary(at.alpha_hn[k], false);
+            vary(at.beta_hn[k], false);
+        }
+        for (int k = 0; k < m.drc; ++k) {
+            vary(at.R[k], true);
+            vary(at.C[k], true);
+            vary(at.alpha_drc[k], false);
+            vary(at.beta_drc[k], false);
+        }
+        if (m.udr) {
+            vary(at.nu_c, true);
+            vary(at.s, false);
+        }
+        const Determinacy det = determinacy(plugin, f, s, truth, Weighting::log);
+        bool determined = det.computed;
+        const std::vector<int> varied = varied_positions(truth);
+        for (std::size_t j = 0; determined && j < varied.size(); ++j)
+            determined = det.sigma[j] <= (truth[static_cast<std::size_t>(varied[j])].log ? 2.302585092994046 : 1.0);
+        if (!determined) continue;
         d.spectrum = s;
         d.truth = v;
         d.elements = m;

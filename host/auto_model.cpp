@@ -158,8 +158,10 @@ ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum
             const RelaxationEstimate &r = seeds[static_cast<std::size_t>(k)];
             set(setup, at.delta_eps[k], r.delta_eps, 1e-4 * x.eps_min, 100 * x.eps_max, true);
             set(setup, at.tau_hn[k], r.tau, tau_lo, tau_hi, true);
-            set(setup, at.alpha_hn[k], r.alpha, 0, 0.95, false);
-            set(setup, at.beta_hn[k], r.beta, 0.05, 1, false);
+            // a moderate shape to start from: the extreme ones of a noisy
+            // match send the first steps astray
+            set(setup, at.alpha_hn[k], std::min(r.alpha, 0.4), 0, 0.95, false);
+            set(setup, at.beta_hn[k], std::max(r.beta, 0.4), 0.05, 1, false);
         } else {
             fix(setup, at.delta_eps[k], 0);
             fix(setup, at.tau_hn[k], 0);

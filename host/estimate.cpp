@@ -499,7 +499,7 @@ RelaxationEstimate residual_relaxation(const Spectrum &data, const Spectrum &mod
     for (std::size_t i = 0; i < a.frequency.size(); ++i) {
         const double excess = a.loss_der[i] - b.loss_der[i];
         const double err = std::isfinite(a.loss_der_error[i]) ? a.loss_der_error[i] : 0;
-        if (excess > 4 * err && excess > best) {
+        if (excess > 3 * err && excess > best) {
             best = excess;
             r.peak_frequency = a.frequency[i];
         }

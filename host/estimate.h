@@ -126,7 +126,7 @@ struct SpectrumEstimates {
 };
 
 // The largest peak of eps''_der in `data` beyond that of `model` (the same
-// frequencies), standing 4 standard errors above it, as a Debye-like seed:
+// frequencies), standing 3 standard errors above it, as a Debye-like seed:
 // a relaxation the model lacks.  None: delta_eps = 0.
 RelaxationEstimate residual_relaxation(const Spectrum &data, const Spectrum &model);
 
