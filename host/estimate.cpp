@@ -504,14 +504,47 @@ RelaxationEstimate residual_relaxation(const Spectrum &data, const Spectrum &mod
             r.peak_frequency = a.frequency[i];
         }
     }
+    r.alpha = 0.2;
+    r.beta = 0.8;
+    r.left_width = r.right_width = kNaN;
     if (best > 0) {
         // a moderately broadened term (alpha 0.2, beta 0.8) of this height
-        r.alpha = 0.2;
-        r.beta = 0.8;
         const PeakShape shape = hn_peak_shape(r.alpha, r.beta);
         r.tau = std::pow(10.0, shape.log_peak) / (2 * kPi * r.peak_frequency);
         r.delta_eps = best / shape.height;
-        r.left_width = r.right_width = kNaN;
+        return r;
+    }
+    // else the loss itself: where the smoothed ln(eps''_data/eps''_model)
+    // stands three standard errors of a smoothed value above 0, the largest
+    // excess eps'' is the missing term's peak, about 0.4 delta eps
+    std::vector<std::size_t> order(data.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t p, std::size_t q) { return data.frequency[p] < data.frequency[q]; });
+    std::vector<double> x, ratio, level;
+    for (std::size_t k : order) {
+        if (!(data.eps_imag[k] > 0 && model.eps_imag[k] > 0)) continue;
+        x.push_back(std::log(data.frequency[k]));
+        ratio.push_back(std::log(data.eps_imag[k] / model.eps_imag[k]));
+        level.push_back(model.eps_imag[k]);
+    }
+    if (x.size() < 5) return r;
+    const double noise = noise_from_second_differences(ratio);
+    const std::vector<LocalFit> smooth = local_quadratic(x, ratio, 0.25 * kLn10, noise);
+    double excess_best = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        std::size_t m = 0;
+        for (double xj : x) m += std::fabs(xj - x[i]) <= 0.25 * kLn10;
+        const double err = noise / std::sqrt(static_cast<double>(std::max<std::size_t>(m, 5)));
+        const double excess = level[i] * (std::exp(smooth[i].value) - 1);
+        if (smooth[i].value > 3 * err && excess > excess_best) {
+            excess_best = excess;
+            r.peak_frequency = std::exp(x[i]);
+        }
+    }
+    if (excess_best > 0) {
+        r.tau = 1 / (2 * kPi * r.peak_frequency);
+        r.delta_eps = excess_best / 0.4;
     }
     return r;
 }

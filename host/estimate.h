@@ -127,7 +127,8 @@ struct SpectrumEstimates {
 
 // The largest peak of eps''_der in `data` beyond that of `model` (the same
 // frequencies), standing 3 standard errors above it, as a Debye-like seed:
-// a relaxation the model lacks.  None: delta_eps = 0.
+// a relaxation the model lacks; failing that, the largest significant
+// excess of the data's eps'' over the model's.  None: delta_eps = 0.
 RelaxationEstimate residual_relaxation(const Spectrum &data, const Spectrum &model);
 
 // All estimates of one spectrum.
