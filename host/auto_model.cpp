@@ -455,6 +455,47 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, added, failures);
     }
 
+    // a shape exponent held at its bound (alpha = 0, beta = 1) by the first
+    // steps can keep a fit from a better minimum: the finalists whose alpha
+    // or beta ended on a bound are fitted again from their values with those
+    // moved inside (alpha 0.15, beta 0.8)
+    if (previous == nullptr) {
+        std::vector<std::size_t> again;
+        const std::size_t n = cs.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (failures[i] || cs[i].abandoned || cs[i].added || cs[i].released) continue;
+            ParameterSetup start = cs[i].start;
+            for (int p : cs[i].fit.varied) start[static_cast<std::size_t>(p)].value = cs[i].fit.values[static_cast<std::size_t>(p)];
+            bool moved = false;
+            auto release = [&](int pos, double inside) {
+                if (pos < 0 || !start[static_cast<std::size_t>(pos)].vary) return;
+                ParameterSetting &s = start[static_cast<std::size_t>(pos)];
+                if (at_bound(s, s.value, true) || at_bound(s, s.value, false)) {
+                    s.value = std::clamp(inside, s.min, s.max);
+                    moved = true;
+                }
+            };
+            for (int k = 0; k < cs[i].elements.hn; ++k) {
+                release(at.alpha_hn[k], 0.15);
+                release(at.beta_hn[k], 0.8);
+            }
+            for (int k = 0; k < cs[i].elements.drc; ++k) {
+                release(at.alpha_drc[k], 0.15);
+                release(at.beta_drc[k], 0.8);
+            }
+            if (!moved) continue;
+            AutoCandidate c;
+            c.elements = cs[i].elements;
+            c.split = cs[i].split;
+            c.released = true;
+            c.start = start;
+            cs.push_back(c);
+            failures.emplace_back();
+            again.push_back(cs.size() - 1);
+        }
+        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, again, failures);
+    }
+
     // a candidate the model cannot evaluate from its start drops out; if all
     // do, the first failure is the spectrum's
     std::vector<AutoCandidate> kept;

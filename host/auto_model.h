@@ -19,6 +19,8 @@
 // iterations, the best few element sets on to convergence.  Then, twice at
 // most, the chosen model with one more HN term, started from its values and
 // a term at the largest excess of the data's eps''_der over the model's.
+// Last, every finalist whose alpha or beta ended on a bound is refitted from
+// its values with them moved inside.
 // Loss peaks inside the window become HN terms and the low-frequency step
 // below the conductivity plateau DRC elements (estimate.h), so the two kinds,
 // which can stand in for each other, are not traded on chi2 alone.
@@ -89,6 +91,7 @@ struct AutoCandidate {
     double condition = 0;       // of the scaled Jacobian at the solution
     bool split = false;         // started with the strongest relaxation split in two
     bool added = false;         // the chosen model and one HN term where its loss falls short
+    bool released = false;      // refitted with shape exponents moved off their bounds
     bool abandoned = false;     // stopped after the first iterations, others being better
     // the first leg of a candidate fitted on (internal to fit_auto)
     long first_leg_evaluations = 0;
