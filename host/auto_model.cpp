@@ -282,7 +282,7 @@ std::size_t choose_candidate(const std::vector<AutoCandidate> &candidates) {
     // still a point of the model; a fit abandoned early is ranked last)
     auto rank = [](const AutoCandidate &c) {
         if (c.abandoned) return 2;
-        return c.undetermined || c.switched_off ? 1 : 0;
+        return c.undetermined || c.switched_off || c.drc_in_window ? 1 : 0;
     };
     std::size_t best = 0;
     for (std::size_t i = 1; i < candidates.size(); ++i) {
@@ -455,6 +455,62 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, added, failures);
     }
 
+    // a DRC element standing in for a relaxation inside the window: where
+    // the estimates saw no electrode step, a DRC element whose equivalent
+    // Debye step (tau = rho R C/(R + rho), rho = 1/sigma_dc) lies half a
+    // decade or more above the window's low end is passed over, and the same
+    // model with that element as an HN term (delta eps = C/eps0 (R/(R +
+    // rho))^2) is fitted from its values
+    auto drc_step_frequency = [&](const AutoCandidate &c, int k, double &delta_eps) {
+        const double R = c.fit.values[static_cast<std::size_t>(at.R[k])];
+        const double C = c.fit.values[static_cast<std::size_t>(at.C[k])];
+        const double rho = 1 / c.fit.values[static_cast<std::size_t>(at.sigma_dc)];
+        delta_eps = C / kEstimateEpsilon0 * std::pow(R / (R + rho), 2);
+        return (R + rho) / (2 * kPi * rho * R * C);
+    };
+    if (previous == nullptr && result.estimates.drc.empty()) {
+        std::vector<std::size_t> swapped;
+        const std::size_t n = cs.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (failures[i] || cs[i].elements.drc == 0) continue;
+            for (int k = 0; k < cs[i].elements.drc; ++k) {
+                double de = 0;
+                if (drc_step_frequency(cs[i], k, de) > result.estimates.f_min * std::sqrt(10.0)) cs[i].drc_in_window = true;
+            }
+            const int k = cs[i].elements.drc - 1;
+            double de = 0;
+            const double f_step = drc_step_frequency(cs[i], k, de);
+            if (!cs[i].drc_in_window || cs[i].abandoned || cs[i].elements.hn >= 3 ||
+                f_step <= result.estimates.f_min * std::sqrt(10.0))
+                continue;
+            AutoCandidate c;
+            c.elements = cs[i].elements;
+            c.elements.drc -= 1;
+            c.elements.hn += 1;
+            c.swapped = true;
+            c.start = start_from_estimates(function, spectrum, result.estimates, c.elements, overrides);
+            for (int p : cs[i].fit.varied)
+                if (c.start[static_cast<std::size_t>(p)].vary)
+                    c.start[static_cast<std::size_t>(p)].value = std::clamp(cs[i].fit.values[static_cast<std::size_t>(p)],
+                                                                            c.start[static_cast<std::size_t>(p)].min,
+                                                                            c.start[static_cast<std::size_t>(p)].max);
+            const int h = cs[i].elements.hn;
+            auto put = [&](int pos, double v) {
+                if (pos < 0 || !c.start[static_cast<std::size_t>(pos)].vary) return;
+                ParameterSetting &s = c.start[static_cast<std::size_t>(pos)];
+                s.value = std::clamp(v, s.min, s.max);
+            };
+            put(at.delta_eps[h], de);
+            put(at.tau_hn[h], 1 / (2 * kPi * f_step));
+            put(at.alpha_hn[h], cs[i].fit.values[static_cast<std::size_t>(at.alpha_drc[k])]);
+            put(at.beta_hn[h], cs[i].fit.values[static_cast<std::size_t>(at.beta_drc[k])]);
+            cs.push_back(c);
+            failures.emplace_back();
+            swapped.push_back(cs.size() - 1);
+        }
+        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, swapped, failures);
+    }
+
     // a shape exponent held at its bound (alpha = 0, beta = 1) by the first
     // steps can keep a fit from a better minimum: the finalists whose alpha
     // or beta ended on a bound are fitted again from their values with those
@@ -463,7 +519,7 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         std::vector<std::size_t> again;
         const std::size_t n = cs.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (failures[i] || cs[i].abandoned || cs[i].added || cs[i].released) continue;
+            if (failures[i] || cs[i].abandoned || cs[i].added || cs[i].released || cs[i].drc_in_window) continue;
             ParameterSetup start = cs[i].start;
             for (int p : cs[i].fit.varied) start[static_cast<std::size_t>(p)].value = cs[i].fit.values[static_cast<std::size_t>(p)];
             bool moved = false;

@@ -12,6 +12,10 @@
 //     bound that switches its element off (delta eps or tau of an HN term, R
 //     of a DRC element, s or nu_c of the universal response, tau_D) is only
 //     chosen when every candidate is such;
+//   - so is one with a DRC element whose step lies inside the window (half a
+//     decade above its low end) where the estimates saw no electrode step:
+//     that step is a relaxation, and the model with it as an HN term is
+//     fitted too;
 //   - among the rest the one of least BIC = n ln(chi2/n) + k ln n, n the
 //     residuals (two per point) and k the varied parameters.
 // Each candidate starts from the estimates and, with two or more HN terms,
@@ -92,6 +96,8 @@ struct AutoCandidate {
     bool split = false;         // started with the strongest relaxation split in two
     bool added = false;         // the chosen model and one HN term where its loss falls short
     bool released = false;      // refitted with shape exponents moved off their bounds
+    bool swapped = false;       // a DRC element inside the window refitted as an HN term
+    bool drc_in_window = false; // a DRC element stands in for a relaxation inside the window
     bool abandoned = false;     // stopped after the first iterations, others being better
     // the first leg of a candidate fitted on (internal to fit_auto)
     long first_leg_evaluations = 0;

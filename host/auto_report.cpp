@@ -54,9 +54,10 @@ std::string candidates_report(const AutoFit &fit) {
         const AutoCandidate &c = fit.candidates[i];
         std::string why = c.abandoned ? "stopped early, others better" : "";
         if (c.undetermined) why += std::string(why.empty() ? "" : ", ") + "undetermined parameter";
+        if (c.drc_in_window) why += std::string(why.empty() ? "" : ", ") + "DRC inside the window";
         if (c.switched_off) why += std::string(why.empty() ? "" : ", ") + "element switched off at a bound";
         rows.push_back({i == fit.chosen ? "*" : "", std::to_string(i), joined(element_names(c.elements)),
-                        c.released ? "released" : c.added ? "added HN" : c.split ? "split" : "estimates", std::to_string(c.free_parameters), format_number("%.5g", c.fit.chi2),
+                        c.swapped ? "DRC as HN" : c.released ? "released" : c.added ? "added HN" : c.split ? "split" : "estimates", std::to_string(c.free_parameters), format_number("%.5g", c.fit.chi2),
                         format_number("%.1f", c.aic), format_number("%.1f", c.bic), c.fit.converged ? "yes" : "no",
                         why});
     }
