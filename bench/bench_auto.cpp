@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,7 +32,7 @@ void BM_AutoSynthetic(benchmark::State &state) {
     const FunctionInfo function = plugin.describe(0);
     const int count = env_int("ZAVO_AUTO_SPECTRA", 40), jobs = env_int("ZAVO_AUTO_JOBS", 4);
     int within = 0, right_hn = 0;
-    double seconds = 0, worst = 0;
+    double seconds = 0, worst = 0, cpu_seconds = 0;
     for (auto _ : state) {
         std::printf("%4s %5s %6s %-22s %-22s %11s %11s %7s\n", "seed", "pts", "dec", "true", "chosen",
                     "red.chi2", "from truth", "wall s");
@@ -39,8 +40,11 @@ void BM_AutoSynthetic(benchmark::State &state) {
             const unsigned seed = 1000u + static_cast<unsigned>(i);
             const zavo_bench::Draw d = zavo_bench::draw_spectrum(plugin, function, seed);
             const auto t0 = Clock::now();
+            const std::clock_t c0 = std::clock();
             const AutoFit a = fit_auto(plugin, function, d.spectrum, nullptr, FitOptions{}, jobs);
             const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+            const double cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+            cpu_seconds += cpu;
             // the peer: the true elements from the true values, same bounds
             ParameterSetup truth = start_from_estimates(function, d.spectrum, a.estimates, d.elements, nullptr);
             for (std::size_t p = 0; p < truth.size(); ++p)
@@ -64,11 +68,13 @@ void BM_AutoSynthetic(benchmark::State &state) {
         }
     }
     std::printf("within 5 %% of the fit from the truth: %d of %d; true number of HN terms: %d of %d; "
-                "wall time per spectrum %.2f s mean, %.2f s worst (%d fits at once)\n",
-                within, count, right_hn, count, seconds / count, worst, jobs);
+                "wall time per spectrum %.2f s mean, %.2f s worst (%d fits at once); processor time %.2f s "
+                "per spectrum\n",
+                within, count, right_hn, count, seconds / count, worst, jobs, cpu_seconds / count);
     state.counters["within_5pct"] = static_cast<double>(within) / count;
     state.counters["hn_right"] = static_cast<double>(right_hn) / count;
     state.counters["s_per_spectrum"] = seconds / count;
+    state.counters["cpu_s_per_spectrum"] = cpu_seconds / count;
 }
 BENCHMARK(BM_AutoSynthetic)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -108,8 +108,8 @@ struct AutoCandidate {
 // Every candidate is first fitted this many iterations; the best start of
 // each of the best element sets, at most kFinalists of them, then on to the
 // iteration limit.
-inline constexpr int kFirstIterations = 40;
-inline constexpr std::size_t kFinalists = 5;
+inline constexpr int kFirstIterations = 25;
+inline constexpr std::size_t kFinalists = 4;
 
 struct AutoFit {
     SpectrumEstimates estimates;
