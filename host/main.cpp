@@ -6,7 +6,7 @@
 
 #include "commands.h"
 #include "errors.h"
-#include "plugin.h"
+#include "plugin_search.h"
 
 using namespace zavo_host;
 
@@ -15,10 +15,12 @@ int main(int argc, char **argv) {
                  "describe, evaluate and fit spectra through the plug-in interface.",
                  "zavo"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "zavo " ZAVO_VERSION);
     const std::string default_plugin = default_plugin_path();
+    const std::string plugin_help = "the plug-in library; default: " + plugin_search_description();
     auto add_plugin = [&](CLI::App *command, std::string &target) {
         target = default_plugin;
-        command->add_option("--plugin", target, "the plug-in library")->capture_default_str();
+        command->add_option("--plugin", target, plugin_help);
     };
 
     std::string list_plugin;
