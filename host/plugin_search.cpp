@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #if !defined(ZAVO_PLUGIN_INSTALLED) || !defined(ZAVO_PLUGIN_BESIDE) || !defined(ZAVO_PLUGIN_SONAME)
 #error "ZAVO_PLUGIN_INSTALLED, ZAVO_PLUGIN_BESIDE and ZAVO_PLUGIN_SONAME must be defined"
@@ -54,7 +55,10 @@ std::string found_by_loader(const char *soname) {
 std::vector<std::string> plugin_paths_beside_binary() {
     const std::string dir = binary_directory();
     if (dir.empty()) return {};
-    return {dir + ZAVO_PLUGIN_INSTALLED, dir + ZAVO_PLUGIN_BESIDE};
+    auto in_dir = [&dir](const char *relative) {
+        return std::filesystem::path(dir + relative).lexically_normal().string();
+    };
+    return {in_dir(ZAVO_PLUGIN_INSTALLED), in_dir(ZAVO_PLUGIN_BESIDE)};
 }
 
 std::string default_plugin_path() {
