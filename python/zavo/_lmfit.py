@@ -1,5 +1,7 @@
 """An lmfit Model over a function of the plug-in."""
 
+import inspect
+
 import numpy as np
 
 
@@ -21,7 +23,12 @@ def lmfit_model(function, **kwargs):
         return e1 - 1j * e2
 
     permittivity.__name__ = "".join(c if c.isalnum() else "_" for c in function.name)
-    model = lmfit.Model(permittivity, independent_vars=["freq"], param_names=names, **kwargs)
+    # lmfit reads the parameters off the signature: one per descriptor entry
+    keyword = inspect.Parameter.POSITIONAL_OR_KEYWORD
+    permittivity.__signature__ = inspect.Signature(
+        [inspect.Parameter("freq", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
+        + [inspect.Parameter(n, keyword, default=d) for n, d in zip(names, function.defaults)])
+    model = lmfit.Model(permittivity, independent_vars=["freq"], **kwargs)
     for name, default in zip(names, function.defaults):
         model.set_param_hint(name, value=default)
     return model
