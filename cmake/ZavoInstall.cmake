@@ -1,9 +1,10 @@
 # Install rules, a CMake package config (find_package(zavo) gives
-# zavo::zavo) and a pkg-config file; with the host, the program, its man
-# page and its bash completion.
+# zavo::zavo, and zavo::headers for a host that loads the plug-in at run
+# time) and a pkg-config file; with the host, the program, its man page and
+# its bash completion.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS zavo EXPORT zavoTargets
+install(TARGETS zavo zavo_headers EXPORT zavoTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
