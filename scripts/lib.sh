@@ -61,6 +61,14 @@ ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev p
 # checks it.
 ZAVO_PACKAGE_PACKAGES=(help2man dpkg-dev file lintian)
 
+# The Python module (python/): built against Debian's Python 3.11 and
+# pybind11, tested with pytest; NumPy, Dask's distributed, lmfit and
+# matplotlib for the module's conveniences, its tests and its example; venv,
+# pip, setuptools and wheel for `pip install ./python`.
+ZAVO_PYTHON_PACKAGES=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+                      python3-distributed python3-lmfit python3-matplotlib
+                      python3-venv python3-pip python3-setuptools python3-wheel)
+
 # The 32-bit targets: gcc -m32, the mingw-w64 cross compiler, GoogleTest's
 # sources to build for both, and wine to run the Windows tests (wine32 needs
 # the i386 architecture, see need_architecture).
@@ -162,4 +170,17 @@ check_installed_package() {
     fi
     rm -rf "$root"
     return "$status"
+}
+
+# check_pip_install: `pip install ./python` into a fresh venv over Debian's
+# /usr/bin/python3 and its packages (--system-site-packages: no index is
+# reached), then the module's tests against the installed module, which
+# loads the plug-in installed beside it.
+check_pip_install() {
+    local venv=build/pip-venv
+    rm -rf "$venv"
+    /usr/bin/python3 -m venv --system-site-packages "$venv"
+    PIP_NO_INDEX=1 "$venv/bin/pip" install --quiet ./python
+    (cd "$venv" && env -u PYTHONPATH ZAVO_PROGRAM="$PWD/../default/host/zavo" \
+        ZAVO_SOURCE_DIR="$PWD/../.." MPLBACKEND=Agg bin/python -m pytest -q -p no:cacheprovider ../../python/tests)
 }

@@ -2,6 +2,7 @@
 descriptors, and what a bad plug-in or name gives."""
 
 import os
+import pathlib
 import pickle
 import subprocess
 import sys
@@ -59,3 +60,9 @@ def test_functions_and_plugins_pickle_as_their_path_and_index(plugin):
     f = pickle.loads(pickle.dumps(plugin.function(1)))
     assert (f.index, f.name, f.plugin.path) == (1, plugin.function(1).name, plugin.path)
     assert pickle.loads(pickle.dumps(plugin)).path == plugin.path
+
+
+def test_default_plugin_is_beside_the_module_or_in_the_build_tree(plugin):
+    # pip puts the plug-in beside the module; CMake's build tree has it in src/
+    here = pathlib.Path(zavo._zavo.__file__).parent
+    assert plugin.path in (str(here / "libzavo.so.4"), os.path.normpath(here / "../../src/libzavo.so.4"))
