@@ -11,14 +11,23 @@ Run it again after changing a layout; findings saved next to the seeds stay.
 """
 import math
 import os
+import re
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 INF, NAN = math.inf, math.nan
 
-DEFAULTS = [0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0]
-REFERENCE = [1e5, 1e-10, 0.1, 0.9, 1000, 1e-8, 0.2, 1, 1e-8, 1e4, 0.6, 3,
-             5, 0.2, 0.8, 1e-5, 2, 0, 1, 0.01, 1, 0.5, 0.5, 1, 1e-6]
+
+def c_table(header, name):
+    """The numbers of the C array `name` defined in tests/<header>."""
+    with open(os.path.join(HERE, '..', header)) as f:
+        body = re.search(name + r'\[\d+\]\s*=\s*\{([^}]*)\}', f.read()).group(1)
+    return [float(x) for x in body.split(',') if x.strip()]
+
+
+# the catalogue's defaults and the tests' reference vector
+DEFAULTS = c_table('expected_catalogue.h', 'kDefaults')
+REFERENCE = c_table('reference.h', 'kReferenceParameters')
 SWEEP = [10.0 ** (e / 2) for e in range(-4, 19)]
 
 
