@@ -13,6 +13,7 @@
 
 #include "circuit.h"
 
+#include "constants.h"
 #include "elements.h"
 #include "plans.h"
 
