@@ -178,6 +178,7 @@ py::cpp_function element(const Plugin &plugin, const char *symbol) {
 
 PYBIND11_MODULE(_zavo, m) {
     m.doc() = "The reference host's plug-in loader and fit engine";
+    m.attr("__version__") = ZAVO_VERSION;
     // bad input and failing plug-ins, with the host's own messages
     py::register_exception<HostError>(m, "Error", PyExc_RuntimeError);
 

@@ -15,7 +15,7 @@ fit the result entry of ``zavo fit``::
 
 import json
 
-from ._zavo import Error, Function, Plugin, default_plugin_path, read_spectrum
+from ._zavo import Error, Function, Plugin, __version__, default_plugin_path, read_spectrum
 from ._many import fit_many
 from ._lmfit import lmfit_model
 
