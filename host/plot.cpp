@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "errors.h"
+#include "frequency_range.h"
+#include "report.h"
 
 namespace zavo_host {
 namespace {
@@ -147,6 +150,29 @@ void draw_panel(const PlotPanel &panel) {
 }
 
 }  // namespace
+
+std::vector<PlotPanel> fit_panels(const Plugin &plugin, const FunctionInfo &function,
+                                  const std::vector<Spectrum> &spectra, const std::vector<FitResult> &fits) {
+    std::vector<PlotPanel> panels;
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        const Spectrum &s = spectra[i];
+        PlotPanel panel;
+        panel.title = function.name + "  " + std::filesystem::path(s.file).filename().string() +
+                      "  χ² = " + format_number("%.3g", fits[i].chi2);
+        panel.frequency = s.frequency;
+        panel.eps_real = s.eps_real;
+        panel.eps_imag = s.eps_imag;
+        const auto [lo, hi] = std::minmax_element(s.frequency.begin(), s.frequency.end());
+        panel.fit_frequency = log_spaced(*lo, *hi, 400);
+        const std::vector<double> curve = evaluate(plugin, function, panel.fit_frequency, fits[i].values);
+        for (std::size_t k = 0; k < panel.fit_frequency.size(); ++k) {
+            panel.fit_real.push_back(curve[2 * k]);
+            panel.fit_imag.push_back(curve[2 * k + 1]);
+        }
+        panels.push_back(std::move(panel));
+    }
+    return panels;
+}
 
 void check_plot_path(const std::string &path) {
     const std::string device = device_for(path);

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "data_file.h"
+#include "fit.h"
 #include "output_file.h"
+#include "plugin.h"
 
 namespace zavo_host {
 
@@ -15,6 +18,10 @@ struct PlotPanel {
     std::vector<double> frequency, eps_real, eps_imag;        // the data
     std::vector<double> fit_frequency, fit_real, fit_imag;    // the fitted curve
 };
+
+// One panel per fit: the data and the fitted model on a fine grid.
+std::vector<PlotPanel> fit_panels(const Plugin &plugin, const FunctionInfo &function,
+                                  const std::vector<Spectrum> &spectra, const std::vector<FitResult> &fits);
 
 // Throws HostError unless `path` ends in .png or .svg and PLplot has the
 // cairo device for it; call before the work whose result is plotted.

@@ -107,6 +107,18 @@ FunctionInfo Plugin::find(const std::string &index_or_name) const {
                     (known.empty() ? std::string("none") : known));
 }
 
+std::vector<FunctionInfo> Plugin::catalogue() const {
+    std::vector<FunctionInfo> functions;
+    const int32_t count = functions_count();
+    for (int32_t i = 0; i < count; ++i) {
+        try {
+            functions.push_back(describe(static_cast<uint32_t>(i)));
+        } catch (const HostError &) {
+        }
+    }
+    return functions;
+}
+
 int32_t Plugin::calculate(uint32_t index, const std::vector<double> &frequency,
                           const double *parameters, double *out) const {
     FitCalculation calc;
@@ -117,6 +129,16 @@ int32_t Plugin::calculate(uint32_t index, const std::vector<double> &frequency,
     calc.y_values = out;
     calc.parameters = parameters;
     return calculate_(&calc);
+}
+
+std::vector<double> evaluate(const Plugin &plugin, const FunctionInfo &function,
+                             const std::vector<double> &frequency, const std::vector<double> &values) {
+    std::vector<double> out(2 * frequency.size());
+    const int32_t status = plugin.calculate(function.index, frequency, values.data(), out.data());
+    if (status != FITFUNC_OK)
+        throw HostError(plugin.path() + ": the evaluation of function " + std::to_string(function.index) +
+                        " returned status " + std::to_string(status));
+    return out;
 }
 
 std::string default_plugin_path() {

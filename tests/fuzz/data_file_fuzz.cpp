@@ -26,8 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "../host/data_dialects.h"
 #include "data_file.h"
-#include "../host/csv_writer.h"
 #include "fuzz_input.h"
 #include "vacuum_permittivity.h"
 

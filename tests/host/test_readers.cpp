@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "csv_writer.h"
+#include "data_dialects.h"
 #include "data_file.h"
 #include "names.h"
 #include "parameter_file.h"

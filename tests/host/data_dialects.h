@@ -1,25 +1,23 @@
-// A spectrum as a data file the reader takes: a header and every number at
-// full precision, so that it reads back bit for bit; and the same numbers in
-// each dialect the reader accepts, which must read back to the same bits.
+// The same numbers in each dialect of data file the reader accepts, which
+// must all read back to the same bits: for the reader's tests and its fuzzer.
 #pragma once
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "csv_writer.h"
 #include "data_file.h"
 
 namespace zavo_test {
 
+// The host's own CSV of a spectrum.
 inline std::string spectrum_csv(const zavo_host::Spectrum &s) {
-    std::string out = "frequency_hz,eps_real,eps_imag\n";
-    char row[96];
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        std::snprintf(row, sizeof row, "%.17g,%.17g,%.17g\n", s.frequency[i], s.eps_real[i], s.eps_imag[i]);
-        out += row;
-    }
-    return out;
+    std::ostringstream out;
+    zavo_host::write_spectrum_csv(out, s);
+    return out.str();
 }
 
 // A double at full precision, its decimal point a comma if asked.

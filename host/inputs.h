@@ -1,0 +1,20 @@
+// The input files of a command, read and checked; each function throws
+// HostError naming the file and the place of the fault.
+#pragma once
+
+#include <string>
+
+#include "data_file.h"
+#include "parameters.h"
+#include "plugin.h"
+
+namespace zavo_host {
+
+// The parameter file at `path` resolved against `function` of `plugin`; an
+// empty path leaves every parameter fixed at its default.  A name of another
+// of the plug-in's functions is reported as that function's.
+ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin);
+
+Spectrum load_spectrum(const std::string &path, const DataOptions &options);
+
+}  // namespace zavo_host
