@@ -106,6 +106,18 @@ FunctionInfo Plugin::find(const std::string &index_or_name) const {
                     (known.empty() ? std::string("none") : known));
 }
 
+std::vector<FunctionInfo> Plugin::catalogue() const {
+    std::vector<FunctionInfo> functions;
+    const int32_t count = functions_count();
+    for (int32_t i = 0; i < count; ++i) {
+        try {
+            functions.push_back(describe(static_cast<uint32_t>(i)));
+        } catch (const HostError &) {
+        }
+    }
+    return functions;
+}
+
 int32_t Plugin::calculate(uint32_t index, const std::vector<double> &frequency,
                           const double *parameters, double *out) const {
     FitCalculation calc;

@@ -57,6 +57,9 @@ class Plugin {
     FunctionInfo describe(uint32_t index) const;
     // A function given by its index or its name.
     FunctionInfo find(const std::string &index_or_name) const;
+    // Every function the plug-in describes, for telling a user which one a
+    // parameter name belongs to; an index it rejects is left out.
+    std::vector<FunctionInfo> catalogue() const;
 
     // Evaluates function `index` at `frequency.size()` points; `out` receives
     // eps' and eps'' of each point in turn.  Returns the plug-in's status.
