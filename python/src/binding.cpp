@@ -9,6 +9,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <climits>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -77,6 +78,8 @@ std::vector<double> parameter_vector(const FunctionInfo &info, const py::object 
 // eps' and eps'' at every frequency, in the shape of `frequency`.
 py::tuple evaluate_arrays(const Function &f, const Array &frequency, const py::object &params) {
     const std::vector<double> values = parameter_vector(f.info, params);
+    // the plug-in's point count is an int32_t
+    if (frequency.size() > INT32_MAX) throw py::value_error("more than 2^31 - 1 frequencies");
     const std::vector<double> freq = to_vector(frequency);
     std::vector<double> out;
     {
