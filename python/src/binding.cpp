@@ -102,6 +102,7 @@ Spectrum spectrum_of(const Array &frequency, const Array &e1, const Array &e2, c
         frequency.size() != e2.size())
         throw py::value_error("freq, e1 and e2 must be one-dimensional and of one length");
     if (frequency.size() == 0) throw py::value_error("the spectrum has no points");
+    if (frequency.size() > INT32_MAX) throw py::value_error("more than 2^31 - 1 points");
     Spectrum s;
     s.file = name;
     s.frequency = to_vector(frequency);
