@@ -8,6 +8,7 @@
 #include "csv_writer.h"
 #include "errors.h"
 #include "fit_series.h"
+#include "interrupt.h"
 #include "inputs.h"
 #include "output_file.h"
 #include "output_paths.h"
@@ -15,6 +16,7 @@
 #include "plugin.h"
 #include "report.h"
 #include "result_json.h"
+#include "series_entries.h"
 
 namespace zavo_host {
 namespace {
@@ -70,19 +72,34 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     const FunctionInfo function = plugin.find(options.function);
     const ParameterSetup setup = load_parameters(options.params, function, plugin);
 
-    // every input is read and checked before the first fit
-    std::vector<Spectrum> spectra;
+    // a file that cannot be read becomes an entry with its error, as one
+    // that cannot be fitted does, while the others go on
+    std::vector<Spectrum> all_spectra;
+    std::vector<std::string> read_errors;
     for (const std::string &path : options.data) {
-        spectra.push_back(load_spectrum(path, data_options));
-        if (std::optional<InputError> error = check_fittable(spectra.back(), setup, fit_options.weighting))
-            throw HostError(*error);
+        try {
+            all_spectra.push_back(load_spectrum(path, data_options));
+            read_errors.emplace_back();
+        } catch (const HostError &e) {
+            all_spectra.emplace_back().file = path;
+            read_errors.emplace_back(e.what());
+        }
     }
-
-    const SeriesFits series = fit_spectra(plugin, function, spectra, setup, fit_options, options.jobs);
+    // each fit's report as it ends (at the end for --jobs), each failure on stderr
+    auto on_entry = [&](const SeriesEntry &e) {
+        if (e.fit)
+            report << fit_report(function, e.start, *e.fit) << "\n" << std::flush;
+        else
+            std::cerr << "zavo: error: " << e.error << "\n";
+    };
+    const SeriesFits series =
+        fit_spectra(plugin, function, all_spectra, setup, fit_options, options.jobs, read_errors, on_entry);
     const std::vector<FitResult> &fits = series.fits;
-    for (std::size_t i = 0; i < fits.size(); ++i) report << fit_report(function, series.starts[i], fits[i]) << "\n";
+    std::vector<Spectrum> spectra;  // those of the fits that ended
+    for (std::size_t i : series.fitted) spectra.push_back(all_spectra[i]);
     if (fits.size() > 1) report << series_report(function, fits) << "\n";
     report.flush();
+    if (fits.empty()) return series.interrupted ? kExitInterrupted : kExitError;
 
     // outputs: all prepared in temporary files, then renamed together; the
     // plot first, since PLplot ends the process on a fault of its own and
@@ -94,11 +111,11 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     }
     if (!options.out.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.out));
-        outputs.back()->write(results_to_json(function, fit_options.weighting, fits));
+        outputs.back()->write(with_failed_entries(results_to_json(function, fit_options.weighting, fits), series));
     }
     if (!options.curve.empty())
         for (std::size_t i = 0; i < fits.size(); ++i) {
-            outputs.push_back(std::make_unique<OutputFile>(curves[i]));
+            outputs.push_back(std::make_unique<OutputFile>(curves[series.fitted[i]]));
             const std::vector<double> model = evaluate(plugin, function, spectra[i].frequency, fits[i].values);
             outputs.back()->write([&](std::ostream &out) { write_model_csv(out, spectra[i].frequency, model); });
         }
@@ -109,6 +126,12 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
         if (fit.converged) continue;
         std::cerr << "zavo: warning: the fit of " << fit.data << " did not converge: " << fit.solver_message << "\n";
         status = kExitNotConverged;
+    }
+    if (fits.size() < series.entries.size()) status = kExitError;
+    if (series.interrupted) {
+        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of " << series.files
+                  << " files; the " << fits.size() << " fits that ended are written\n";
+        status = kExitInterrupted;
     }
     return status;
 }

@@ -5,12 +5,16 @@
 // runs the built program and checks that every file it was not asked to
 // write is byte for byte as before.
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -127,7 +131,7 @@ TEST_P(FileCases, LeaveEveryOtherFileAsItWas) {
     const Outcome r = run(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     for (const std::string &m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
-    if (c.status != 0) {
+    if (c.status != 0 && c.messages.size() == 1) {
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     }
     Snapshot after = snapshot(dir_);
@@ -300,6 +304,47 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"utf16_without_a_mark",
              [](Files &f) { write_text(f.path("u.csv"), std::string("f\0,\0e\0", 6)); },
              {"fit", "0", "u.csv", "--params", "start.json"}, 1, {"u.csv:1: a NUL byte", "UTF-16"}, {}, nullptr},
+        // a series keeps what it finished
+        Case{"series_with_an_unreadable_file",
+             [](Files &f) {
+                 write_text(f.path("z.csv"), "1,2,3\n10,2,abc\n");
+                 f.write_spectrum("t3.csv", 4);
+             },
+             {"fit", "0", "good.csv", "z.csv", "t3.csv", "--params", "start.json", "--out", "r.json", "--curve",
+              "c.csv", "--plot", "p.svg"},
+             1, {"zavo: error: z.csv:2:3: eps_imag: 'abc' is not a number"},
+             {"r.json", "c-good.csv", "c-t3.csv", "p.svg"},
+             [](Files &f, const Outcome &r) {
+                 const Json fits = Json::parse(read_text(f.path("r.json")))["fits"];
+                 ASSERT_EQ(fits.size(), 3u);
+                 EXPECT_EQ(fits[0]["data"], "good.csv");
+                 EXPECT_TRUE(fits[0]["converged"].get<bool>());
+                 EXPECT_EQ(fits[1], Json::parse(R"({"data": "z.csv", "error": "z.csv:2:3: eps_imag: 'abc' is not a number"})"));
+                 EXPECT_EQ(fits[2]["data"], "t3.csv");
+                 EXPECT_NE(r.out.find("== good.csv"), std::string::npos) << r.out;
+                 EXPECT_NE(r.out.find("== t3.csv"), std::string::npos) << r.out;
+             }},
+        Case{"independent_fits_with_a_file_that_cannot_be_fitted",
+             [](Files &f) {
+                 write_text(f.path("neg.csv"), "f,eps',eps''\n1,2,3\n2,2,3\n3,2,3\n4,2,3\n5,2,3\n6,2,3\n7,2,-3\n");
+                 f.write_spectrum("t3.csv", 4);
+             },
+             {"fit", "0", "neg.csv", "good.csv", "t3.csv", "--params", "start.json", "--jobs", "2", "--out", "r.json"},
+             1, {"zavo: error: neg.csv:8: eps'' = -3", "log weighting needs positive values"}, {"r.json"},
+             [](Files &f, const Outcome &) {
+                 const Json fits = Json::parse(read_text(f.path("r.json")))["fits"];
+                 ASSERT_EQ(fits.size(), 3u);
+                 EXPECT_EQ(fits[0]["data"], "neg.csv");
+                 EXPECT_NE(fits[0]["error"].get<std::string>().find("log weighting needs positive values"),
+                           std::string::npos);
+                 EXPECT_EQ(fits[1]["data"], "good.csv");
+                 EXPECT_EQ(fits[2]["data"], "t3.csv");
+                 EXPECT_FALSE(fits[2].contains("error"));
+             }},
+        Case{"series_of_which_no_file_can_be_read",
+             [](Files &f) { write_text(f.path("z.csv"), "1,2,3\n10,2,abc\n"); },
+             {"fit", "0", "z.csv", "nowhere.csv", "--params", "start.json", "--out", "r.json"}, 1,
+             {"zavo: error: z.csv:2:3:", "zavo: error: nowhere.csv: cannot read"}, {}, nullptr},
         // parameter files
         Case{"parameter_of_the_other_function",
              [](Files &f) { write_text(f.path("p.json"), R"({"R1": 1e10, "tauD": 1e-6})"); },
@@ -391,5 +436,126 @@ TEST_F(Files, ConductivityRoundTripUsesOneVacuumPermittivity) {
         EXPECT_LT(Json::parse(read_text(path("r.json")))["fits"][0]["chi2"].get<double>(), 1e-28);
     }
 }
+
+// The program started in `dir` with its output into files in `capture`.
+struct Running {
+    pid_t pid = -1;
+    fs::path out, err;
+};
+
+Running start(const fs::path &dir, const fs::path &capture, const std::vector<std::string> &args) {
+    Running r;
+    r.out = capture / "stdout";
+    r.err = capture / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, r.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string program = ZAVO_PROGRAM;
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // the child starts in `dir`
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    if (posix_spawn(&r.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) r.pid = -1;
+    fs::current_path(here);
+    posix_spawn_file_actions_destroy(&actions);
+    return r;
+}
+
+int exit_status(pid_t pid) {
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+bool holds_a_temporary(const fs::path &dir) {
+    for (const auto &e : fs::recursive_directory_iterator(dir))
+        if (e.path().filename().string().find(".tmp-") != std::string::npos) return true;
+    return false;
+}
+
+class Interrupted : public Files, public testing::WithParamInterface<int> {
+   public:
+    void SetUp() override {
+        Files::SetUp();
+        char pattern[] = "/tmp/zavo-capture-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        capture_ = pattern;
+        // a long series of noisy spectra
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = "s" + std::to_string(100 + i) + ".csv";
+            write_spectrum(name, std::pow(1.1, i));
+            data_.push_back(name);
+        }
+    }
+    void TearDown() override {
+        fs::remove_all(capture_);
+        Files::TearDown();
+    }
+
+    static constexpr int kFiles = 40;
+    fs::path capture_;
+    std::vector<std::string> data_;
+};
+
+// A real signal to a running series: it stops after the fit under way,
+// writes the entries that finished and exits 130, leaving no temporary file
+// and every input as it was.  The fits are printed as they end.
+TEST_P(Interrupted, SeriesWritesWhatItFinished) {
+    std::vector<std::string> args = {"fit", "0"};
+    args.insert(args.end(), data_.begin(), data_.end());
+    args.insert(args.end(), {"--params", "start.json", "--out", "r.json", "--curve", "c.csv"});
+    const Snapshot before = snapshot(dir_);
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    // the first fit's report is printed as soon as it ends
+    while (read_text(r.out).find("== s100.csv") == std::string::npos && waitpid(r.pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(kill(r.pid, GetParam()), 0);
+    EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
+    EXPECT_NE(read_text(r.err).find("zavo: error: interrupted after "), std::string::npos) << read_text(r.err);
+
+    const Json fits = Json::parse(read_text(path("r.json")))["fits"];
+    ASSERT_GE(fits.size(), 1u);
+    ASSERT_LT(fits.size(), static_cast<std::size_t>(kFiles)) << "the series stopped";
+    Snapshot after = snapshot(dir_);
+    after.erase("r.json");
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        EXPECT_EQ(fits[i]["data"], data_[i]);
+        const std::string curve = "c-s" + std::to_string(100 + i) + ".csv";
+        EXPECT_EQ(after.erase(curve), 1u) << curve;
+        // the report printed each of them
+        EXPECT_NE(read_text(r.out).find("== " + data_[i]), std::string::npos) << data_[i];
+    }
+    EXPECT_EQ(after, before) << "every input as it was, no temporary file";
+}
+
+// A signal while the outputs are written removes every temporary file and
+// leaves the outputs as they were.
+TEST_P(Interrupted, WhileWritingLeavesNoTemporaryFile) {
+    std::vector<std::string> args = {"fit", "0"};
+    args.insert(args.end(), data_.begin(), data_.end());
+    args.insert(args.end(), {"--params", "start.json", "--jobs", "4", "--plot", "p.svg", "--curve", "c.csv",
+                             "--out", "r.json"});
+    const Snapshot before = snapshot(dir_);
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    bool seen = false;
+    while (!(seen = holds_a_temporary(dir_)) && waitpid(r.pid, nullptr, WNOHANG) == 0) {
+    }
+    if (!seen) GTEST_SKIP() << "the outputs were written before a temporary file was seen";
+    ASSERT_EQ(kill(r.pid, GetParam()), 0);
+    EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
+    EXPECT_EQ(snapshot(dir_), before) << "no output, no temporary file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 }  // namespace
