@@ -80,12 +80,13 @@ class Files : public testing::Test {
     Outcome run(const std::vector<std::string> &args) const { return zavo_test::run_program(ZAVO_PROGRAM, dir_, args); }
 
     // The model with a fixed 0.5 % ripple, as measured.
-    void write_spectrum(const std::string &name, double scale = 1) const {
+    void write_spectrum(const std::string &name, double scale = 1, int points = 40) const {
         Json truth = Json::parse(kTruth);
         truth["sigmadc"] = 1e-8 * scale;
         truth["tauHN1"] = 1e-6 / scale;
         write_text(path("truth.json"), truth.dump());
-        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:40", "--out", "model.csv"});
+        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:" + std::to_string(points),
+                         "--out", "model.csv"});
         ASSERT_EQ(r.status, 0) << r.err;
         std::istringstream in(read_text(path("model.csv")));
         std::string line, out;
@@ -564,6 +565,45 @@ TEST_P(Interrupted, WhileWritingLeavesNoTemporaryFile) {
     ASSERT_EQ(kill(r.pid, GetParam()), 0);
     EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
     EXPECT_EQ(snapshot(dir_), before) << "no output, no temporary file";
+}
+
+// The processor time a process has used, in clock ticks.
+long cpu_ticks(pid_t pid) {
+    std::istringstream stat(read_text("/proc/" + std::to_string(pid) + "/stat"));
+    std::string field;
+    // the command in field 2 has no blank here; utime and stime are fields 14 and 15
+    for (int k = 1; k < 14 && stat >> field;) ++k;
+    long user = 0, system = 0;
+    stat >> user >> system;
+    return user + system;
+}
+
+// Independent fits (--jobs) stop too: no file is begun after the signal,
+// the fits under way end, and the entries that ended are written.
+TEST_P(Interrupted, IndependentFitsWriteWhatTheyFinished) {
+    // fits of a tenth of a second each; the signal once a few have ended
+    std::vector<std::string> args = {"fit", "0"};
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "big" + std::to_string(10 + i) + ".csv";
+        write_spectrum(name, std::pow(1.2, i), 2000);
+        args.push_back(name);
+    }
+    args.insert(args.end(), {"--params", "start.json", "--jobs", "2", "--out", "r.json"});
+    const Snapshot before = snapshot(dir_);
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    const long ticks = sysconf(_SC_CLK_TCK);
+    while (cpu_ticks(r.pid) < ticks / 2 && waitpid(r.pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(kill(r.pid, GetParam()), 0);
+    EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
+    const Json fits = Json::parse(read_text(path("r.json")))["fits"];
+    EXPECT_GE(fits.size(), 1u);
+    EXPECT_LT(fits.size(), 20u) << "the fits stopped";
+    for (const Json &fit : fits) EXPECT_TRUE(fit["converged"].get<bool>()) << fit["data"];
+    Snapshot after = snapshot(dir_);
+    after.erase("r.json");
+    EXPECT_EQ(after, before) << "every input as it was, no temporary file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM),
