@@ -355,16 +355,23 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
     // each of the best element sets to the end, from where it stopped
     const int first_iterations = std::min(options.max_iterations, kFirstIterations);
     fit_candidates(plugin, function, spectrum, options, first_iterations, jobs, cs, all, failures);
+    // the finalists: by BIC, the sound ones first, then the best of the rest
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < cs.size(); ++i)
         if (!failures[i]) order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cs[a].fit.chi2 < cs[b].fit.chi2; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cs[a].bic < cs[b].bic; });
     std::vector<std::size_t> go_on;
-    for (std::size_t i : order) {
-        bool seen = false;
-        for (std::size_t j : go_on) seen = seen || same_elements(cs[i].elements, cs[j].elements);
-        if (!seen && go_on.size() < kFinalists) go_on.push_back(i);
-    }
+    auto take = [&](bool sound_only, std::size_t limit) {
+        for (std::size_t i : order) {
+            const bool sound = !cs[i].undetermined && !cs[i].switched_off;
+            if (sound_only && !sound) continue;
+            bool seen = false;
+            for (std::size_t j : go_on) seen = seen || same_elements(cs[i].elements, cs[j].elements);
+            if (!seen && go_on.size() < limit) go_on.push_back(i);
+        }
+    };
+    take(true, kFinalists - 1);
+    take(false, kFinalists);
     for (std::size_t i : order)
         if (std::find(go_on.begin(), go_on.end(), i) == go_on.end() && !cs[i].fit.converged) cs[i].abandoned = true;
     std::vector<std::size_t> unfinished;

@@ -32,7 +32,7 @@ int run_guess(const GuessOptions &options, const CommonOptions &common) {
         std::copy(options.columns.begin(), options.columns.end(), data_options.columns.begin());
     const Plugin plugin(plugin_path(options.plugin, common));
     const FunctionInfo function = plugin.find(options.function);
-    const ParameterOverrides overrides = load_parameter_overrides(options.params, function);
+    const ParameterOverrides overrides = load_parameter_overrides(options.params, function, plugin);
     const Spectrum spectrum = load_spectrum(options.data, data_options);
     const SpectrumEstimates estimates = estimate_spectrum(spectrum);
     const ModelElements elements = estimated_model(function, estimates);

@@ -6,7 +6,7 @@
 
 namespace zavo_host {
 
-ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function) {
+ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin) {
     if (path.empty()) {
         ParameterFile none;
         return resolve_parameters(none, function).value();
@@ -14,22 +14,22 @@ ParameterSetup load_parameters(const std::string &path, const FunctionInfo &func
     Expected<ParameterFile> file = read_parameter_file(read_whole_file(path), path);
     if (!file) throw HostError(file.error());
     Expected<ParameterSetup> setup = resolve_parameters(file.value(), function);
-    if (!setup) throw HostError(setup.error());
+    if (!setup) {
+        // the other functions are asked for only when a name is unknown
+        setup = resolve_parameters(file.value(), function, plugin.catalogue());
+        throw HostError(setup.error());
+    }
     return setup.value();
 }
 
-ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function) {
+ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function,
+                                            const Plugin &plugin) {
     ParameterOverrides overrides;
     overrides.named.assign(function.parameters.size(), false);
-    if (path.empty()) {
-        overrides.setup = load_parameters(path, function);
-        return overrides;
-    }
+    overrides.setup = load_parameters(path, function, plugin);
+    if (path.empty()) return overrides;
     Expected<ParameterFile> file = read_parameter_file(read_whole_file(path), path);
     if (!file) throw HostError(file.error());
-    Expected<ParameterSetup> setup = resolve_parameters(file.value(), function);
-    if (!setup) throw HostError(setup.error());
-    overrides.setup = setup.value();
     for (const ParameterEntry &entry : file.value().entries)
         overrides.named[static_cast<std::size_t>(find_parameter(function, entry.name)->position)] = true;
     return overrides;
