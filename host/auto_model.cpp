@@ -394,74 +394,7 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         cs[i].fit.seconds += cs[i].first_leg_seconds;
         cs[i].start = cs[i].original_start;
     }
-    // a relaxation the chosen model lacks: one more HN term where eps''_der
-    // of the data stands above the model's, from the chosen values; and the
-    // same from the best model with one term fewer (a path to a better
-    // minimum of the chosen element set)
     const ElementPositions at(function);
-    auto with_added_term = [&](const AutoCandidate &base, AutoCandidate &c) {
-        if (base.elements.hn >= 3) return false;
-        Spectrum model = spectrum;
-        std::vector<double> values(2 * spectrum.size());
-        if (plugin.calculate(function.index, spectrum.frequency, base.fit.values.data(), values.data()) != FITFUNC_OK)
-            return false;
-        for (std::size_t i = 0; i < spectrum.size(); ++i) {
-            model.eps_real[i] = values[2 * i];
-            model.eps_imag[i] = values[2 * i + 1];
-        }
-        const RelaxationEstimate extra = residual_relaxation(spectrum, model);
-        if (!(extra.delta_eps > 0)) return false;
-        c.elements = base.elements;
-        c.elements.hn += 1;
-        c.added = true;
-        c.start = start_from_estimates(function, spectrum, result.estimates, c.elements, overrides);
-        for (int p : base.fit.varied) c.start[static_cast<std::size_t>(p)].value = base.fit.values[static_cast<std::size_t>(p)];
-        const int k = base.elements.hn;
-        auto put = [&](int pos, double v) {
-            if (pos < 0 || !c.start[static_cast<std::size_t>(pos)].vary) return;
-            ParameterSetting &s = c.start[static_cast<std::size_t>(pos)];
-            s.value = std::clamp(v, s.min, s.max);
-        };
-        put(at.delta_eps[k], extra.delta_eps);
-        put(at.tau_hn[k], extra.tau);
-        put(at.alpha_hn[k], extra.alpha);
-        put(at.beta_hn[k], extra.beta);
-        return true;
-    };
-    std::vector<bool> extended(cs.size(), false);
-    for (int round = 0; round < 2 && previous == nullptr; ++round) {
-        std::vector<std::size_t> ok;
-        std::vector<AutoCandidate> pool;
-        for (std::size_t i = 0; i < cs.size(); ++i)
-            if (!failures[i]) {
-                ok.push_back(i);
-                pool.push_back(cs[i]);
-            }
-        if (ok.empty()) break;
-        const std::size_t chosen = ok[choose_candidate(pool)];
-        std::vector<std::size_t> bases = {chosen};
-        std::size_t fewer = cs.size();
-        for (std::size_t i : ok) {
-            const ModelElements &m = cs[i].elements, &n = cs[chosen].elements;
-            if (cs[i].abandoned || m.hn + 1 != n.hn || m.drc != n.drc || m.udr != n.udr || m.dyre != n.dyre) continue;
-            if (fewer == cs.size() || cs[i].fit.chi2 < cs[fewer].fit.chi2) fewer = i;
-        }
-        if (fewer != cs.size()) bases.push_back(fewer);
-        std::vector<std::size_t> added;
-        for (std::size_t base : bases) {
-            if (extended[base]) continue;
-            extended[base] = true;
-            AutoCandidate c;
-            if (!with_added_term(cs[base], c)) continue;
-            cs.push_back(c);
-            failures.emplace_back();
-            extended.push_back(false);
-            added.push_back(cs.size() - 1);
-        }
-        if (added.empty()) break;
-        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, added, failures);
-    }
-
     // a DRC element standing in for a relaxation inside the window: where
     // the estimates saw no electrode step, a DRC element whose equivalent
     // Debye step (tau = rho R C/(R + rho), rho = 1/sigma_dc) lies half a
@@ -557,6 +490,73 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
             again.push_back(cs.size() - 1);
         }
         fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, again, failures);
+    }
+
+    // a relaxation the chosen model lacks: one more HN term where eps''_der
+    // of the data stands above the model's, from the chosen values; and the
+    // same from the best model with one term fewer (a path to a better
+    // minimum of the chosen element set)
+    auto with_added_term = [&](const AutoCandidate &base, AutoCandidate &c) {
+        if (base.elements.hn >= 3) return false;
+        Spectrum model = spectrum;
+        std::vector<double> values(2 * spectrum.size());
+        if (plugin.calculate(function.index, spectrum.frequency, base.fit.values.data(), values.data()) != FITFUNC_OK)
+            return false;
+        for (std::size_t i = 0; i < spectrum.size(); ++i) {
+            model.eps_real[i] = values[2 * i];
+            model.eps_imag[i] = values[2 * i + 1];
+        }
+        const RelaxationEstimate extra = residual_relaxation(spectrum, model);
+        if (!(extra.delta_eps > 0)) return false;
+        c.elements = base.elements;
+        c.elements.hn += 1;
+        c.added = true;
+        c.start = start_from_estimates(function, spectrum, result.estimates, c.elements, overrides);
+        for (int p : base.fit.varied) c.start[static_cast<std::size_t>(p)].value = base.fit.values[static_cast<std::size_t>(p)];
+        const int k = base.elements.hn;
+        auto put = [&](int pos, double v) {
+            if (pos < 0 || !c.start[static_cast<std::size_t>(pos)].vary) return;
+            ParameterSetting &s = c.start[static_cast<std::size_t>(pos)];
+            s.value = std::clamp(v, s.min, s.max);
+        };
+        put(at.delta_eps[k], extra.delta_eps);
+        put(at.tau_hn[k], extra.tau);
+        put(at.alpha_hn[k], extra.alpha);
+        put(at.beta_hn[k], extra.beta);
+        return true;
+    };
+    std::vector<bool> extended(cs.size(), false);
+    for (int round = 0; round < 2 && previous == nullptr; ++round) {
+        std::vector<std::size_t> ok;
+        std::vector<AutoCandidate> pool;
+        for (std::size_t i = 0; i < cs.size(); ++i)
+            if (!failures[i]) {
+                ok.push_back(i);
+                pool.push_back(cs[i]);
+            }
+        if (ok.empty()) break;
+        const std::size_t chosen = ok[choose_candidate(pool)];
+        std::vector<std::size_t> bases = {chosen};
+        std::size_t fewer = cs.size();
+        for (std::size_t i : ok) {
+            const ModelElements &m = cs[i].elements, &n = cs[chosen].elements;
+            if (cs[i].abandoned || m.hn + 1 != n.hn || m.drc != n.drc || m.udr != n.udr || m.dyre != n.dyre) continue;
+            if (fewer == cs.size() || cs[i].fit.chi2 < cs[fewer].fit.chi2) fewer = i;
+        }
+        if (fewer != cs.size()) bases.push_back(fewer);
+        std::vector<std::size_t> added;
+        for (std::size_t base : bases) {
+            if (extended[base]) continue;
+            extended[base] = true;
+            AutoCandidate c;
+            if (!with_added_term(cs[base], c)) continue;
+            cs.push_back(c);
+            failures.emplace_back();
+            extended.push_back(false);
+            added.push_back(cs.size() - 1);
+        }
+        if (added.empty()) break;
+        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, added, failures);
     }
 
     // a candidate the model cannot evaluate from its start drops out; if all

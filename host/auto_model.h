@@ -20,11 +20,12 @@
 //     residuals (two per point) and k the varied parameters.
 // Each candidate starts from the estimates and, with two or more HN terms,
 // also with the strongest relaxation split in two; all are fitted a few
-// iterations, the best few element sets on to convergence.  Then, twice at
-// most, the chosen model with one more HN term, started from its values and
-// a term at the largest excess of the data's eps''_der over the model's.
-// Last, every finalist whose alpha or beta ended on a bound is refitted from
-// its values with them moved inside.
+// iterations, the best few element sets on to convergence.  Then every
+// finalist whose alpha or beta ended on a bound is refitted from its values
+// with them moved inside, and a DRC element standing in for a relaxation as
+// an HN term.  Last, twice at most, the chosen model (and the best with one
+// term fewer) with one more HN term, started from its values and a term at
+// the largest excess of the data's eps''_der (or eps'') over the model's.
 // Loss peaks inside the window become HN terms and the low-frequency step
 // below the conductivity plateau DRC elements (estimate.h), so the two kinds,
 // which can stand in for each other, are not traded on chi2 alone.
