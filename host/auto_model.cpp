@@ -559,6 +559,70 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, added, failures);
     }
 
+    // last, two more starts of the chosen model from its own values: every
+    // shape exponent reset to alpha 0.25, beta 0.7 (a way out of a minimum
+    // that the first shapes led to), and its weakest HN term moved to where
+    // the data's loss stands most above the model's
+    if (previous == nullptr) {
+        std::vector<std::size_t> ok;
+        std::vector<AutoCandidate> pool;
+        for (std::size_t i = 0; i < cs.size(); ++i)
+            if (!failures[i]) {
+                ok.push_back(i);
+                pool.push_back(cs[i]);
+            }
+        if (!ok.empty()) {
+            const AutoCandidate best = cs[ok[choose_candidate(pool)]];
+            std::vector<std::size_t> more;
+            ParameterSetup from = continue_from(best.start, best.fit);
+            auto put = [](ParameterSetup &setup, int pos, double v) {
+                if (pos < 0 || !setup[static_cast<std::size_t>(pos)].vary) return;
+                ParameterSetting &s = setup[static_cast<std::size_t>(pos)];
+                s.value = std::clamp(v, s.min, s.max);
+            };
+            AutoCandidate reshaped;
+            reshaped.elements = best.elements;
+            reshaped.reshaped = true;
+            reshaped.start = from;
+            for (int k = 0; k < best.elements.hn; ++k) {
+                put(reshaped.start, at.alpha_hn[k], 0.25);
+                put(reshaped.start, at.beta_hn[k], 0.7);
+            }
+            for (int k = 0; k < best.elements.drc; ++k) {
+                put(reshaped.start, at.alpha_drc[k], 0.25);
+                put(reshaped.start, at.beta_drc[k], 0.7);
+            }
+            if (best.elements.hn + best.elements.drc > 0) {
+                cs.push_back(reshaped);
+                failures.emplace_back();
+                more.push_back(cs.size() - 1);
+            }
+            AutoCandidate moved;
+            if (best.elements.hn > 0 && with_added_term(best, moved)) {
+                // the new term's values go into the weakest term's place
+                int weakest = 0;
+                for (int k = 1; k < best.elements.hn; ++k)
+                    if (best.fit.values[static_cast<std::size_t>(at.delta_eps[k])] <
+                        best.fit.values[static_cast<std::size_t>(at.delta_eps[weakest])])
+                        weakest = k;
+                const int added = best.elements.hn;
+                AutoCandidate c;
+                c.elements = best.elements;
+                c.moved = true;
+                c.start = from;
+                for (const auto &[src, dst] : {std::pair{at.delta_eps[added], at.delta_eps[weakest]},
+                                               std::pair{at.tau_hn[added], at.tau_hn[weakest]},
+                                               std::pair{at.alpha_hn[added], at.alpha_hn[weakest]},
+                                               std::pair{at.beta_hn[added], at.beta_hn[weakest]}})
+                    put(c.start, dst, moved.start[static_cast<std::size_t>(src)].value);
+                cs.push_back(c);
+                failures.emplace_back();
+                more.push_back(cs.size() - 1);
+            }
+            fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, more, failures);
+        }
+    }
+
     // a candidate the model cannot evaluate from its start drops out; if all
     // do, the first failure is the spectrum's
     std::vector<AutoCandidate> kept;

@@ -25,7 +25,9 @@
 // with them moved inside, and a DRC element standing in for a relaxation as
 // an HN term.  Last, twice at most, the chosen model (and the best with one
 // term fewer) with one more HN term, started from its values and a term at
-// the largest excess of the data's eps''_der (or eps'') over the model's.
+// the largest excess of the data's eps''_der (or eps'') over the model's;
+// and the chosen model again from its values with every alpha and beta
+// reset to 0.25 and 0.7, and with its weakest HN term moved to that excess.
 // Loss peaks inside the window become HN terms and the low-frequency step
 // below the conductivity plateau DRC elements (estimate.h), so the two kinds,
 // which can stand in for each other, are not traded on chi2 alone.
@@ -97,6 +99,8 @@ struct AutoCandidate {
     bool split = false;         // started with the strongest relaxation split in two
     bool added = false;         // the chosen model and one HN term where its loss falls short
     bool released = false;      // refitted with shape exponents moved off their bounds
+    bool reshaped = false;      // the chosen model refitted with every shape exponent reset
+    bool moved = false;         // the chosen model refitted with its weakest HN term moved
     bool swapped = false;       // a DRC element inside the window refitted as an HN term
     bool drc_in_window = false; // a DRC element stands in for a relaxation inside the window
     bool abandoned = false;     // stopped after the first iterations, others being better
