@@ -9,9 +9,9 @@
 // in log10 (about five times the noise), and every relaxation's peak must
 // stand above the conduction's and the electrode's loss in eps''_der terms,
 // i.e. in eps' (its step must be at least 3 % of eps' where it lies); and
-// the noisy spectrum must determine every parameter of the true model by
-// the rule fit --auto applies to its candidates (a decade on a log scale, 1
-// on a linear one).
+// the noisy spectrum must determine every parameter of the true model with
+// a margin of two on the rule fit --auto applies to its candidates (within
+// half a decade on a log scale, 0.5 on a linear one).
 #pragma once
 
 #include <algorithm>
@@ -154,8 +154,9 @@ inline Draw draw_spectrum(const Plugin &plugin, const FunctionInfo &f, unsigned 
             s.eps_imag.push_back(model[2 * i + 1] * (1 + noise(rng)));
             s.line.push_back(i + 2);
         }
-        // and the data must fix every parameter of the true model, by the
-        // rule fit --auto applies to its candidates (auto_model.h)
+        // and the data must fix every parameter of the true model, with a
+        // margin of two on the rule fit --auto applies to its candidates
+        // (auto_model.h)
         ParameterSetup truth(v.size());
         for (std::size_t p = 0; p < v.size(); ++p) truth[p].value = v[p];
         auto vary = [&](int pos, bool log) {
@@ -185,7 +186,7 @@ inline Draw draw_spectrum(const Plugin &plugin, const FunctionInfo &f, unsigned 
         bool determined = det.computed;
         const std::vector<int> varied = varied_positions(truth);
         for (std::size_t j = 0; determined && j < varied.size(); ++j)
-            determined = det.sigma[j] <= (truth[static_cast<std::size_t>(varied[j])].log ? 2.302585092994046 : 1.0);
+            determined = det.sigma[j] <= 0.5 * (truth[static_cast<std::size_t>(varied[j])].log ? 2.302585092994046 : 1.0);
         if (!determined) continue;
         d.spectrum = s;
         d.truth = v;
