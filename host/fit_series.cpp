@@ -51,7 +51,10 @@ SeriesFits fit_spectra(const Plugin &plugin, const FunctionInfo &function,
                        const FitOptions &options, int jobs) {
     SeriesFits series;
     if (jobs > 0) {
-        series.fits = fit_independently(plugin, function, spectra, setup, options, jobs);
+        // the jobs are the parallelism: each fit on its own thread
+        FitOptions one_thread = options;
+        one_thread.threads = 1;
+        series.fits = fit_independently(plugin, function, spectra, setup, one_thread, jobs);
         series.starts.assign(spectra.size(), setup);
         return series;
     }

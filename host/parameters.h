@@ -12,12 +12,19 @@
 
 namespace zavo_host {
 
+// A varied parameter stays within [min, max]; an open side excludes the
+// bound itself (a positive R has min 0, open).  Bounds come from the
+// parameter's name (default_bounds.h) unless the parameter file gives them.
 struct ParameterSetting {
     double value = 0;  // the start value, or the fixed value
     bool vary = false;
     double min = -std::numeric_limits<double>::infinity();
     double max = std::numeric_limits<double>::infinity();
     bool log = false;  // varied as q with value = exp(q)
+    bool min_open = false;
+    bool max_open = false;
+    bool min_from_file = false;  // the parameter file set min (a number or null)
+    bool max_from_file = false;
 };
 
 // One setting per parameter of the function, in descriptor order.
@@ -34,10 +41,15 @@ bool positive_by_nature(const ParameterInfo &parameter);
 const ParameterInfo *find_parameter(const FunctionInfo &function, const std::string &name);
 
 // Parameters the file does not name are fixed at the descriptor's default.
-// Fails on an unknown name, a parameter named twice, a start value outside
-// its bounds or a log scale for a value that is not positive.
+// Every parameter gets the bounds of its name, each side replaced where the
+// file gives it.  Fails on an unknown name, a parameter named twice, a
+// varied start value outside its bounds (an open bound included) or a log
+// scale for a value that is not positive.
 Expected<ParameterSetup> resolve_parameters(const ParameterFile &file,
                                             const FunctionInfo &function);
+
+// "[min, max]", a parenthesis on an open side: "(0, inf)".
+std::string bounds_text(const ParameterSetting &setting);
 
 // The positions of the varied parameters.
 std::vector<int> varied_positions(const ParameterSetup &setup);

@@ -1,0 +1,115 @@
+#include "difference_cost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace zavo_host {
+
+DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedSpace &space,
+                               const std::vector<double> &values, Differences differences, WorkPool *pool)
+    : residuals_(residuals),
+      space_(space),
+      values_(values),
+      differences_(differences),
+      pool_(pool),
+      n_(residuals.count()) {
+    set_num_residuals(static_cast<int>(n_));
+    for (std::size_t k = 0; k < space.size(); ++k) mutable_parameter_block_sizes()->push_back(1);
+    const std::size_t slots = space.size() + 1;  // a slot per column, one for the base point
+    slot_values_.assign(slots, values);
+    slot_model_.assign(slots, std::vector<double>(n_));
+    slot_plus_.assign(slots, std::vector<double>(n_));
+    slot_minus_.assign(slots, std::vector<double>(n_));
+    cached_residuals_.assign(n_, 0.0);
+}
+
+bool DifferenceCost::base(const double *q, double *residuals) const {
+    const std::size_t p = space_.size();
+    if (cached_ && std::equal(q, q + p, cached_q_.begin())) {
+        std::copy(cached_residuals_.begin(), cached_residuals_.end(), residuals);
+        return true;
+    }
+    std::vector<double> &values = slot_values_[p];
+    space_.fill(q, values);
+    ++evaluations_;
+    cached_ = residuals_.evaluate(values.data(), slot_model_[p].data(), cached_residuals_.data());
+    cached_q_.assign(q, q + p);
+    if (!cached_) return false;
+    std::copy(cached_residuals_.begin(), cached_residuals_.end(), residuals);
+    return true;
+}
+
+// Column k of the Jacobian into out[i * stride], i over the residuals.
+bool DifferenceCost::column(std::size_t k, const double *q, const double *base_residuals, double *out,
+                            std::size_t stride, std::size_t slot) const {
+    std::vector<double> &values = slot_values_[slot];
+    std::vector<double> &plus = slot_plus_[slot], &minus = slot_minus_[slot];
+    double *model = slot_model_[slot].data();
+    const double eps = std::numeric_limits<double>::epsilon();
+    const double scale = std::max(std::fabs(q[k]), space_.step_floor(k));
+    std::vector<double> trial(q, q + space_.size());
+    auto at = [&](double qk, std::vector<double> &r) {
+        trial[k] = qk;
+        space_.fill(trial.data(), values);
+        ++evaluations_;
+        return residuals_.evaluate(values.data(), model, r.data());
+    };
+    if (differences_ == Differences::central) {
+        const double h = std::cbrt(eps) * scale;
+        const double up = q[k] + h, down = q[k] - h;
+        if (up <= space_.upper(k) && down >= space_.lower(k) && at(up, plus) && at(down, minus)) {
+            const double width = up - down;  // the step as represented
+            for (std::size_t i = 0; i < n_; ++i) out[i * stride] = (plus[i] - minus[i]) / width;
+            return true;
+        }
+    }
+    // one-sided: forward, else backward when the box or the model forbids it
+    const double h = std::sqrt(eps) * scale;
+    for (double direction : {+1.0, -1.0}) {
+        const double to = q[k] + direction * h;
+        if (to > space_.upper(k) || to < space_.lower(k)) continue;
+        if (!at(to, plus)) continue;
+        const double step = to - q[k];
+        for (std::size_t i = 0; i < n_; ++i) out[i * stride] = (plus[i] - base_residuals[i]) / step;
+        return true;
+    }
+    return false;
+}
+
+bool DifferenceCost::evaluate_at(const double *q, double *residuals, double *jacobian) const {
+    if (!base(q, residuals)) return false;
+    if (jacobian == nullptr) return true;
+    const std::size_t p = space_.size();
+    std::vector<char> ok(p, 0);
+    auto body = [&](std::size_t k) { ok[k] = column(k, q, residuals, jacobian + k, p, k); };
+    if (pool_ != nullptr)
+        pool_->run(p, body);
+    else
+        for (std::size_t k = 0; k < p; ++k) body(k);
+    return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+}
+
+bool DifferenceCost::Evaluate(double const *const *parameters, double *residuals, double **jacobians) const {
+    const std::size_t p = space_.size();
+    std::vector<double> q(p);
+    for (std::size_t k = 0; k < p; ++k) q[k] = parameters[k][0];
+    if (!base(q.data(), residuals)) return false;
+    if (jacobians == nullptr) return true;
+    std::vector<std::size_t> wanted;
+    for (std::size_t k = 0; k < p; ++k)
+        if (jacobians[k] != nullptr) wanted.push_back(k);
+    std::vector<char> ok(wanted.size(), 0);
+    auto body = [&](std::size_t j) {
+        const std::size_t k = wanted[j];
+        ok[j] = column(k, q.data(), residuals, jacobians[k], 1, k);
+    };
+    if (pool_ != nullptr)
+        pool_->run(wanted.size(), body);
+    else
+        for (std::size_t j = 0; j < wanted.size(); ++j) body(j);
+    return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+}
+
+}  // namespace zavo_host

@@ -1,0 +1,68 @@
+// The cost function the solver sees: the spectrum's residuals as a
+// function of q, one parameter block of size 1 per varied parameter (so a
+// parameter held at a bound is a constant block, whose column is never
+// taken), and the Jacobian by finite differences over whole-spectrum
+// evaluations, its columns in parallel on a WorkPool.
+//
+// Forward differences take one evaluation per column with the step
+// h = sqrt(eps) max(|q|, f); central ones two, with h = cbrt(eps) max(|q|, f)
+// (f the parameter's step floor, varied_space.h).
+// A step that would leave the box, or whose model cannot be evaluated, is
+// taken the other way.  Every column is computed the same whichever thread
+// takes it, so the Jacobian has the same bits for every thread count.
+//
+// The residuals of the last point evaluated are kept: the solver asks for
+// the Jacobian at a point it has just evaluated, which then costs only the
+// columns.
+#pragma once
+
+#include <ceres/ceres.h>
+
+#include <atomic>
+#include <vector>
+
+#include "fit.h"
+#include "residuals.h"
+#include "varied_space.h"
+#include "work_pool.h"
+
+namespace zavo_host {
+
+
+
+class DifferenceCost : public ceres::CostFunction {
+   public:
+    // Keeps references to its arguments, which must outlive it; `pool` may
+    // be null (columns on the calling thread).
+    DifferenceCost(const SpectrumResiduals &residuals, const VariedSpace &space,
+                   const std::vector<double> &values, Differences differences, WorkPool *pool);
+
+    bool Evaluate(double const *const *parameters, double *residuals,
+                  double **jacobians) const override;
+
+    // The residuals and, where `jacobian` is not null, the whole Jacobian
+    // (row-major, count() x space.size()) at q.  False if the model cannot
+    // be evaluated at q or beside it.
+    bool evaluate_at(const double *q, double *residuals, double *jacobian) const;
+
+    long evaluations() const { return evaluations_.load(); }
+
+   private:
+    bool base(const double *q, double *residuals) const;
+    bool column(std::size_t k, const double *q, const double *base_residuals, double *out,
+                std::size_t stride, std::size_t slot) const;
+
+    const SpectrumResiduals &residuals_;
+    const VariedSpace &space_;
+    const std::vector<double> &values_;
+    Differences differences_;
+    WorkPool *pool_;
+    std::size_t n_;
+    // scratch: one slot per column, so that columns run at once
+    mutable std::vector<std::vector<double>> slot_values_, slot_model_, slot_plus_, slot_minus_;
+    mutable std::vector<double> cached_q_, cached_residuals_;
+    mutable bool cached_ = false;
+    mutable std::atomic<long> evaluations_{0};
+};
+
+}  // namespace zavo_host
