@@ -6,6 +6,12 @@
 #include <limits>
 
 namespace zavo_host {
+namespace {
+
+// ln sqrt(10): half a decade
+constexpr double kLogStepLimit = 1.151292546497023;
+
+}  // namespace
 
 DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedSpace &space,
                                const std::vector<double> &values, Differences differences, WorkPool *pool)
@@ -23,6 +29,8 @@ DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedS
     slot_plus_.assign(slots, std::vector<double>(n_));
     slot_minus_.assign(slots, std::vector<double>(n_));
     cached_residuals_.assign(n_, 0.0);
+    cached_jacobian_.assign(n_ * space.size(), 0.0);
+    cached_column_.assign(space.size(), 0);
 }
 
 bool DifferenceCost::base(const double *q, double *residuals) const {
@@ -36,6 +44,7 @@ bool DifferenceCost::base(const double *q, double *residuals) const {
     ++evaluations_;
     cached_ = residuals_.evaluate(values.data(), slot_model_[p].data(), cached_residuals_.data());
     cached_q_.assign(q, q + p);
+    std::fill(cached_column_.begin(), cached_column_.end(), 0);
     if (!cached_) return false;
     std::copy(cached_residuals_.begin(), cached_residuals_.end(), residuals);
     return true;
@@ -44,6 +53,20 @@ bool DifferenceCost::base(const double *q, double *residuals) const {
 // Column k of the Jacobian into out[i * stride], i over the residuals.
 bool DifferenceCost::column(std::size_t k, const double *q, const double *base_residuals, double *out,
                             std::size_t stride, std::size_t slot) const {
+    // q is the cached point here (base() ran first)
+    double *kept = cached_jacobian_.data() + k * n_;
+    if (!cached_column_[k]) {
+        if (!difference(k, q, base_residuals, kept, slot)) return false;
+        cached_column_[k] = 1;
+    }
+    for (std::size_t i = 0; i < n_; ++i) out[i * stride] = kept[i];
+    return true;
+}
+
+// Column k of the Jacobian into out[0, count()).
+bool DifferenceCost::difference(std::size_t k, const double *q, const double *base_residuals, double *out,
+                                std::size_t slot) const {
+    const std::size_t stride = 1;
     std::vector<double> &values = slot_values_[slot];
     std::vector<double> &plus = slot_plus_[slot], &minus = slot_minus_[slot];
     double *model = slot_model_[slot].data();
@@ -82,6 +105,7 @@ bool DifferenceCost::evaluate_at(const double *q, double *residuals, double *jac
     if (!base(q, residuals)) return false;
     if (jacobian == nullptr) return true;
     const std::size_t p = space_.size();
+    anchor_.assign(q, q + p);
     std::vector<char> ok(p, 0);
     auto body = [&](std::size_t k) { ok[k] = column(k, q, residuals, jacobian + k, p, k); };
     if (pool_ != nullptr)
@@ -95,8 +119,12 @@ bool DifferenceCost::Evaluate(double const *const *parameters, double *residuals
     const std::size_t p = space_.size();
     std::vector<double> q(p);
     for (std::size_t k = 0; k < p; ++k) q[k] = parameters[k][0];
+    if (jacobians == nullptr && !anchor_.empty())
+        for (std::size_t k = 0; k < p; ++k)
+            if (space_.log(k) && std::fabs(q[k] - anchor_[k]) > kLogStepLimit) return false;
     if (!base(q.data(), residuals)) return false;
     if (jacobians == nullptr) return true;
+    anchor_ = q;
     std::vector<std::size_t> wanted;
     for (std::size_t k = 0; k < p; ++k)
         if (jacobians[k] != nullptr) wanted.push_back(k);

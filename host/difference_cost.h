@@ -11,9 +11,19 @@
 // taken the other way.  Every column is computed the same whichever thread
 // takes it, so the Jacobian has the same bits for every thread count.
 //
-// The residuals of the last point evaluated are kept: the solver asks for
-// the Jacobian at a point it has just evaluated, which then costs only the
-// columns.
+// A trial point that moves a log-scaled parameter by more than half a
+// decade from the point of the last Jacobian is rejected unevaluated: the
+// solver then shrinks its step.  Far from the minimum an undamped step can
+// throw a relaxation time or a resistance out of the measured window, where
+// the data no longer depend on it and it never comes back.  (Measured on
+// the 14-parameter problem of bench/fit_peers.py, single starts: no limit
+// 3 of 20 reach the lowest chi2, two decades 4, one decade 6, half a
+// decade 7.)
+//
+// The residuals of the last point evaluated are kept, and its Jacobian's
+// columns once taken: the solver asks for the Jacobian at a point it has
+// just evaluated, which then costs only the columns, and a new solve from
+// the point where the last ended costs nothing to start.
 #pragma once
 
 #include <ceres/ceres.h>
@@ -51,6 +61,8 @@ class DifferenceCost : public ceres::CostFunction {
     bool base(const double *q, double *residuals) const;
     bool column(std::size_t k, const double *q, const double *base_residuals, double *out,
                 std::size_t stride, std::size_t slot) const;
+    bool difference(std::size_t k, const double *q, const double *base_residuals, double *out,
+                    std::size_t slot) const;
 
     const SpectrumResiduals &residuals_;
     const VariedSpace &space_;
@@ -62,6 +74,11 @@ class DifferenceCost : public ceres::CostFunction {
     mutable std::vector<std::vector<double>> slot_values_, slot_model_, slot_plus_, slot_minus_;
     mutable std::vector<double> cached_q_, cached_residuals_;
     mutable bool cached_ = false;
+    // the columns taken at cached_q_, column-major
+    mutable std::vector<double> cached_jacobian_;
+    mutable std::vector<char> cached_column_;
+    // where the last Jacobian was taken, for the step limit
+    mutable std::vector<double> anchor_;
     mutable std::atomic<long> evaluations_{0};
 };
 

@@ -14,8 +14,15 @@
 namespace zavo_host {
 namespace {
 
-// A relative chi2 decrease the first-order test leaves to rounding.
-constexpr double kFirstOrderTolerance = 1e-9;
+// The first-order test, both scale-free: the cosine between the residual
+// vector and each free column of the Jacobian (the gradient scaled by both
+// lengths, as MINPACK's gtol takes it) at most kGradientTolerance, and the
+// Gauss-Newton step still open over the free parameters at most
+// kStepTolerance standard errors long (in the metric J^T J / reduced chi2:
+// sqrt(|P r|^2 / |r|^2 * degrees of freedom), P the projection on the
+// columns' range).
+constexpr double kGradientTolerance = 1e-4;
+constexpr double kStepTolerance = 0.05;
 
 std::unique_ptr<ceres::LossFunction> make_loss(const FitOptions &options) {
     switch (options.loss) {
@@ -33,7 +40,7 @@ ceres::Solver::Options solver_options(int iterations) {
     o.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
     o.linear_solver_type = ceres::DENSE_QR;
     o.max_num_iterations = iterations;
-    o.function_tolerance = 1e-12;
+    o.function_tolerance = 1e-8;
     o.parameter_tolerance = 1e-10;
     o.gradient_tolerance = 1e-14;
     // the projected line search of a bounded problem: quadratic
@@ -52,20 +59,50 @@ ceres::Solver::Options solver_options(int iterations) {
 
 // The residuals and Jacobian with the loss's weights: the gradient of the
 // robust cost is J~^T r~ (the loss's curvature term left out, as Ceres does
-// for a step).  Returns the robust cost, 1/2 sum rho(r^2).
-double weigh(const ceres::LossFunction *loss, std::vector<double> &r, std::vector<double> &jacobian,
-             std::size_t p) {
-    double cost = 0;
+// for a step).
+void weigh(const ceres::LossFunction *loss, std::vector<double> &r, std::vector<double> &jacobian,
+           std::size_t p) {
     for (std::size_t i = 0; i < r.size(); ++i) {
         double rho[3] = {r[i] * r[i], 1, 0};
         if (loss != nullptr) loss->Evaluate(r[i] * r[i], rho);
-        cost += 0.5 * rho[0];
         const double w = std::sqrt(std::max(rho[1], 0.0));
         r[i] *= w;
         for (std::size_t k = 0; k < p; ++k) jacobian[i * p + k] *= w;
     }
-    return cost;
 }
+
+// Ends a solve once a free parameter has stood on a bound for two
+// successful steps: the projected steps of a coupled problem crawl there,
+// and the active-set loop decides whether to hold it.  A parameter the loop
+// released from a bound is left to the solver.
+class BoundWatch : public ceres::IterationCallback {
+   public:
+    BoundWatch(const VariedSpace &space, const std::vector<double> &q, const std::vector<bool> &held,
+               const std::vector<bool> &released)
+        : space_(space), q_(q), held_(held), released_(released), standing_(q.size(), 0) {}
+
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary &summary) override {
+        if (!summary.step_is_successful) return ceres::SOLVER_CONTINUE;
+        for (std::size_t k = 0; k < q_.size(); ++k) {
+            const bool on = q_[k] <= space_.lower(k) || q_[k] >= space_.upper(k);
+            standing_[k] = on && !held_[k] && !released_[k] ? standing_[k] + 1 : 0;
+            if (standing_[k] >= 2) {
+                stopped_ = true;
+                return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
+            }
+        }
+        return ceres::SOLVER_CONTINUE;
+    }
+
+    bool stopped() const { return stopped_; }
+
+   private:
+    const VariedSpace &space_;
+    const std::vector<double> &q_;
+    const std::vector<bool> &held_, &released_;
+    std::vector<int> standing_;
+    bool stopped_ = false;
+};
 
 }  // namespace
 
@@ -86,11 +123,11 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
         return out;
     }
     out.evaluable = true;
-    const std::unique_ptr<ceres::LossFunction> loss = make_loss(options);
     const std::vector<std::string> no_names(p);
+    const std::unique_ptr<ceres::LossFunction> loss = make_loss(options);
 
-    std::vector<bool> held(p, false);
-    bool solver_converged = false;
+    std::vector<bool> held(p, false), released(p, false);
+    bool solver_converged = false, interrupted = false;
     int stalls = 0;
     const int rounds = static_cast<int>(2 * p) + 4;
     for (int round = 0;; ++round) {
@@ -113,8 +150,13 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
                     if (std::isfinite(space.upper(k))) problem.SetParameterUpperBound(blocks[k], 0, space.upper(k));
                     if (held[k]) problem.SetParameterBlockConstant(blocks[k]);
                 }
+                ceres::Solver::Options so = solver_options(left);
+                BoundWatch watch(space, out.q, held, released);
+                so.callbacks.push_back(&watch);
+                so.update_state_every_iteration = true;
                 ceres::Solver::Summary summary;
-                ceres::Solve(solver_options(left), &problem, &summary);
+                ceres::Solve(so, &problem, &summary);
+                interrupted = watch.stopped();
                 out.iterations += static_cast<int>(summary.num_successful_steps + summary.num_unsuccessful_steps);
                 out.message = summary.message;
                 solver_converged = summary.termination_type == ceres::CONVERGENCE;
@@ -131,28 +173,39 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
             break;
         }
         std::vector<double> r = out.residuals, jacobian = out.jacobian;
-        const double robust = weigh(loss.get(), r, jacobian, p);
+        weigh(loss.get(), r, jacobian, p);
 
         // which bounds hold: the gradient of the cost points out of the box
         std::vector<bool> next(p, false);
+        double rnorm = 0;
+        for (double x : r) rnorm += x * x;
+        rnorm = std::sqrt(rnorm);
+        double cos_max = 0;
         for (std::size_t k = 0; k < p; ++k) {
-            double g = 0;
-            for (std::size_t i = 0; i < n; ++i) g += jacobian[i * p + k] * r[i];
+            double g = 0, length = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                g += jacobian[i * p + k] * r[i];
+                length += jacobian[i * p + k] * jacobian[i * p + k];
+            }
             const bool low = out.q[k] <= space.lower(k), high = out.q[k] >= space.upper(k);
             out.side[k] = low ? -1 : high ? +1 : 0;
             next[k] = (low && g > 0) || (high && g < 0);
+            // a zero column or a perfect fit leaves nothing to descend
+            if (!next[k] && length > 0 && rnorm > 0) cos_max = std::max(cos_max, std::fabs(g) / (std::sqrt(length) * rnorm));
         }
+        out.gradient_cosine = cos_max;
         std::vector<bool> free(p);
         for (std::size_t k = 0; k < p; ++k) free[k] = !next[k];
         const JacobianAnalysis a = analyse_jacobian(jacobian, r, space, out.q, free, 1.0, no_names);
-        // 1/2 |P r|^2 against the cost; an absolute floor for a perfect fit
-        out.predicted_decrease = 0.5 * a.predicted_decrease;
-        const bool first_order =
-            out.predicted_decrease <= kFirstOrderTolerance * robust + 1e-30 * static_cast<double>(n);
-        for (std::size_t k = 0; k < p; ++k)
+        const double dof = std::max(1.0, static_cast<double>(n) - static_cast<double>(p));
+        out.open_step = rnorm > 0 ? std::sqrt(a.predicted_decrease / (rnorm * rnorm) * dof) : 0.0;
+        const bool first_order = cos_max <= kGradientTolerance && out.open_step <= kStepTolerance;
+        for (std::size_t k = 0; k < p; ++k) {
+            if (out.side[k] != 0 && !next[k]) released[k] = true;
             if (!next[k]) out.side[k] = 0;
+        }
 
-        if (next == held && first_order && solver_converged) {
+        if (next == held && first_order && solver_converged && !interrupted) {
             out.converged = true;
             break;
         }
@@ -164,7 +217,7 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
                                                  out.message + ")";
             break;
         }
-        if (next == held && !first_order && ++stalls > 2) {
+        if (next == held && !first_order && !interrupted && ++stalls > 2) {
             out.converged = false;
             out.message = "the solver stopped where a step would still lower chi2 (" + out.message + ")";
             break;

@@ -4,8 +4,10 @@
 // of a coupled problem is poor and the solver stalls.  So after each solve
 // the parameters on a bound whose gradient points out are held there, those
 // whose gradient points in are released, and the free ones are solved again,
-// until the set settles and the first-order test holds: no Gauss-Newton
-// step over the free parameters lowers chi2 by more than a relative 1e-9.
+// until the set settles and the first-order test holds: the residual
+// vector orthogonal to every free column of the Jacobian within a cosine of
+// 1e-4, and the Gauss-Newton step still open shorter than 0.05 standard
+// errors.
 #pragma once
 
 #include <cmath>
@@ -32,7 +34,10 @@ struct LocalFit {
     double chi2 = INFINITY;      // plain sum of squared residuals
     std::vector<double> residuals;
     std::vector<double> jacobian;  // at q, row-major, residuals x varied
-    double predicted_decrease = 0;
+    // the first-order test at q: the largest cosine between r and a free
+    // column, and the Gauss-Newton step left, in standard errors
+    double gradient_cosine = 0;
+    double open_step = 0;
     long evaluations = 0;
     int iterations = 0;
 };
