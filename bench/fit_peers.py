@@ -376,7 +376,8 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
     entries = {n: v for n, v in SERIES_START.items()}
     entries.update({n: {"value": v, "vary": False} for n, v in SERIES_FIXED.items()})
     params.write_text(json.dumps(entries))
-    zt, lt, zavo_stats, lm_stats = [], [], None, None
+    zt, lt, zavo_stats, lm_stats = {}, [], {}, None
+    variants = {"default": [], "starts1": ["--starts", "1"]}
     with multiprocessing.Pool(jobs, initializer=series_worker_init, initargs=(str(library),)) as pool:
         pool.map(series_worker, files[:jobs])  # warm: every worker has imported lmfit
         for _ in range(rounds):
@@ -384,26 +385,31 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
             got = pool.map(series_worker, files, chunksize=8)
             lt.append(time.perf_counter() - t)
             lm_stats = got
-            t = time.perf_counter()
-            p = subprocess.run(["/usr/bin/time", "-f", "%M", str(zavo), "fit", "0", *map(str, files),
-                                "--params", str(params), "--jobs", str(jobs), "--out", str(workdir / "series-out.json")],
-                               capture_output=True, text=True)
-            zt.append(time.perf_counter() - t)
-            if p.returncode not in (0, 3):
-                raise RuntimeError(p.stderr)
-            rss = int(p.stderr.strip().splitlines()[-1])
-            fits = json.loads((workdir / "series-out.json").read_text())["fits"]
-            zavo_stats = ([f["chi2"] for f in fits], [f["evaluations"] for f in fits], rss)
-    zs = spectra / statistics.median(zt)
+            for name, extra in variants.items():
+                t = time.perf_counter()
+                p = subprocess.run(["/usr/bin/time", "-f", "%M", str(zavo), "fit", "0", *map(str, files),
+                                    "--params", str(params), "--jobs", str(jobs), *extra,
+                                    "--out", str(workdir / "series-out.json")],
+                                   capture_output=True, text=True)
+                zt.setdefault(name, []).append(time.perf_counter() - t)
+                if p.returncode not in (0, 3):
+                    raise RuntimeError(p.stderr)
+                rss = int(p.stderr.strip().splitlines()[-1])
+                fits = json.loads((workdir / "series-out.json").read_text())["fits"]
+                zavo_stats[name] = ([f["chi2"] for f in fits], [f["evaluations"] for f in fits], rss,
+                                    sum(f["converged"] for f in fits))
     ls = spectra / statistics.median(lt)
     print(f"## Series: {spectra} spectra of 201 points, 2 parameters varied, {jobs} jobs\n")
-    print("| who | spectra/s | median evaluations | median chi2 | peak RSS KB |")
-    print("|---|---|---|---|---|")
-    print(f"| zavo fit --jobs {jobs} | {zs:.0f} | {statistics.median(zavo_stats[1]):.0f} |"
-          f" {statistics.median(zavo_stats[0]):.6g} | {zavo_stats[2]} |")
-    print(f"| lmfit pool of {jobs} | {ls:.0f} | {statistics.median(e for _, e in lm_stats):.0f} |"
-          f" {statistics.median(c for c, _ in lm_stats):.6g} | |")
-    print(f"\nzavo / lmfit throughput: {zs / ls:.2f}\n")
+    print("| who | spectra/s | / lmfit | median evaluations | median chi2 | converged | peak RSS KB |")
+    print("|---|---|---|---|---|---|---|")
+    for name, extra in variants.items():
+        zs = spectra / statistics.median(zt[name])
+        chi2, ev, rss, conv = zavo_stats[name]
+        print(f"| zavo fit --jobs {jobs} {' '.join(extra)} | {zs:.0f} | {zs / ls:.2f} | {statistics.median(ev):.0f} |"
+              f" {statistics.median(chi2):.6g} | {conv} | {rss} |")
+    print(f"| lmfit pool of {jobs} | {ls:.0f} | 1.00 | {statistics.median(e for _, e in lm_stats):.0f} |"
+          f" {statistics.median(c for c, _ in lm_stats):.6g} | | |")
+    print()
 
 
 def main():

@@ -31,6 +31,7 @@ DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedS
     cached_residuals_.assign(n_, 0.0);
     cached_jacobian_.assign(n_ * space.size(), 0.0);
     cached_column_.assign(space.size(), 0);
+    row_residuals_.assign(n_, 0.0);
 }
 
 bool DifferenceCost::base(const double *q, double *residuals) const {
@@ -50,23 +51,48 @@ bool DifferenceCost::base(const double *q, double *residuals) const {
     return true;
 }
 
-// Column k of the Jacobian into out[i * stride], i over the residuals.
-bool DifferenceCost::column(std::size_t k, const double *q, const double *base_residuals, double *out,
-                            std::size_t stride, std::size_t slot) const {
-    // q is the cached point here (base() ran first)
-    double *kept = cached_jacobian_.data() + k * n_;
-    if (!cached_column_[k]) {
-        if (!difference(k, q, base_residuals, kept, slot)) return false;
-        cached_column_[k] = 1;
-    }
-    for (std::size_t i = 0; i < n_; ++i) out[i * stride] = kept[i];
+// Takes the columns `wanted` at q (the cached point: base() ran first)
+// that are not kept yet, in parallel.  False if one cannot be taken.
+bool DifferenceCost::take_columns(const double *q, const std::vector<std::size_t> &wanted) const {
+    std::vector<char> ok(wanted.size(), 0);
+    auto body = [&](std::size_t j) {
+        const std::size_t k = wanted[j];
+        if (!cached_column_[k])
+            cached_column_[k] = difference(k, q, cached_residuals_.data(), cached_jacobian_.data() + k * n_, k);
+        ok[j] = cached_column_[k];
+    };
+    if (pool_ != nullptr)
+        pool_->run(wanted.size(), body);
+    else
+        for (std::size_t j = 0; j < wanted.size(); ++j) body(j);
+    return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+}
+
+bool DifferenceCost::within_step_limit(const double *q) const {
+    if (anchor_.empty()) return true;
+    for (std::size_t k = 0; k < space_.size(); ++k)
+        if (space_.log(k) && std::fabs(q[k] - anchor_[k]) > kLogStepLimit) return false;
     return true;
+}
+
+bool DifferenceCost::point(double const *const *parameters, double *residuals, double **jacobians,
+                           std::vector<std::size_t> &wanted) const {
+    const std::size_t p = space_.size();
+    std::vector<double> q(p);
+    for (std::size_t k = 0; k < p; ++k) q[k] = parameters[k][0];
+    if (jacobians == nullptr && !within_step_limit(q.data())) return false;
+    if (!base(q.data(), residuals)) return false;
+    wanted.clear();
+    if (jacobians == nullptr) return true;
+    anchor_ = q;
+    for (std::size_t k = 0; k < p; ++k)
+        if (jacobians[k] != nullptr) wanted.push_back(k);
+    return take_columns(q.data(), wanted);
 }
 
 // Column k of the Jacobian into out[0, count()).
 bool DifferenceCost::difference(std::size_t k, const double *q, const double *base_residuals, double *out,
                                 std::size_t slot) const {
-    const std::size_t stride = 1;
     std::vector<double> &values = slot_values_[slot];
     std::vector<double> &plus = slot_plus_[slot], &minus = slot_minus_[slot];
     double *model = slot_model_[slot].data();
@@ -84,7 +110,7 @@ bool DifferenceCost::difference(std::size_t k, const double *q, const double *ba
         const double up = q[k] + h, down = q[k] - h;
         if (up <= space_.upper(k) && down >= space_.lower(k) && at(up, plus) && at(down, minus)) {
             const double width = up - down;  // the step as represented
-            for (std::size_t i = 0; i < n_; ++i) out[i * stride] = (plus[i] - minus[i]) / width;
+            for (std::size_t i = 0; i < n_; ++i) out[i] = (plus[i] - minus[i]) / width;
             return true;
         }
     }
@@ -95,7 +121,7 @@ bool DifferenceCost::difference(std::size_t k, const double *q, const double *ba
         if (to > space_.upper(k) || to < space_.lower(k)) continue;
         if (!at(to, plus)) continue;
         const double step = to - q[k];
-        for (std::size_t i = 0; i < n_; ++i) out[i * stride] = (plus[i] - base_residuals[i]) / step;
+        for (std::size_t i = 0; i < n_; ++i) out[i] = (plus[i] - base_residuals[i]) / step;
         return true;
     }
     return false;
@@ -106,38 +132,37 @@ bool DifferenceCost::evaluate_at(const double *q, double *residuals, double *jac
     if (jacobian == nullptr) return true;
     const std::size_t p = space_.size();
     anchor_.assign(q, q + p);
-    std::vector<char> ok(p, 0);
-    auto body = [&](std::size_t k) { ok[k] = column(k, q, residuals, jacobian + k, p, k); };
-    if (pool_ != nullptr)
-        pool_->run(p, body);
-    else
-        for (std::size_t k = 0; k < p; ++k) body(k);
-    return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+    std::vector<std::size_t> all(p);
+    for (std::size_t k = 0; k < p; ++k) all[k] = k;
+    if (!take_columns(q, all)) return false;
+    for (std::size_t i = 0; i < n_; ++i)
+        for (std::size_t k = 0; k < p; ++k) jacobian[i * p + k] = cached_jacobian_[k * n_ + i];
+    return true;
 }
 
 bool DifferenceCost::Evaluate(double const *const *parameters, double *residuals, double **jacobians) const {
-    const std::size_t p = space_.size();
-    std::vector<double> q(p);
-    for (std::size_t k = 0; k < p; ++k) q[k] = parameters[k][0];
-    if (jacobians == nullptr && !anchor_.empty())
-        for (std::size_t k = 0; k < p; ++k)
-            if (space_.log(k) && std::fabs(q[k] - anchor_[k]) > kLogStepLimit) return false;
-    if (!base(q.data(), residuals)) return false;
-    if (jacobians == nullptr) return true;
-    anchor_ = q;
     std::vector<std::size_t> wanted;
-    for (std::size_t k = 0; k < p; ++k)
-        if (jacobians[k] != nullptr) wanted.push_back(k);
-    std::vector<char> ok(wanted.size(), 0);
-    auto body = [&](std::size_t j) {
-        const std::size_t k = wanted[j];
-        ok[j] = column(k, q.data(), residuals, jacobians[k], 1, k);
-    };
-    if (pool_ != nullptr)
-        pool_->run(wanted.size(), body);
-    else
-        for (std::size_t j = 0; j < wanted.size(); ++j) body(j);
-    return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+    if (!point(parameters, residuals, jacobians, wanted)) return false;
+    for (std::size_t k : wanted) std::copy_n(cached_jacobian_.data() + k * n_, n_, jacobians[k]);
+    return true;
+}
+
+bool DifferenceCost::row(double const *const *parameters, std::size_t i, double *residual,
+                         double **jacobians) const {
+    std::vector<std::size_t> wanted;
+    if (!point(parameters, row_residuals_.data(), jacobians, wanted)) return false;
+    residual[0] = row_residuals_[i];
+    for (std::size_t k : wanted) jacobians[k][0] = cached_jacobian_[k * n_ + i];
+    return true;
+}
+
+ResidualRow::ResidualRow(const DifferenceCost &all, std::size_t i) : all_(all), i_(i) {
+    set_num_residuals(1);
+    *mutable_parameter_block_sizes() = all.parameter_block_sizes();
+}
+
+bool ResidualRow::Evaluate(double const *const *parameters, double *residuals, double **jacobians) const {
+    return all_.row(parameters, i_, residuals, jacobians);
 }
 
 }  // namespace zavo_host

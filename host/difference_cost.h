@@ -55,12 +55,17 @@ class DifferenceCost : public ceres::CostFunction {
     // be evaluated at q or beside it.
     bool evaluate_at(const double *q, double *residuals, double *jacobian) const;
 
+    // Residual i alone and its row of the Jacobian, for ResidualRow.
+    bool row(double const *const *parameters, std::size_t i, double *residual, double **jacobians) const;
+
     long evaluations() const { return evaluations_.load(); }
 
    private:
     bool base(const double *q, double *residuals) const;
-    bool column(std::size_t k, const double *q, const double *base_residuals, double *out,
-                std::size_t stride, std::size_t slot) const;
+    bool within_step_limit(const double *q) const;
+    bool point(double const *const *parameters, double *residuals, double **jacobians,
+               std::vector<std::size_t> &wanted) const;
+    bool take_columns(const double *q, const std::vector<std::size_t> &wanted) const;
     bool difference(std::size_t k, const double *q, const double *base_residuals, double *out,
                     std::size_t slot) const;
 
@@ -79,7 +84,22 @@ class DifferenceCost : public ceres::CostFunction {
     mutable std::vector<char> cached_column_;
     // where the last Jacobian was taken, for the step limit
     mutable std::vector<double> anchor_;
+    mutable std::vector<double> row_residuals_;
     mutable std::atomic<long> evaluations_{0};
+};
+
+// One residual of a DifferenceCost as a residual block of its own: a
+// robust loss in Ceres applies to the squared norm of a block, so a loss
+// per residual needs a block per residual.  Every block at the same point
+// shares the one evaluation and Jacobian the DifferenceCost keeps.
+class ResidualRow : public ceres::CostFunction {
+   public:
+    ResidualRow(const DifferenceCost &all, std::size_t i);
+    bool Evaluate(double const *const *parameters, double *residuals, double **jacobians) const override;
+
+   private:
+    const DifferenceCost &all_;
+    std::size_t i_;
 };
 
 }  // namespace zavo_host

@@ -21,7 +21,7 @@ namespace {
 // kStepTolerance standard errors long (in the metric J^T J / reduced chi2:
 // sqrt(|P r|^2 / |r|^2 * degrees of freedom), P the projection on the
 // columns' range).
-constexpr double kGradientTolerance = 1e-4;
+constexpr double kGradientTolerance = 1e-3;
 constexpr double kStepTolerance = 0.05;
 
 std::unique_ptr<ceres::LossFunction> make_loss(const FitOptions &options) {
@@ -125,6 +125,9 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
     out.evaluable = true;
     const std::vector<std::string> no_names(p);
     const std::unique_ptr<ceres::LossFunction> loss = make_loss(options);
+    std::vector<std::unique_ptr<ResidualRow>> rows;
+    if (loss != nullptr)
+        for (std::size_t i = 0; i < n; ++i) rows.push_back(std::make_unique<ResidualRow>(cost, i));
 
     std::vector<bool> held(p, false), released(p, false);
     bool solver_converged = false, interrupted = false;
@@ -144,7 +147,10 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
                 ceres::Problem problem(po);
                 std::vector<double *> blocks;
                 for (std::size_t k = 0; k < p; ++k) blocks.push_back(&out.q[k]);
-                problem.AddResidualBlock(&cost, loss.get(), blocks);
+                if (loss == nullptr)
+                    problem.AddResidualBlock(&cost, nullptr, blocks);
+                else
+                    for (const auto &row : rows) problem.AddResidualBlock(row.get(), loss.get(), blocks);
                 for (std::size_t k = 0; k < p; ++k) {
                     if (std::isfinite(space.lower(k))) problem.SetParameterLowerBound(blocks[k], 0, space.lower(k));
                     if (std::isfinite(space.upper(k))) problem.SetParameterUpperBound(blocks[k], 0, space.upper(k));
@@ -199,7 +205,8 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
         const JacobianAnalysis a = analyse_jacobian(jacobian, r, space, out.q, free, 1.0, no_names);
         const double dof = std::max(1.0, static_cast<double>(n) - static_cast<double>(p));
         out.open_step = rnorm > 0 ? std::sqrt(a.predicted_decrease / (rnorm * rnorm) * dof) : 0.0;
-        const bool first_order = cos_max <= kGradientTolerance && out.open_step <= kStepTolerance;
+        const bool first_order = (cos_max <= kGradientTolerance && out.open_step <= kStepTolerance) ||
+                                 rnorm <= residuals.negligible();
         for (std::size_t k = 0; k < p; ++k) {
             if (out.side[k] != 0 && !next[k]) released[k] = true;
             if (!next[k]) out.side[k] = 0;

@@ -6,7 +6,7 @@
 // whose gradient points in are released, and the free ones are solved again,
 // until the set settles and the first-order test holds: the residual
 // vector orthogonal to every free column of the Jacobian within a cosine of
-// 1e-4, and the Gauss-Newton step still open shorter than 0.05 standard
+// 1e-3, and the Gauss-Newton step still open shorter than 0.05 standard
 // errors.
 #pragma once
 

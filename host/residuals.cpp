@@ -38,6 +38,14 @@ bool SpectrumResiduals::evaluate(const double *values, double *model, double *re
     return true;
 }
 
+double SpectrumResiduals::negligible() const {
+    if (weighting_ != Weighting::unit) return 1e-9 * std::sqrt(static_cast<double>(count()));
+    double d2 = 0;
+    for (std::size_t i = 0; i < spectrum_.size(); ++i)
+        d2 += spectrum_.eps_real[i] * spectrum_.eps_real[i] + spectrum_.eps_imag[i] * spectrum_.eps_imag[i];
+    return 1e-9 * std::sqrt(d2);
+}
+
 std::string SpectrumResiduals::describe_failure(const double *values) const {
     std::vector<double> model(count());
     const int32_t status = plugin_.calculate(function_, spectrum_.frequency, values, model.data());

@@ -27,6 +27,11 @@ class SpectrumResiduals {
     // finite (a trial vector to reject).  [thread-safe]: no state of its own.
     bool evaluate(const double *values, double *model, double *residuals) const;
 
+    // A residual norm at the level of rounding: 1e-9 sqrt(count()) for the
+    // relative weightings, 1e-9 |d| for the unit one.  A fit this close has
+    // nothing left to descend.
+    double negligible() const;
+
     // Why the model at `values` cannot be compared with the data (after
     // `evaluate` returned false there).
     std::string describe_failure(const double *values) const;
