@@ -44,9 +44,16 @@ const ParameterInfo *find_parameter(const FunctionInfo &function, const std::str
 // Every parameter gets the bounds of its name, each side replaced where the
 // file gives it.  Fails on an unknown name, a parameter named twice, a
 // varied start value outside its bounds (an open bound included) or a log
-// scale for a value that is not positive.
-Expected<ParameterSetup> resolve_parameters(const ParameterFile &file,
-                                            const FunctionInfo &function);
+// scale for a value that is not positive.  An unknown
+// name is answered with the function of `catalogue` (the plug-in's other
+// descriptors) it belongs to, or with the nearest spellings of this one.
+Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const FunctionInfo &function,
+                                            const std::vector<FunctionInfo> &catalogue = {});
+
+// What to say of a name `function` does not know: "did you mean R1 or R2?",
+// "τD belongs to function 1 (...)", or the list of its parameters.
+std::string unknown_name_hint(const std::string &name, const FunctionInfo &function,
+                              const std::vector<FunctionInfo> &catalogue);
 
 // "[min, max]", a parenthesis on an open side: "(0, inf)".
 std::string bounds_text(const ParameterSetting &setting);
