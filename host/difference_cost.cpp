@@ -17,7 +17,6 @@ DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedS
                                const std::vector<double> &values, Differences differences, WorkPool *pool)
     : residuals_(residuals),
       space_(space),
-      values_(values),
       differences_(differences),
       pool_(pool),
       n_(residuals.count()) {
@@ -125,6 +124,11 @@ bool DifferenceCost::difference(std::size_t k, const double *q, const double *ba
         return true;
     }
     return false;
+}
+
+void DifferenceCost::use_central() {
+    differences_ = Differences::central;
+    std::fill(cached_column_.begin(), cached_column_.end(), 0);
 }
 
 bool DifferenceCost::evaluate_at(const double *q, double *residuals, double *jacobian) const {

@@ -8,7 +8,8 @@
 // h = sqrt(eps) max(|q|, f); central ones two, with h = cbrt(eps) max(|q|, f)
 // (f the parameter's step floor, varied_space.h).
 // A step that would leave the box, or whose model cannot be evaluated, is
-// taken the other way.  Every column is computed the same whichever thread
+// taken the other way.  A local fit that stalls on forward differences
+// goes on with central ones (local_fit.h).  Every column is computed the same whichever thread
 // takes it, so the Jacobian has the same bits for every thread count.
 //
 // A trial point that moves a log-scaled parameter by more than half a
@@ -42,8 +43,9 @@ namespace zavo_host {
 
 class DifferenceCost : public ceres::CostFunction {
    public:
-    // Keeps references to its arguments, which must outlive it; `pool` may
-    // be null (columns on the calling thread).
+    // Keeps references to `residuals`, `space` and `pool`, which must
+    // outlive it; `values` is every parameter's value, the varied ones
+    // overwritten from q; `pool` may be null (columns on the calling thread).
     DifferenceCost(const SpectrumResiduals &residuals, const VariedSpace &space,
                    const std::vector<double> &values, Differences differences, WorkPool *pool);
 
@@ -60,6 +62,11 @@ class DifferenceCost : public ceres::CostFunction {
 
     long evaluations() const { return evaluations_.load(); }
 
+    // Whether the columns are forward differences; use_central() switches
+    // to central ones from here on (the columns kept are dropped).
+    bool forward() const { return differences_ == Differences::forward; }
+    void use_central();
+
    private:
     bool base(const double *q, double *residuals) const;
     bool within_step_limit(const double *q) const;
@@ -71,8 +78,7 @@ class DifferenceCost : public ceres::CostFunction {
 
     const SpectrumResiduals &residuals_;
     const VariedSpace &space_;
-    const std::vector<double> &values_;
-    Differences differences_;
+    Differences differences_;  // forward until use_central()
     WorkPool *pool_;
     std::size_t n_;
     // scratch: one slot per column, so that columns run at once

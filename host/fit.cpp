@@ -19,6 +19,15 @@
 namespace zavo_host {
 namespace {
 
+// A multi-start's first round: so many iterations each; then the rest of
+// the budget to so many of those still descending.  (On the 14-parameter
+// problem of bench/fit_peers.py, 16 starts, 20 seeded user starts: the full
+// budget for every start reaches the lowest chi2 from 20 of 20 with 32700
+// evaluations a fit; 40 then 3 from 20 of 20 with 10800; 20 then 3 from
+// 18 with 7600; 40 then 1 from 17.)
+constexpr int kScoutIterations = 40;
+constexpr std::size_t kContinued = 3;
+
 // Starts within this relative chi2 of the best reached it.
 constexpr double kSameMinimum = 1e-6;
 
@@ -75,6 +84,8 @@ const char *status_name(ParameterStatus status) {
 
 std::optional<InputError> check_fittable(const Spectrum &spectrum, const ParameterSetup &setup,
                                          Weighting weighting) {
+    for (const ParameterSetting &s : setup)
+        if (s.vary && s.start_outside) return s.start_outside;
     const std::size_t varied = varied_positions(setup).size();
     if (spectrum.size() < varied)
         return InputError{spectrum.file, 0, 0,
@@ -130,8 +141,12 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     const int threads = thread_count(options);
     WorkPool pool(std::min(threads, starts > 1 ? starts : static_cast<int>(std::max<std::size_t>(p, 1))));
     std::vector<LocalFit> fits(static_cast<std::size_t>(starts));
+    // a multi-start first gives every start a short budget, then the rest
+    // of it to the few that were still descending, lowest chi2 first
+    FitOptions first = options;
+    if (starts > 1) first.max_iterations = std::min(options.max_iterations, kScoutIterations);
     auto run = [&](std::size_t j) {
-        fits[j] = fit_locally(residuals, space, result.values, start_point(space, static_cast<int>(j)), options,
+        fits[j] = fit_locally(residuals, space, result.values, start_point(space, static_cast<int>(j)), first,
                               starts > 1 ? nullptr : &pool);
     };
     if (starts > 1)
@@ -140,6 +155,24 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
         run(0);
     if (!fits[0].evaluable)
         throw HostError(spectrum.file + ": cannot fit from these start values: " + fits[0].message);
+    if (starts > 1 && first.max_iterations < options.max_iterations) {
+        std::vector<std::size_t> open;
+        for (std::size_t j = 0; j < fits.size(); ++j)
+            if (fits[j].evaluable && !fits[j].converged && fits[j].iterations >= first.max_iterations)
+                open.push_back(j);
+        std::stable_sort(open.begin(), open.end(),
+                         [&](std::size_t a, std::size_t b) { return fits[a].chi2 < fits[b].chi2; });
+        open.resize(std::min(open.size(), kContinued));
+        FitOptions rest = options;
+        rest.max_iterations = options.max_iterations - first.max_iterations;
+        pool.run(open.size(), [&](std::size_t i) {
+            LocalFit &f = fits[open[i]];
+            LocalFit more = fit_locally(residuals, space, result.values, f.q, rest, nullptr);
+            more.evaluations += f.evaluations;
+            more.iterations += f.iterations;
+            f = std::move(more);
+        });
+    }
 
     std::size_t best = 0;
     for (std::size_t j = 1; j < fits.size(); ++j)

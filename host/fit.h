@@ -87,9 +87,11 @@ struct FitResult {
     double loss_scale = 1;
 };
 
-// Whether the spectrum can be fitted with these settings: enough points for
-// the varied parameters and data the weighting can divide by or take the
-// logarithm of.  The error names the file and the offending line.
+// Whether the spectrum can be fitted with these settings: varied starts
+// within the bounds of their names (ParameterSetting::start_outside),
+// enough points for the varied parameters and data the weighting can divide
+// by or take the logarithm of.  The error names the file and the offending
+// line.
 std::optional<InputError> check_fittable(const Spectrum &spectrum, const ParameterSetup &setup,
                                          Weighting weighting);
 

@@ -224,6 +224,14 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
                                                  out.message + ")";
             break;
         }
+        // a stall on forward differences: the model's rounding can make
+        // them too coarse for the last steps (the Dyre term's logarithm
+        // near 0), so the rest of this fit takes central ones
+        if (next == held && !first_order && !interrupted && solver_converged && cost.forward()) {
+            cost.use_central();
+            held = next;
+            continue;
+        }
         if (next == held && !first_order && !interrupted && ++stalls > 2) {
             out.converged = false;
             out.message = "the solver stopped where a step would still lower chi2 (" + out.message + ")";

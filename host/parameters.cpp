@@ -135,11 +135,11 @@ Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const Fun
         const bool inside = (s.min_open ? s.value > s.min : s.value >= s.min) &&
                             (s.max_open ? s.value < s.max : s.value <= s.max);
         if (s.vary && !inside) {
-            std::string why = "start value " + format_number(s.value) + " is outside its bounds " +
-                              bounds_text(s);
-            if (!s.min_from_file || !s.max_from_file)
-                why += " (the bounds of its name; \"min\"/\"max\" in the file widen them)";
-            return fail(why);
+            const std::string why = "start value " + format_number(s.value) + " is outside its bounds " +
+                                    bounds_text(s);
+            const bool below = s.min_open ? !(s.value > s.min) : !(s.value >= s.min);
+            if (below ? s.min_from_file : s.max_from_file) return fail(why);
+            s.start_outside = fail(why + " (the bounds of its name; \"min\"/\"max\" in the file widen them)");
         }
         if (entry.log) {
             s.log = *entry.log;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ParameterSetting {
     bool max_open = false;
     bool min_from_file = false;  // the parameter file set min (a number or null)
     bool max_from_file = false;
+    // a varied start outside the bounds of the parameter's name: an error
+    // for a fit (check_fittable), not for an evaluation
+    std::optional<InputError> start_outside;
 };
 
 // One setting per parameter of the function, in descriptor order.
@@ -43,8 +47,9 @@ const ParameterInfo *find_parameter(const FunctionInfo &function, const std::str
 // Parameters the file does not name are fixed at the descriptor's default.
 // Every parameter gets the bounds of its name, each side replaced where the
 // file gives it.  Fails on an unknown name, a parameter named twice, a
-// varied start value outside its bounds (an open bound included) or a log
-// scale for a value that is not positive.  An unknown
+// varied start value outside bounds the file gives (a start outside the
+// bounds of its name is kept in `start_outside`) or a log scale for a value
+// that is not positive.  An unknown
 // name is answered with the function of `catalogue` (the plug-in's other
 // descriptors) it belongs to, or with the nearest spellings of this one.
 Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const FunctionInfo &function,
