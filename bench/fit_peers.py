@@ -13,6 +13,7 @@ bounds.  Problems:
   series   2000 spectra of 201 points, 2 parameters varied: `zavo fit --jobs N`
            against a multiprocessing pool of N lmfit workers.
 
+Needs ZAVO_BENCH_PACKAGES of scripts/lib.sh (python3-scipy, python3-lmfit, time).
 Run after building the default preset (bench/fit_peers.py --help):
 
     bench/fit_peers.py [--build DIR] [--rounds N] [--problems n87,hn14,series]
