@@ -37,7 +37,7 @@ struct FitCommandOptions {
     std::vector<std::string> columns;
     bool sigma_si = false;
     int max_iterations = 200;
-    int starts = kDefaultStarts;
+    int starts = 0;  // 0: default_starts()
     int threads = 0;
     std::string differences = "forward";
     std::string loss = "none";
@@ -200,8 +200,8 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         ->check(positive_integer());
     fit->add_option("--starts", options->starts,
                     "local fits per spectrum: the start values and N - 1 quasi-random starts around them "
-                    "(a decade either way on a log scale), the lowest chi2 kept")
-        ->capture_default_str()
+                    "(a decade either way on a log scale), the lowest chi2 kept; default: 1 with up to 3 "
+                    "varied parameters, else 16")
         ->check(positive_integer());
     fit->add_option("--threads", options->threads,
                     "threads of one fit (its starts, or one start's Jacobian columns); default: one per core")

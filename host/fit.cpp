@@ -71,6 +71,8 @@ bool better(const LocalFit &a, const LocalFit &b) {
 
 }  // namespace
 
+int default_starts(std::size_t varied) { return varied <= kSingleStartUpTo ? 1 : kDefaultStarts; }
+
 const char *status_name(ParameterStatus status) {
     switch (status) {
         case ParameterStatus::fixed: return "fixed";
@@ -137,7 +139,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
 
     // the local fits: in parallel over the starts, or one with its
     // Jacobian's columns in parallel
-    const int starts = std::max(1, p == 0 ? 1 : options.starts);
+    const int starts = p == 0 ? 1 : options.starts > 0 ? options.starts : default_starts(p);
     const int threads = thread_count(options);
     WorkPool pool(std::min(threads, starts > 1 ? starts : static_cast<int>(std::max<std::size_t>(p, 1))));
     std::vector<LocalFit> fits(static_cast<std::size_t>(starts));

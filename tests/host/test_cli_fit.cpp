@@ -156,8 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
         // the same with the bound widened to take 0: a fit, whatever its Jacobian
         Case{"C1_from_0_min_0", "0", n87(25), R"({"R1": 500, "C1": {"min": 0}})", {}, 0, "", true,
              {{"R1", "free"}, {"C1", "free"}}},
+        // one start (two varied): s = 0 is a minimum on the bound, where the
+        // data do not depend on νc; 16 starts find the one inside
         Case{"s_from_0_min_0", "0", n87(25), R"({"νc": 1e6, "s": {"value": 0, "min": 0}})", {}, 0, "", true,
-             {{"νc", "free"}, {"s", "free"}}},
+             {{"νc", "undetermined"}, {"s", "at lower bound"}}},
+        Case{"s_from_0_min_0_16_starts", "0", n87(25), R"({"νc": 1e6, "s": {"value": 0, "min": 0}})",
+             {"--starts", "16"}, 0, "", true, {{"νc", "free"}, {"s", "free"}}},
         Case{"tauD_from_0_min_0", "1", n87(25), R"({"τD": {"min": 0}})", {}, 0, "", true, {}},
         // the bundled spectra: the bounded optimum, a parameter held at its bound
         Case{"n87_25", "0", n87(25), n87_parameters(), {}, 0, "", true, {{"βdrc1|βdrc2", "at upper bound"}}, kScipy25},
