@@ -142,7 +142,10 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     // Jacobian's columns in parallel
     const int starts = p == 0 ? 1 : options.starts > 0 ? options.starts : default_starts(p);
     const int threads = thread_count(options);
-    WorkPool pool(std::min(threads, starts > 1 ? starts : static_cast<int>(std::max<std::size_t>(p, 1))));
+    const int work = starts > 1 ? starts : static_cast<int>(std::max<std::size_t>(p, 1));
+    // by default a thread per start up to twice the cores: 16 starts on 15
+    // cores take one round of time slices, not two rounds of starts
+    WorkPool pool(options.threads > 0 ? std::min(threads, work) : std::min(work, 2 * threads));
     std::vector<LocalFit> fits(static_cast<std::size_t>(starts));
     // a multi-start first gives every start a short budget, then the rest
     // of it to the few that were still descending, lowest chi2 first
