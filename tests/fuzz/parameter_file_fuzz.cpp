@@ -2,7 +2,7 @@
 //
 // Checked, beyond AddressSanitizer and UndefinedBehaviorSanitizer:
 //   - an error carries the file name, a line within the text and a column
-//     exactly when it has a line;
+//     exactly when it has a line, and a message of at most 400 bytes;
 //   - every entry read has finite numbers, min <= max, a name no other entry
 //     has, and a position where its name is written (as a JSON string,
 //     escapes and all), the entries in the order of the file;
@@ -92,6 +92,8 @@ void check_reading(const Expected<ParameterFile> &r, std::string_view text) {
         const InputError &e = r.error();
         FUZZ_CHECK(e.file == kFile, "an error names the file");
         FUZZ_CHECK(!e.message.empty(), "an error says what is wrong");
+        // names and what the parser read last are shown cut, whatever their length
+        FUZZ_CHECK(e.message.size() <= 400, "an error message is short");
         check_position(e.line, e.column, lines);
         return;
     }
