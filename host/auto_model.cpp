@@ -300,6 +300,10 @@ void fit_candidates(const Plugin &plugin, const FunctionInfo &function, const Sp
                     FitOptions options, int iterations, int jobs, std::vector<AutoCandidate> &cs,
                     const std::vector<std::size_t> &which, std::vector<std::exception_ptr> &failures) {
     options.max_iterations = iterations;
+    // one local fit on one thread each: the candidates are the starts, and
+    // they run side by side
+    options.starts = 1;
+    options.threads = 1;
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t k = next++; k < which.size(); k = next++) {

@@ -9,7 +9,44 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json number_or_null(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
+// A finite number as itself, any other as the string "inf", "-inf" or "nan".
+Json number(double v) {
+    if (std::isfinite(v)) return Json(v);
+    if (std::isnan(v)) return Json("nan");
+    return Json(v > 0 ? "inf" : "-inf");
+}
+
+const char *loss_name(Loss loss) {
+    switch (loss) {
+        case Loss::none: return "none";
+        case Loss::huber: return "huber";
+        case Loss::soft_l1: return "soft_l1";
+        case Loss::cauchy: return "cauchy";
+    }
+    return "";
+}
+
+Json parameter_entry(const FitResult &fit, std::size_t i) {
+    Json p;
+    p["value"] = number(fit.values[i]);
+    const bool varied = fit.status[i] != ParameterStatus::fixed;
+    if (!varied || std::isfinite(fit.errors[i])) p["stderr"] = number(fit.errors[i]);
+    p["vary"] = varied;
+    if (!varied) return p;
+    p["status"] = status_name(fit.status[i]);
+    if (!fit.status_reason[i].empty()) p["reason"] = fit.status_reason[i];
+    const ParameterSetting &s = fit.setup[i];
+    p["start"] = number(s.value);
+    p["min"] = number(s.min);
+    p["max"] = number(s.max);
+    if (s.min_open) p["min_excluded"] = true;
+    if (s.max_open) p["max_excluded"] = true;
+    p["bounds_from"] = s.min_from_file && s.max_from_file     ? "file"
+                       : !s.min_from_file && !s.max_from_file ? "name"
+                                                              : "file and name";
+    p["log"] = s.log;
+    return p;
+}
 
 }  // namespace
 
@@ -19,53 +56,69 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting,
     root["function"] = function.name;
     root["function_index"] = function.index;
     root["weighting"] = weighting_name(weighting);
-    Json entries = Json::array();
-    for (const FitResult &fit : fits) {
+    // the text of each entry is made from its own tree, freed before the
+    // next, as the whole tree's dump(2) would lay it out: a series of
+    // thousands of fits holds their text only
+    root["fits"] = Json::array();
+    std::string text = root.dump(2);
+    text.erase(text.size() - 4);  // "[]\n}": the array is opened below
+    text += fits.empty() ? "[]" : "[";
+    for (std::size_t n = 0; n < fits.size(); ++n) {
+        const FitResult &fit = fits[n];
         Json entry;
         entry["data"] = fit.data;
         entry["converged"] = fit.converged;
         entry["solver_message"] = fit.solver_message;
-        entry["chi2"] = number_or_null(fit.chi2);
-        entry["reduced_chi2"] = number_or_null(fit.reduced_chi2);
+        entry["chi2"] = number(fit.chi2);
+        entry["reduced_chi2"] = number(fit.reduced_chi2);
+        entry["aic"] = number(fit.aic);
+        entry["bic"] = number(fit.bic);
         entry["points"] = fit.points;
         entry["evaluations"] = fit.evaluations;
+        entry["iterations"] = fit.iterations;
+        entry["starts"] = {{"run", fit.starts},
+                           {"converged", fit.starts_converged},
+                           {"reached_best", fit.starts_reached_best},
+                           {"best", fit.best_start},
+                           {"best_evaluations", fit.best_evaluations}};
+        if (fit.loss != Loss::none) entry["loss"] = {{"name", loss_name(fit.loss)}, {"scale", fit.loss_scale}};
         entry["seconds"] = fit.seconds;
         Json parameters = Json::object();
-        std::vector<bool> varied(fit.values.size(), false);
-        for (int p : fit.varied) varied[static_cast<std::size_t>(p)] = true;
-        for (std::size_t i = 0; i < fit.values.size(); ++i) {
-            Json p;
-            p["value"] = number_or_null(fit.values[i]);
-            p["stderr"] = number_or_null(fit.errors[i]);
-            p["vary"] = static_cast<bool>(varied[i]);
-            parameters[function.parameters[i].name] = p;
-        }
+        for (std::size_t i = 0; i < fit.values.size(); ++i)
+            parameters[function.parameters[i].name] = parameter_entry(fit, i);
         entry["parameters"] = parameters;
         Json correlation = Json::object();
         for (std::size_t i = 0; i < fit.correlation.size(); ++i) {
             Json row = Json::object();
             for (std::size_t j = 0; j < fit.correlation.size(); ++j)
-                row[function.parameters[static_cast<std::size_t>(fit.varied[j])].name] =
-                    number_or_null(fit.correlation[i][j]);
-            correlation[function.parameters[static_cast<std::size_t>(fit.varied[i])].name] = row;
+                if (std::isfinite(fit.correlation[i][j]))
+                    row[function.parameters[static_cast<std::size_t>(fit.varied[j])].name] = fit.correlation[i][j];
+            if (!row.empty())
+                correlation[function.parameters[static_cast<std::size_t>(fit.varied[i])].name] = row;
         }
         entry["correlation"] = correlation;
-        const std::size_t at = static_cast<std::size_t>(&fit - fits.data());
-        if (at < autos.size()) {
+        if (n < autos.size()) {
             Json candidates = Json::array();
-            for (const CandidateSummary &c : autos[at].candidates)
+            for (const CandidateSummary &c : autos[n].candidates)
                 candidates.push_back({{"elements", c.elements},
-                                      {"chi2", number_or_null(c.chi2)},
-                                      {"aic", number_or_null(c.aic)},
-                                      {"bic", number_or_null(c.bic)},
+                                      {"chi2", number(c.chi2)},
+                                      {"aic", number(c.aic)},
+                                      {"bic", number(c.bic)},
                                       {"free_parameters", c.free_parameters},
                                       {"converged", c.converged}});
-            entry["auto"] = {{"candidates", candidates}, {"chosen", autos[at].chosen}};
+            entry["auto"] = {{"candidates", candidates}, {"chosen", autos[n].chosen}};
         }
-        entries.push_back(entry);
+        text += n == 0 ? "\n    " : ",\n    ";
+        const std::string dumped = entry.dump(2);
+        // every line of the entry indented by the 4 of its place in the array
+        // (dump escapes a newline in a string, so a '\n' ends a line)
+        for (char c : dumped) {
+            text += c;
+            if (c == '\n') text += "    ";
+        }
     }
-    root["fits"] = entries;
-    return root.dump(2) + "\n";
+    text += fits.empty() ? "\n}\n" : "\n  ]\n}\n";
+    return text;
 }
 
 }  // namespace zavo_host

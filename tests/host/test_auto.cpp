@@ -68,13 +68,21 @@ TEST(AutoModel, FixedValuesOfAParameterFileSurvive) {
     overrides.named.assign(function.parameters.size(), false);
     const ElementPositions at(function);
     auto fix = [&](int pos, double value) {
-        overrides.setup[static_cast<std::size_t>(pos)] = ParameterSetting{value, false};
+        ParameterSetting fixed;
+        fixed.value = value;
+        fixed.vary = false;
+        overrides.setup[static_cast<std::size_t>(pos)] = fixed;
         overrides.named[static_cast<std::size_t>(pos)] = true;
     };
     fix(at.eps_inf, 3.05);
     fix(at.alpha_hn[0], 0.125);
     // a bound the file sets is kept too
-    overrides.setup[static_cast<std::size_t>(at.beta_hn[0])] = ParameterSetting{0.9, true, 0.8, 1, false};
+    ParameterSetting bounded;
+    bounded.value = 0.9;
+    bounded.vary = true;
+    bounded.min = 0.8;
+    bounded.max = 1;
+    overrides.setup[static_cast<std::size_t>(at.beta_hn[0])] = bounded;
     overrides.named[static_cast<std::size_t>(at.beta_hn[0])] = true;
     const AutoFit fit = fit_auto(plugin(), function, s, &overrides, FitOptions{}, 4);
     for (const AutoCandidate &c : fit.candidates) {
