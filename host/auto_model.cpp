@@ -278,11 +278,11 @@ void assess_candidate(const Plugin &plugin, const FunctionInfo &function, const 
 }
 
 std::size_t choose_candidate(const std::vector<AutoCandidate> &candidates) {
-    // ranks: 0 sound, 1 the rest (a fit stopped by its iteration limit is
-    // still a point of the model; a fit abandoned early is ranked last)
+    // ranks: 0 sound and converged, 1 sound, 2 the rest, 3 abandoned early
     auto rank = [](const AutoCandidate &c) {
-        if (c.abandoned) return 2;
-        return c.undetermined || c.switched_off || c.drc_in_window ? 1 : 0;
+        if (c.abandoned) return 3;
+        if (c.undetermined || c.switched_off || c.drc_in_window) return 2;
+        return c.fit.converged ? 0 : 1;
     };
     std::size_t best = 0;
     for (std::size_t i = 1; i < candidates.size(); ++i) {
@@ -624,6 +624,30 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
                 more.push_back(cs.size() - 1);
             }
             fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, more, failures);
+        }
+    }
+
+    // a chosen fit that stopped short goes on from where it stopped, once
+    if (previous == nullptr) {
+        std::vector<AutoCandidate> pool;
+        std::vector<std::size_t> ok;
+        for (std::size_t i = 0; i < cs.size(); ++i)
+            if (!failures[i]) {
+                ok.push_back(i);
+                pool.push_back(cs[i]);
+            }
+        if (!ok.empty()) {
+            const AutoCandidate &best = cs[ok[choose_candidate(pool)]];
+            if (!best.fit.converged) {
+                AutoCandidate c;
+                c.elements = best.elements;
+                c.continued = true;
+                c.start = continue_from(best.start, best.fit);
+                cs.push_back(c);
+                failures.emplace_back();
+                fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs,
+                               {cs.size() - 1}, failures);
+            }
         }
     }
 

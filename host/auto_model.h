@@ -16,8 +16,9 @@
 //     decade above its low end) where the estimates saw no electrode step:
 //     that step is a relaxation, and the model with it as an HN term is
 //     fitted too;
-//   - among the rest the one of least BIC = n ln(chi2/n) + k ln n, n the
-//     residuals (two per point) and k the varied parameters.
+//   - among the rest the converged one of least BIC = n ln(chi2/n) + k ln n,
+//     n the residuals (two per point) and k the varied parameters (one that
+//     did not converge only when none did).
 // Each candidate starts from the estimates and, with two or more HN terms,
 // also with the strongest relaxation split in two; all are fitted a few
 // iterations, the best few element sets on to convergence.  Then every
@@ -28,6 +29,7 @@
 // the largest excess of the data's eps''_der (or eps'') over the model's;
 // and the chosen model again from its values with every alpha and beta
 // reset to 0.25 and 0.7, and with its weakest HN term moved to that excess.
+// A chosen fit that did not converge is fitted on once from its values.
 // Loss peaks inside the window become HN terms and the low-frequency step
 // below the conductivity plateau DRC elements (estimate.h), so the two kinds,
 // which can stand in for each other, are not traded on chi2 alone.
@@ -101,6 +103,7 @@ struct AutoCandidate {
     bool released = false;      // refitted with shape exponents moved off their bounds
     bool reshaped = false;      // the chosen model refitted with every shape exponent reset
     bool moved = false;         // the chosen model refitted with its weakest HN term moved
+    bool continued = false;     // the chosen fit, stopped short, fitted on from its values
     bool swapped = false;       // a DRC element inside the window refitted as an HN term
     bool drc_in_window = false; // a DRC element stands in for a relaxation inside the window
     bool abandoned = false;     // stopped after the first iterations, others being better
