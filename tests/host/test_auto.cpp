@@ -105,7 +105,7 @@ TEST(AutoModel, TheProgramReportsCandidatesAndSavesAStartThatReloads) {
 
     const zavo_test::Outcome guess = zavo_test::run_program(ZAVO_PROGRAM, dir, {"guess", "0", "two.csv"}, "guess");
     EXPECT_EQ(guess.status, 0) << guess.err;
-    EXPECT_NE(guess.out.find("elements: HN1+HN2"), std::string::npos) << guess.out;
+    EXPECT_NE(guess.out.find("elements: HN1+HN2\n"), std::string::npos) << guess.out;
 
     const zavo_test::Outcome fit = zavo_test::run_program(
         ZAVO_PROGRAM, dir, {"fit", "0", "two.csv", "--auto", "--out", "r.json", "--save-start", "start.json"}, "fit");
