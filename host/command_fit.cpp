@@ -70,27 +70,31 @@ const CLI::Validator &positive_number() {
     return validator;
 }
 
-
 // --auto: every spectrum's candidates fitted and one chosen (auto_model.h).
-int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin, const FunctionInfo &function,
-                 const FitOptions &fit_options, const DataOptions &data_options, std::ostream &report,
+int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin,
+                 const FunctionInfo &function, const FitOptions &fit_options,
+                 const DataOptions &data_options, std::ostream &report,
                  const std::vector<std::string> &curves, const std::vector<std::string> &starts) {
     const ParameterOverrides overrides = load_parameter_overrides(options.params, function, plugin);
     std::vector<Spectrum> spectra;
     for (const std::string &path : options.data) {
         spectra.push_back(load_spectrum(path, data_options));
-        if (std::optional<InputError> error = check_fittable(spectra.back(), overrides.setup, fit_options.weighting))
+        if (std::optional<InputError> error =
+                check_fittable(spectra.back(), overrides.setup, fit_options.weighting))
             throw HostError(*error);
     }
-    const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const std::vector<AutoFit> autos =
-        fit_auto_series(plugin, function, spectra, &overrides, fit_options, jobs, options.continuation);
+    const int jobs = options.jobs > 0
+                         ? options.jobs
+                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::vector<AutoFit> autos = fit_auto_series(plugin, function, spectra, &overrides,
+                                                       fit_options, jobs, options.continuation);
     std::vector<FitResult> fits;
     std::vector<AutoSummary> summaries;
     for (const AutoFit &a : autos) {
         fits.push_back(a.best().fit);
         summaries.push_back(auto_summary(a));
-        report << fit_report(function, a.best().start, a.best().fit) << candidates_report(a) << "\n";
+        report << fit_report(function, a.best().start, a.best().fit) << candidates_report(a)
+               << "\n";
     }
     if (fits.size() > 1) report << series_report(function, fits) << "\n";
     report.flush();
@@ -107,8 +111,10 @@ int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin, const F
     for (std::size_t i = 0; i < fits.size(); ++i) {
         if (!curves.empty()) {
             outputs.push_back(std::make_unique<OutputFile>(curves[i]));
-            const std::vector<double> model = evaluate(plugin, function, spectra[i].frequency, fits[i].values);
-            outputs.back()->write([&](std::ostream &out) { write_model_csv(out, spectra[i].frequency, model); });
+            const std::vector<double> model =
+                evaluate(plugin, function, spectra[i].frequency, fits[i].values);
+            outputs.back()->write(
+                [&](std::ostream &out) { write_model_csv(out, spectra[i].frequency, model); });
         }
         if (!starts.empty()) {
             outputs.push_back(std::make_unique<OutputFile>(starts[i]));
@@ -119,7 +125,8 @@ int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin, const F
     int status = kExitOk;
     for (const FitResult &fit : fits) {
         if (fit.converged) continue;
-        std::cerr << "zavo: warning: the fit of " << fit.data << " did not converge: " << fit.solver_message << "\n";
+        std::cerr << "zavo: warning: the fit of " << fit.data
+                  << " did not converge: " << fit.solver_message << "\n";
         status = kExitNotConverged;
     }
     return status;
@@ -168,10 +175,12 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);
     if (options.auto_model)
-        return run_fit_auto(options, plugin, function, fit_options, data_options, report, curves, starts);
+        return run_fit_auto(options, plugin, function, fit_options, data_options, report, curves,
+                            starts);
     if (options.params.empty()) throw UsageError("--params is required without --auto");
     if (options.continuation || !options.save_start.empty())
-        throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") + " needs --auto");
+        throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") +
+                         " needs --auto");
     const ParameterSetup setup = load_parameters(options.params, function, plugin);
 
     // a file that cannot be read becomes an entry with its error, as one
