@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "determinacy.h"
+#include "errors.h"
 
 namespace zavo_host {
 namespace {
@@ -318,6 +319,12 @@ void fit_candidates(const Plugin &plugin, const FunctionInfo &function, const Sp
         for (std::size_t k = next++; k < which.size(); k = next++) {
             AutoCandidate &c = cs[which[k]];
             try {
+                // a candidate needs fewer parameters than residuals
+                const std::size_t varied = varied_positions(c.start).size();
+                if (varied >= 2 * spectrum.size())
+                    throw HostError(spectrum.file + ": " + std::to_string(spectrum.size()) +
+                                    " points are too few for any candidate model (" +
+                                    std::to_string(varied) + " varied parameters)");
                 c.fit = fit_spectrum(plugin, function, spectrum, c.start, options);
                 assess_candidate(plugin, function, spectrum, options.weighting, c);
             } catch (...) {
