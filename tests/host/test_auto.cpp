@@ -38,7 +38,8 @@ const std::map<std::string, double> kTwoRelaxations = {
     {"epsinf", 3},     {"sigmadc", 1e-13}, {"Deltaeps1", 5}, {"tauHN1", 1e-5},
     {"alphaHN1", 0.1}, {"Deltaeps2", 3},   {"tauHN2", 3e-3}, {"betaHN2", 0.7}};
 
-TEST(AutoModel, TwoRelaxationsAreTwoHavriliakNegamiTerms) {
+// the candidates are fitted on four threads: under ThreadSanitizer too
+TEST(AutoModel, TwoRelaxationsAreTwoHavriliakNegamiTermsConcurrent) {
     const FunctionInfo function = plugin().describe(0);
     const Spectrum s =
         synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 100, 0.01, 3);
