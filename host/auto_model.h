@@ -35,7 +35,9 @@
 // below the conductivity plateau DRC elements (estimate.h), so the two kinds,
 // which can stand in for each other, are not traded on chi2 alone.
 // Elements a candidate leaves out are switched off by their parameters
-// (delta eps = 0 and tau = 0, R = 0, s = 0, tau_D = 0).
+// (delta eps = 0 and tau = 0, R = 0, s = 0, tau_D = 0).  An element whose
+// switch (delta eps or tau, R, s or nu_c, tau_D) a parameter file names is
+// in every candidate when named varied or non-zero, in none when fixed at 0.
 #pragma once
 
 #include <string>
@@ -87,6 +89,11 @@ ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum
 // The candidate models of a spectrum (see above), the estimated one first.
 std::vector<ModelElements> candidate_models(const FunctionInfo &function,
                                             const SpectrumEstimates &estimates);
+
+// `elements` with what a parameter file switches on added and what it
+// switches off taken out (where the file says nothing, as they are).
+ModelElements as_parameter_file_says(const FunctionInfo &function,
+                                     const ParameterOverrides *overrides, ModelElements elements);
 
 // The model the estimates suggest by themselves, before any fit.
 ModelElements estimated_model(const FunctionInfo &function, const SpectrumEstimates &estimates);

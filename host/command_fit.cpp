@@ -177,10 +177,10 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (options.auto_model)
         return run_fit_auto(options, plugin, function, fit_options, data_options, report, curves,
                             starts);
-    if (options.params.empty()) throw UsageError("--params is required without --auto");
     if (options.continuation || !options.save_start.empty())
         throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") +
                          " needs --auto");
+    if (options.params.empty()) throw UsageError("--params is required without --auto");
     const ParameterSetup setup = load_parameters(options.params, function, plugin);
 
     // a file that cannot be read becomes an entry with its error, as one

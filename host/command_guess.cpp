@@ -35,7 +35,8 @@ int run_guess(const GuessOptions &options, const CommonOptions &common) {
     const ParameterOverrides overrides = load_parameter_overrides(options.params, function, plugin);
     const Spectrum spectrum = load_spectrum(options.data, data_options);
     const SpectrumEstimates estimates = estimate_spectrum(spectrum);
-    const ModelElements elements = estimated_model(function, estimates);
+    const ModelElements elements =
+        as_parameter_file_says(function, &overrides, estimated_model(function, estimates));
     const ParameterSetup start =
         start_from_estimates(function, spectrum, estimates, elements, &overrides);
     std::cout << "== " << spectrum.file << ": " << function.name << ", estimates\n"

@@ -98,6 +98,31 @@ TEST(AutoModel, FixedValuesOfAParameterFileSurvive) {
     }
 }
 
+TEST(AutoModel, ElementsAParameterFileSwitchesAreInOrOutOfEveryCandidate) {
+    const FunctionInfo function = plugin().describe(0);
+    const Spectrum s =
+        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 60, 0.01, 11);
+    ParameterOverrides overrides;
+    overrides.setup = resolve_parameters(ParameterFile{}, function).value();
+    overrides.named.assign(function.parameters.size(), false);
+    const ElementPositions at(function);
+    // the third HN term off (tau fixed at 0), the universal response on
+    overrides.named[static_cast<std::size_t>(at.tau_hn[2])] = true;
+    ParameterSetting s_on;
+    s_on.value = 0.5;
+    s_on.vary = true;
+    s_on.min = 0.05;
+    s_on.max = 0.95;
+    overrides.setup[static_cast<std::size_t>(at.s)] = s_on;
+    overrides.named[static_cast<std::size_t>(at.s)] = true;
+    const AutoFit fit = fit_auto(plugin(), function, s, &overrides, FitOptions{}, 4);
+    for (const AutoCandidate &c : fit.candidates) {
+        EXPECT_LT(c.elements.hn, 3);
+        EXPECT_TRUE(c.elements.udr);
+        EXPECT_EQ(c.fit.values[static_cast<std::size_t>(at.tau_hn[2])], 0.0);
+    }
+}
+
 TEST(AutoModel, TheProgramReportsCandidatesAndSavesAStartThatReloads) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(ZAVO_AUTO_DIR);
