@@ -29,6 +29,11 @@ namespace {
 constexpr int kScoutIterations = 25;
 constexpr std::size_t kContinued = 4;
 
+// The Jacobian's columns in parallel from so many points (bench_fit: 60
+// points, one start, 1.3 ms on one thread, 2.1 ms on eight; N87, 201
+// points: the whole process 27 ms on one, 21 ms on eight).
+constexpr std::size_t kColumnsInParallelFrom = 100;
+
 // Starts within this relative chi2 of the best reached it.
 constexpr double kSameMinimum = 1e-6;
 
@@ -142,7 +147,9 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     // Jacobian's columns in parallel
     const int starts = p == 0 ? 1 : options.starts > 0 ? options.starts : default_starts(p);
     const int threads = thread_count(options);
-    const int work = starts > 1 ? starts : static_cast<int>(std::max<std::size_t>(p, 1));
+    // a spectrum of few points evaluates faster than the workers wake
+    const bool columns_in_parallel = spectrum.size() >= kColumnsInParallelFrom;
+    const int work = starts > 1 ? starts : columns_in_parallel ? static_cast<int>(std::max<std::size_t>(p, 1)) : 1;
     // by default a thread per start up to twice the cores: 16 starts on 15
     // cores take one round of time slices, not two rounds of starts
     WorkPool pool(options.threads > 0 ? std::min(threads, work) : std::min(work, 2 * threads));
@@ -153,7 +160,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     if (starts > 1) first.max_iterations = std::min(options.max_iterations, kScoutIterations);
     auto run = [&](std::size_t j) {
         fits[j] = fit_locally(residuals, space, result.values, start_point(space, static_cast<int>(j)), first,
-                              starts > 1 ? nullptr : &pool);
+                              starts > 1 || !columns_in_parallel ? nullptr : &pool);
     };
     if (starts > 1)
         pool.run(fits.size(), run);
