@@ -230,7 +230,7 @@ std::string without_seconds(const std::string &text) {
     return j.dump();
 }
 
-TEST_F(CliFit, GivesTheSameResultForEveryThreadCount) {
+TEST_F(CliFit, ConcurrentFitsGiveTheSameResultForEveryThreadCount) {
     const std::string params = R"({"R1": 1.5e10, "C1": 7e-10, "σdc": 1.3e-8, "ε∞": 3.5, "Δε1": 4,
                                    "αHN1": 0.3, "βHN1": 0.7, "τHN1": 1.5e-6})";
     // one start: the Jacobian's columns in parallel (from 100 points); eight:
