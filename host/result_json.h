@@ -15,7 +15,8 @@ namespace zavo_host {
 // "at upper bound", "undetermined" with a "reason"), its start and the
 // bounds used; "stderr" only where there is one.  Correlations only between
 // parameters with a standard error.
-std::string results_to_json(const FunctionInfo &function, Weighting weighting,
-                            const std::vector<FitResult> &fits);
+// The entries are made on `threads` threads, with the same text.
+std::string results_to_json(const FunctionInfo &function, Weighting weighting, const std::vector<FitResult> &fits,
+                            int threads = 1);
 
 }  // namespace zavo_host
