@@ -54,7 +54,7 @@ Json parameter_entry(const FitResult &fit, std::size_t i) {
 // One fit's entry as dump(2) lays it out at its place in the "fits" array:
 // every line indented by 4 more (dump escapes a newline in a string, so a
 // '\n' ends a line).
-std::string entry_text(const FunctionInfo &function, const FitResult &fit) {
+std::string entry_text(const FunctionInfo &function, const FitResult &fit, const AutoSummary *summary) {
     Json entry;
     entry["data"] = fit.data;
     entry["converged"] = fit.converged;
@@ -86,6 +86,17 @@ std::string entry_text(const FunctionInfo &function, const FitResult &fit) {
         if (!row.empty()) correlation[function.parameters[static_cast<std::size_t>(fit.varied[i])].name] = row;
     }
     entry["correlation"] = correlation;
+    if (summary != nullptr) {
+        Json candidates = Json::array();
+        for (const CandidateSummary &c : summary->candidates)
+            candidates.push_back({{"elements", c.elements},
+                                  {"chi2", number(c.chi2)},
+                                  {"aic", number(c.aic)},
+                                  {"bic", number(c.bic)},
+                                  {"free_parameters", c.free_parameters},
+                                  {"converged", c.converged}});
+        entry["auto"] = {{"candidates", candidates}, {"chosen", summary->chosen}};
+    }
     const std::string dumped = entry.dump(2);
     std::string text = "    ";
     for (char c : dumped) {
@@ -97,7 +108,8 @@ std::string entry_text(const FunctionInfo &function, const FitResult &fit) {
 
 }  // namespace
 
-std::string results_to_json(const FunctionInfo &function, Weighting weighting, const std::vector<FitResult> &fits,
+std::string results_to_json(const FunctionInfo &function, Weighting weighting,
+                            const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos,
                             int threads) {
     Json root;
     root["function"] = function.name;
@@ -112,7 +124,9 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting, c
     if (fits.empty()) return text + "[]\n}\n";
     std::vector<std::string> entries(fits.size());
     WorkPool pool(std::max(1, std::min(threads, static_cast<int>(fits.size()))));
-    pool.run(fits.size(), [&](std::size_t n) { entries[n] = entry_text(function, fits[n]); });
+    pool.run(fits.size(), [&](std::size_t n) {
+        entries[n] = entry_text(function, fits[n], n < autos.size() ? &autos[n] : nullptr);
+    });
     text += "[";
     for (std::size_t n = 0; n < entries.size(); ++n) {
         text += n == 0 ? "\n" : ",\n";
