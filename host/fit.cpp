@@ -158,9 +158,18 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     // of it to the few that were still descending, lowest chi2 first
     FitOptions first = options;
     if (starts > 1) first.max_iterations = std::min(options.max_iterations, kScoutIterations);
+    // fewer starts than threads: the rest shared among their columns
+    const int scout_share =
+        columns_in_parallel ? std::max(1, std::min(threads / starts, static_cast<int>(p))) : 1;
     auto run = [&](std::size_t j) {
+        if (starts == 1) {
+            fits[j] = fit_locally(residuals, space, result.values, space.start(), first,
+                                  columns_in_parallel ? &pool : nullptr);
+            return;
+        }
+        WorkPool columns(scout_share);
         fits[j] = fit_locally(residuals, space, result.values, start_point(space, static_cast<int>(j)), first,
-                              starts > 1 || !columns_in_parallel ? nullptr : &pool);
+                              scout_share > 1 ? &columns : nullptr);
     };
     if (starts > 1)
         pool.run(fits.size(), run);
@@ -178,9 +187,16 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
         open.resize(std::min(open.size(), kContinued));
         FitOptions rest = options;
         rest.max_iterations = options.max_iterations - first.max_iterations;
+        // these few are the fit's critical path: the threads shared among
+        // their Jacobians' columns
+        const int share = columns_in_parallel && !open.empty()
+                              ? std::max(1, std::min(threads / static_cast<int>(open.size()), static_cast<int>(p)))
+                              : 1;
         pool.run(open.size(), [&](std::size_t i) {
             LocalFit &f = fits[open[i]];
-            LocalFit more = fit_locally(residuals, space, result.values, f.q, rest, nullptr);
+            WorkPool columns(share);
+            LocalFit more =
+                fit_locally(residuals, space, result.values, f.q, rest, share > 1 ? &columns : nullptr);
             more.evaluations += f.evaluations;
             more.iterations += f.iterations;
             f = std::move(more);
