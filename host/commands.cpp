@@ -20,6 +20,7 @@
 #include "output_file.h"
 #include "parameter_file.h"
 #include "parameters.h"
+#include "fit_plot.h"
 #include "plot.h"
 #include "plugin.h"
 #include "result_json.h"
@@ -256,29 +257,6 @@ std::string curve_path(const std::string &curve, const std::string &data, bool s
     return curve.substr(0, dot) + "-" + stem + curve.substr(dot);
 }
 
-// One panel per fit: the data and the fitted model on a fine grid.
-std::vector<PlotPanel> plot_panels(const Plugin &plugin, const FunctionInfo &function,
-                                   const std::vector<Spectrum> &spectra, const std::vector<FitResult> &fits) {
-    std::vector<PlotPanel> panels;
-    for (std::size_t i = 0; i < fits.size(); ++i) {
-        const Spectrum &s = spectra[i];
-        PlotPanel panel;
-        panel.title = function.name + "  " + base_name(s.file) + "  χ² = " + format("%.3g", fits[i].chi2);
-        panel.frequency = s.frequency;
-        panel.eps_real = s.eps_real;
-        panel.eps_imag = s.eps_imag;
-        const auto [lo, hi] = std::minmax_element(s.frequency.begin(), s.frequency.end());
-        panel.fit_frequency = log_spaced(*lo, *hi, 400);
-        const std::vector<double> curve = evaluate(plugin, function, panel.fit_frequency, fits[i].values);
-        for (std::size_t k = 0; k < panel.fit_frequency.size(); ++k) {
-            panel.fit_real.push_back(curve[2 * k]);
-            panel.fit_imag.push_back(curve[2 * k + 1]);
-        }
-        panels.push_back(std::move(panel));
-    }
-    return panels;
-}
-
 }  // namespace
 
 int run_list(const std::string &plugin_path) {
@@ -396,7 +374,9 @@ int run_fit(const FitCommandOptions &options) {
     };
     if (!options.plot.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.plot));
-        write_plot(*outputs.back(), plot_panels(plugin, function, spectra, fits));
+        std::optional<PlotView> view = parse_plot_view(options.view);
+        if (!view) throw HostError("--view " + options.view + ": expected eps, sigma, modulus, tand or cole");
+        write_plot(*outputs.back(), plot_of_fits(plugin, function, spectra, fits, *weighting, *view, 0, INFINITY));
     }
     if (!options.out.empty()) write(options.out, results_to_json(function, *weighting, fits));
     if (!options.curve.empty())

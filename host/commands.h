@@ -35,6 +35,7 @@ struct FitCommandOptions {
     std::string out;
     std::string curve;
     std::string plot;
+    std::string view = "eps";
     std::string weight = "log";
     int jobs = 0;  // 0: fit the files as a series, each from the previous result
     std::vector<std::string> columns;

@@ -54,7 +54,10 @@ int main(int argc, char **argv) {
     fit->add_option("--curve", fit_options.curve,
                     "the fitted model at the data frequencies (CSV); for several files the data "
                     "file's stem is added to the name");
-    fit->add_option("--plot", fit_options.plot, "plot of data and fit (.png or .svg)");
+    fit->add_option("--plot", fit_options.plot, "plot of data and fit (.png, .svg or .pdf)");
+    fit->add_option("--view", fit_options.view, "what the plot shows: eps, sigma, modulus, tand or cole")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"eps", "sigma", "modulus", "tand", "cole"}));
     fit->add_option("--weight", fit_options.weight, "residuals: log, proportional, unit or modulus")
         ->capture_default_str();
     fit->add_option("--jobs", fit_options.jobs,

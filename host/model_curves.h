@@ -1,0 +1,36 @@
+// The fitted model beside the data: the model at given frequencies, the
+// contribution of each active circuit element, and the weighted residuals,
+// for the curve file and the plot.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data_file.h"
+#include "fit.h"
+#include "plugin.h"
+
+namespace zavo_host {
+
+// eps' and eps'' at each frequency in turn (2 n values); throws HostError if
+// the plug-in returns an error status.
+std::vector<double> evaluate_model(const Plugin &plugin, const FunctionInfo &function,
+                                   const std::vector<double> &frequency, const std::vector<double> &values);
+
+struct Contribution {
+    std::string element;         // "DRC1", "HN1", ... (contributions.h)
+    std::vector<double> values;  // the parameters it was evaluated with
+    std::vector<double> model;   // eps', eps'' at each frequency in turn
+};
+
+// The model with only one element on, for each element active at `values`.
+std::vector<Contribution> element_contributions(const Plugin &plugin, const FunctionInfo &function,
+                                                const std::vector<double> &frequency,
+                                                const std::vector<double> &values);
+
+// The two residuals of each point as the fit weighs them (fit.h), NaN for
+// the points outside [fmin, fmax] and where the weighting is undefined.
+std::vector<double> weighted_residuals(const Spectrum &spectrum, const std::vector<double> &model,
+                                       Weighting weighting, double fmin, double fmax);
+
+}  // namespace zavo_host
