@@ -1,9 +1,13 @@
-// The subcommands of the `zavo` program.  Each returns the exit status and
-// throws HostError for bad input or a failing system.
+// The subcommands of the `zavo` program.  Each command's file declares its
+// options on the program's CLI11 app and returns the function that runs it
+// once the command line has been parsed; that function returns the exit
+// status and throws HostError for bad input or a failing system.
 #pragma once
 
+#include <CLI/CLI.hpp>
+
+#include <functional>
 #include <string>
-#include <vector>
 
 namespace zavo_host {
 
@@ -13,35 +17,30 @@ inline constexpr int kExitError = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNotConverged = 3;
 
-int run_list(const std::string &plugin);
-
-int run_describe(const std::string &plugin, const std::string &function);
-
-struct EvalOptions {
-    std::string plugin;
-    std::string function;
-    std::string params;  // empty: every parameter at its default
-    std::string freq;    // START:STOP:N
-    std::string out;     // empty: stdout
-    std::vector<std::string> with;  // "sigma", "modulus"
+// What the program's own options (given before the command) set.
+struct CommonOptions {
+    std::string plugin;  // --plugin; empty: the default plug-in
 };
-int run_eval(const EvalOptions &options);
 
-struct FitCommandOptions {
-    std::string plugin;
-    std::string function;
-    std::vector<std::string> data;
-    std::string params;
-    std::string out;
-    std::string curve;
-    std::string plot;
-    std::string view = "eps";
-    std::string weight = "log";
-    int jobs = 0;  // 0: fit the files as a series, each from the previous result
-    std::vector<std::string> columns;
-    bool sigma_si = false;
-    int max_iterations = 200;
+struct Command {
+    CLI::App *app = nullptr;     // the subcommand, to tell whether it was given
+    std::function<int()> run;
 };
-int run_fit(const FitCommandOptions &options);
+
+Command add_list_command(CLI::App &app, const CommonOptions &common);
+Command add_describe_command(CLI::App &app, const CommonOptions &common);
+Command add_eval_command(CLI::App &app, const CommonOptions &common);
+Command add_fit_command(CLI::App &app, const CommonOptions &common);
+
+// Declares --plugin on `command`, which may also be given before it.
+void add_plugin_option(CLI::App *command, std::string &target);
+
+// The plug-in to load: the command's --plugin, else the program's, else the
+// library built beside the program.
+std::string plugin_path(const std::string &given, const CommonOptions &common);
+
+// A positive integer, with a short message (CLI::PositiveNumber's range
+// bound is some 300 digits long).
+const CLI::Validator &positive_integer();
 
 }  // namespace zavo_host

@@ -39,6 +39,13 @@ class Expected {
     std::variant<T, InputError> content_;
 };
 
+// A command line that cannot be carried out as given (exit status 2), found
+// after CLI11 has parsed it.
+class UsageError : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+};
+
 class HostError : public std::runtime_error {
    public:
     using std::runtime_error::runtime_error;

@@ -118,14 +118,6 @@ void silence_solver_log() {
 
 }  // namespace
 
-std::optional<Weighting> parse_weighting(const std::string &name) {
-    if (name == "log") return Weighting::log;
-    if (name == "proportional") return Weighting::proportional;
-    if (name == "unit") return Weighting::unit;
-    if (name == "modulus") return Weighting::modulus;
-    return std::nullopt;
-}
-
 std::optional<InputError> check_fittable(const Spectrum &spectrum, const ParameterSetup &setup,
                                          Weighting weighting) {
     const std::size_t varied = varied_positions(setup).size();

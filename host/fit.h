@@ -11,18 +11,9 @@
 #include "errors.h"
 #include "parameters.h"
 #include "plugin.h"
+#include "weighting.h"
 
 namespace zavo_host {
-
-// How a point's deviation becomes its two residuals (model m, data d):
-//   log           log10 m - log10 d            (needs positive values)
-//   proportional  (m - d) / |d|                (relative deviation)
-//   unit          m - d
-//   modulus       (m - d) / |d'+ i d''|         (relative to the point's |eps*|)
-enum class Weighting { log, proportional, unit, modulus };
-
-// Parses "log", "proportional", "unit" or "modulus".
-std::optional<Weighting> parse_weighting(const std::string &name);
 
 struct FitOptions {
     Weighting weighting = Weighting::log;

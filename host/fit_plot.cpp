@@ -68,13 +68,13 @@ Plot plot_of_fits(const Plugin &plugin, const FunctionInfo &function, const std:
         p.reduced_chi2 = fit.reduced_chi2;
         const auto [lo, hi] = std::minmax_element(s.frequency.begin(), s.frequency.end());
         const std::vector<double> grid = *lo < *hi ? log_spaced(*lo, *hi, kCurvePoints) : std::vector<double>{*lo};
-        p.fit = permittivity(grid, evaluate_model(plugin, function, grid, fit.values));
+        p.fit = permittivity(grid, evaluate(plugin, function, grid, fit.values));
         // the contributions of a series would bury the overlays
         if (spectra.size() == 1)
             for (const Contribution &c : element_contributions(plugin, function, grid, fit.values))
                 p.contributions.push_back({c.element, permittivity(grid, c.model)});
         const std::vector<double> r =
-            weighted_residuals(s, evaluate_model(plugin, function, s.frequency, fit.values), weighting, fmin, fmax);
+            weighted_residuals(s, evaluate(plugin, function, s.frequency, fit.values), weighting, fmin, fmax);
         for (std::size_t k = 0; k < s.size(); ++k) {
             p.residual_real.push_back(r[2 * k]);
             p.residual_imag.push_back(r[2 * k + 1]);

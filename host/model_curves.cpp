@@ -6,16 +6,6 @@
 
 namespace zavo_host {
 
-std::vector<double> evaluate_model(const Plugin &plugin, const FunctionInfo &function,
-                                   const std::vector<double> &frequency, const std::vector<double> &values) {
-    std::vector<double> out(2 * frequency.size());
-    const int32_t status = plugin.calculate(function.index, frequency, values.data(), out.data());
-    if (status != FITFUNC_OK)
-        throw HostError(plugin.path() + ": the evaluation of function " + std::to_string(function.index) +
-                        " returned status " + std::to_string(status));
-    return out;
-}
-
 std::vector<Contribution> element_contributions(const Plugin &plugin, const FunctionInfo &function,
                                                 const std::vector<double> &frequency,
                                                 const std::vector<double> &values) {
@@ -24,7 +14,7 @@ std::vector<Contribution> element_contributions(const Plugin &plugin, const Func
     for (std::size_t e = 0; e < elements.size(); ++e) {
         if (!is_active(elements[e], values)) continue;
         Contribution c{elements[e].name, with_only(elements, e, values), {}};
-        c.model = evaluate_model(plugin, function, frequency, c.values);
+        c.model = evaluate(plugin, function, frequency, c.values);
         out.push_back(std::move(c));
     }
     return out;

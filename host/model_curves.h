@@ -1,6 +1,5 @@
-// The fitted model beside the data: the model at given frequencies, the
-// contribution of each active circuit element, and the weighted residuals,
-// for the curve file and the plot.
+// The fitted model beside the data: the contribution of each active circuit
+// element and the weighted residuals, for the curve file and the plot.
 #pragma once
 
 #include <string>
@@ -11,11 +10,6 @@
 #include "plugin.h"
 
 namespace zavo_host {
-
-// eps' and eps'' at each frequency in turn (2 n values); throws HostError if
-// the plug-in returns an error status.
-std::vector<double> evaluate_model(const Plugin &plugin, const FunctionInfo &function,
-                                   const std::vector<double> &frequency, const std::vector<double> &values);
 
 struct Contribution {
     std::string element;         // "DRC1", "HN1", ... (contributions.h)

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "errors.h"
 
@@ -38,8 +37,12 @@ void OutputFile::commit() {
 }
 
 void OutputFile::write(const std::string &content) const {
+    write([&content](std::ostream &stream) { stream << content; });
+}
+
+void OutputFile::write(const std::function<void(std::ostream &)> &produce) const {
     std::ofstream stream(temporary_, std::ios::binary | std::ios::trunc);
-    stream << content;
+    produce(stream);
     stream.flush();
     if (!stream) throw HostError(destination_ + ": cannot write the output");
 }
@@ -50,16 +53,11 @@ void write_file_atomically(const std::string &destination, const std::string &co
     out.commit();
 }
 
-std::string read_whole_file(const std::string &path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw HostError(path + ": is a directory, not a file");
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) throw HostError(path + ": cannot read: " + std::strerror(errno));
-    std::ostringstream content;
-    content << stream.rdbuf();
-    if (stream.bad()) throw HostError(path + ": cannot read: " + std::strerror(errno));
-    return content.str();
+void write_file_atomically(const std::string &destination,
+                           const std::function<void(std::ostream &)> &produce) {
+    OutputFile out(destination);
+    out.write(produce);
+    out.commit();
 }
 
 }  // namespace zavo_host

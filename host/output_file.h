@@ -2,6 +2,8 @@
 // beside its destination and renamed over it once complete.
 #pragma once
 
+#include <functional>
+#include <ostream>
 #include <string>
 
 namespace zavo_host {
@@ -20,6 +22,9 @@ class OutputFile {
     const std::string &destination() const { return destination_; }
     // Writes `content` into the temporary file; throws HostError on failure.
     void write(const std::string &content) const;
+    // Streams what `produce` writes into the temporary file, for outputs too
+    // large to build in memory; throws HostError on failure.
+    void write(const std::function<void(std::ostream &)> &produce) const;
     // Renames the temporary file to the destination; throws HostError on failure.
     void commit();
 
@@ -31,8 +36,7 @@ class OutputFile {
 
 // Writes `content` to `destination` through an OutputFile.
 void write_file_atomically(const std::string &destination, const std::string &content);
-
-// The whole content of a file; throws HostError naming it if it cannot be read.
-std::string read_whole_file(const std::string &path);
+void write_file_atomically(const std::string &destination,
+                           const std::function<void(std::ostream &)> &produce);
 
 }  // namespace zavo_host

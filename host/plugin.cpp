@@ -119,6 +119,16 @@ int32_t Plugin::calculate(uint32_t index, const std::vector<double> &frequency,
     return calculate_(&calc);
 }
 
+std::vector<double> evaluate(const Plugin &plugin, const FunctionInfo &function,
+                             const std::vector<double> &frequency, const std::vector<double> &values) {
+    std::vector<double> out(2 * frequency.size());
+    const int32_t status = plugin.calculate(function.index, frequency, values.data(), out.data());
+    if (status != FITFUNC_OK)
+        throw HostError(plugin.path() + ": the evaluation of function " + std::to_string(function.index) +
+                        " returned status " + std::to_string(status));
+    return out;
+}
+
 std::string default_plugin_path() {
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);

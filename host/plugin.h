@@ -74,6 +74,11 @@ class Plugin {
     CalculateFn calculate_ = nullptr;
 };
 
+// Function `function` at `frequency` for the parameter vector `values`: eps'
+// and eps'' of each point in turn.  Throws HostError if the plug-in fails.
+std::vector<double> evaluate(const Plugin &plugin, const FunctionInfo &function,
+                             const std::vector<double> &frequency, const std::vector<double> &values);
+
 // The library built beside the running executable, for --plugin's default.
 std::string default_plugin_path();
 

@@ -11,16 +11,6 @@ using Json = nlohmann::ordered_json;
 
 Json number_or_null(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
-const char *weighting_name(Weighting w) {
-    switch (w) {
-        case Weighting::log: return "log";
-        case Weighting::proportional: return "proportional";
-        case Weighting::unit: return "unit";
-        case Weighting::modulus: return "modulus";
-    }
-    return "";
-}
-
 }  // namespace
 
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,

@@ -22,8 +22,10 @@
 #include <string>
 #include <string_view>
 
+#include <sstream>
+
+#include "csv_writer.h"
 #include "data_file.h"
-#include "../host/csv_writer.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -116,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (!r.ok()) return 0;
     const Spectrum &s = r.value();
-    const Expected<Spectrum> again = read_spectrum(zavo_test::spectrum_csv(s), kFile);
+    std::ostringstream csv;
+    zavo_host::write_spectrum_csv(csv, s);
+    const Expected<Spectrum> again = read_spectrum(csv.str(), kFile);
     FUZZ_CHECK(again.ok() && same_values(again.value(), s), "a spectrum written as CSV reads back the same");
 
     if (options.sigma_si) {

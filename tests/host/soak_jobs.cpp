@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,8 @@
 
 #include "parameters.h"
 #include "plugin.h"
-#include "program.h"
 #include "csv_writer.h"
+#include "program.h"
 #include "synthetic.h"
 
 namespace zavo_host {
@@ -69,8 +70,9 @@ std::string soak_spectrum(const Plugin &plugin, const FunctionInfo &function, in
     set("epsinf", 3.0);
     set("Deltaeps1", 5.0 * std::pow(10.0, 0.3 * decades(rng)));
     set("tauHN1", 1e-6 * std::pow(10.0, decades(rng)));
-    return zavo_test::spectrum_csv(
-        synthetic_spectrum(plugin, function, truth, kPoints, 0.005, 7u + static_cast<unsigned>(k)));
+    std::ostringstream csv;
+    write_spectrum_csv(csv, synthetic_spectrum(plugin, function, truth, kPoints, 0.005, 7u + static_cast<unsigned>(k)));
+    return csv.str();
 }
 
 // A fit's entry as the result file prints it, without the time it took.

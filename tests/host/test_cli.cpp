@@ -104,6 +104,9 @@ TEST_F(Cli, ListsAndDescribes) {
     EXPECT_NE(help.out.find("--weight"), std::string::npos);
     EXPECT_EQ(run({"fit"}).status, 2);
     EXPECT_EQ(run({"frobnicate"}).status, 2);
+    Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zavo ", 0), 0u) << version.out;
 }
 
 TEST_F(Cli, EvaluatesAtLogSpacedFrequencies) {
@@ -235,14 +238,28 @@ INSTANTIATE_TEST_SUITE_P(
                  1, {"not a fit-function plug-in: entry point package_name is missing"}},
         BadInput{"not_a_library", {{"lib.so", "text"}}, {"list", "--plugin", "lib.so"}, 1,
                  {"lib.so: cannot load the plug-in"}},
+        BadInput{"not_a_library_before_the_command", {{"lib.so", "text"}}, {"--plugin", "lib.so", "describe", "0"}, 1,
+                 {"zavo: error: lib.so: cannot load the plug-in"}},
         BadInput{"index_rejected", {}, {"fit", "7", "good.csv", "--params", "start.json"}, 1,
                  {"rejects function index 7 (status 1024)"}},
         BadInput{"index_rejected_by_describe", {}, {"describe", "2"}, 1, {"rejects function index 2 (status 1024)"}},
         BadInput{"bad_plot_extension", {}, {"fit", "0", "good.csv", "--params", "start.json", "--plot", "p.eps"},
                  1, {"p.eps: the plot must be a .png, .svg or .pdf file"}},
+        // bad option values: usage errors, one form, naming the option and what it accepts
         BadInput{"bad_weighting", {}, {"fit", "0", "good.csv", "--params", "start.json", "--weight", "square"},
-                 1, {"--weight square"}},
-        BadInput{"bad_frequency_range", {}, {"eval", "0", "--freq", "0:10:5"}, 1, {"--freq 0:10:5"}},
+                 2, {"zavo: error: --weight: square not in {log,proportional,unit,modulus}"}},
+        BadInput{"bad_frequency_range", {}, {"eval", "0", "--freq", "0:10:5"}, 2,
+                 {"zavo: error: --freq: frequencies must be positive and finite", "START:STOP:N"}},
+        BadInput{"frequency_range_of_two_fields", {}, {"eval", "0", "--freq", "1:10"}, 2,
+                 {"zavo: error: --freq: three fields needed"}},
+        BadInput{"bad_extra_columns", {}, {"eval", "0", "--freq", "1:10:5", "--with", "bogus"}, 2,
+                 {"zavo: error: --with: bogus not in {sigma,modulus}"}},
+        BadInput{"two_columns", {}, {"fit", "0", "good.csv", "--params", "start.json", "--columns", "1,2"}, 2,
+                 {"zavo: error: --columns: At least 3 required"}},
+        BadInput{"no_jobs", {}, {"fit", "0", "good.csv", "--params", "start.json", "--jobs", "0"}, 2,
+                 {"zavo: error: --jobs: expected a positive integer, got '0'"}},
+        BadInput{"data_without_function", {}, {"fit", "good.csv", "--params", "start.json"}, 2,
+                 {"zavo: error: FUNCTION and DATA are required", "'good.csv' was taken for FUNCTION"}},
         BadInput{"output_directory_missing", {},
                  {"eval", "0", "--freq", "1:10:5", "--out", "no/such/dir/m.csv"}, 1, {"no/such/dir/m.csv"}}),
     [](const testing::TestParamInfo<BadInput> &info) { return info.param.name; });

@@ -1,0 +1,149 @@
+// zavo fit FUNCTION DATA...: fit eps' and eps'' of measured spectra, one file
+// alone or several as a series.
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "commands.h"
+#include "csv_writer.h"
+#include "errors.h"
+#include "fit_plot.h"
+#include "fit_series.h"
+#include "inputs.h"
+#include "output_file.h"
+#include "plot.h"
+#include "plugin.h"
+#include "report.h"
+#include "result_json.h"
+
+namespace zavo_host {
+namespace {
+
+struct FitCommandOptions {
+    std::string plugin;
+    std::string function;
+    std::vector<std::string> data;
+    std::string params;
+    std::string out;
+    std::string curve;
+    std::string plot;
+    std::string view = "eps";
+    std::string weight = "log";
+    int jobs = 0;  // 0: fit the files as a series, each from the previous result
+    std::vector<std::string> columns;
+    bool sigma_si = false;
+    int max_iterations = 200;
+};
+
+// Where the fitted curve of data file `data` goes: `curve` itself for a
+// single file, else `curve` with the data file's stem inserted.
+std::string curve_path(const std::string &curve, const std::string &data, bool several) {
+    if (!several) return curve;
+    std::string stem = std::filesystem::path(data).stem().string();
+    std::size_t dot = curve.rfind('.');
+    std::size_t slash = curve.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return curve + "-" + stem;
+    return curve.substr(0, dot) + "-" + stem + curve.substr(dot);
+}
+
+int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
+    // CLI11 would take a lone data file for FUNCTION and then ask for DATA
+    if (options.data.empty())
+        throw UsageError(options.function.empty() ? "FUNCTION is required"
+                                                  : "FUNCTION and DATA are required: FUNCTION is a function's index "
+                                                    "or name (see zavo list), DATA one or more data files; '" +
+                                                        options.function + "' was taken for FUNCTION");
+    FitOptions fit_options;
+    fit_options.weighting = *parse_weighting(options.weight);
+    fit_options.max_iterations = options.max_iterations;
+    DataOptions data_options;
+    data_options.sigma_si = options.sigma_si;
+    if (!options.columns.empty())
+        std::copy(options.columns.begin(), options.columns.end(), data_options.columns.begin());
+    if (!options.plot.empty()) check_plot_path(options.plot);
+
+    const Plugin plugin(plugin_path(options.plugin, common));
+    const FunctionInfo function = plugin.find(options.function);
+    const ParameterSetup setup = load_parameters(options.params, function);
+
+    // every input is read and checked before the first fit
+    std::vector<Spectrum> spectra;
+    for (const std::string &path : options.data) {
+        spectra.push_back(load_spectrum(path, data_options));
+        if (std::optional<InputError> error = check_fittable(spectra.back(), setup, fit_options.weighting))
+            throw HostError(*error);
+    }
+
+    const SeriesFits series = fit_spectra(plugin, function, spectra, setup, fit_options, options.jobs);
+    const std::vector<FitResult> &fits = series.fits;
+    for (std::size_t i = 0; i < fits.size(); ++i) std::cout << fit_report(function, series.starts[i], fits[i]) << "\n";
+    if (fits.size() > 1) std::cout << series_report(function, fits) << "\n";
+    std::cout.flush();
+
+    // outputs: all prepared in temporary files, then renamed together; the
+    // plot first, since PLplot ends the process on a fault of its own and
+    // then only its temporary file, which its exit handler removes, exists
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    if (!options.plot.empty()) {
+        outputs.push_back(std::make_unique<OutputFile>(options.plot));
+        write_plot(*outputs.back(), plot_of_fits(plugin, function, spectra, fits, fit_options.weighting,
+                                                 *parse_plot_view(options.view), 0, INFINITY));
+    }
+    if (!options.out.empty()) {
+        outputs.push_back(std::make_unique<OutputFile>(options.out));
+        outputs.back()->write(results_to_json(function, fit_options.weighting, fits));
+    }
+    if (!options.curve.empty())
+        for (std::size_t i = 0; i < fits.size(); ++i) {
+            outputs.push_back(std::make_unique<OutputFile>(curve_path(options.curve, spectra[i].file, fits.size() > 1)));
+            const std::vector<double> model = evaluate(plugin, function, spectra[i].frequency, fits[i].values);
+            outputs.back()->write([&](std::ostream &out) { write_model_csv(out, spectra[i].frequency, model); });
+        }
+    for (auto &output : outputs) output->commit();
+
+    int status = kExitOk;
+    for (const FitResult &fit : fits) {
+        if (fit.converged) continue;
+        std::cerr << "zavo: warning: the fit of " << fit.data << " did not converge: " << fit.solver_message << "\n";
+        status = kExitNotConverged;
+    }
+    return status;
+}
+
+}  // namespace
+
+Command add_fit_command(CLI::App &app, const CommonOptions &common) {
+    auto options = std::make_shared<FitCommandOptions>();
+    CLI::App *fit =
+        app.add_subcommand("fit", "Fit eps' and eps'' of measured spectra; several files are fitted as a series");
+    add_plugin_option(fit, options->plugin);
+    fit->add_option("FUNCTION", options->function, "index or name")->required();
+    // required, but checked in run_fit for a clearer message
+    fit->add_option("DATA", options->data, "data files (CSV or TSV: frequency in Hz, eps', eps'')");
+    fit->add_option("--params", options->params, "parameter file (JSON): start values, vary, bounds")->required();
+    fit->add_option("--out", options->out, "result file (JSON)");
+    fit->add_option("--curve", options->curve,
+                    "the fitted model at the data frequencies (CSV); for several files the data "
+                    "file's stem is added to the name");
+    fit->add_option("--plot", options->plot, "plot of data and fit (.png, .svg or .pdf)");
+    fit->add_option("--view", options->view, "what the plot shows: eps, sigma, modulus, tand or cole")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"eps", "sigma", "modulus", "tand", "cole"}));
+    fit->add_option("--weight", options->weight, "residuals")
+        ->capture_default_str()
+        ->check(CLI::IsMember(weighting_names()));
+    fit->add_option("--jobs", options->jobs, "fit the files independently, N at a time, each from the parameter file")
+        ->check(positive_integer());
+    fit->add_option("--columns", options->columns,
+                    "the columns of frequency, eps', eps'' (numbers from 1 or header names)")
+        ->delimiter(',')
+        ->expected(3);
+    fit->add_flag("--sigma-si", options->sigma_si,
+                  "the third column is the real conductivity in S/m, converted to eps''");
+    fit->add_option("--max-iterations", options->max_iterations, "iterations of the solver")
+        ->capture_default_str()
+        ->check(positive_integer());
+    return {fit, [options, &common] { return run_fit(*options, common); }};
+}
+
+}  // namespace zavo_host

@@ -1,0 +1,19 @@
+// The input files of a command, read and checked; each function throws
+// HostError naming the file and the place of the fault.
+#pragma once
+
+#include <string>
+
+#include "data_file.h"
+#include "parameters.h"
+#include "plugin.h"
+
+namespace zavo_host {
+
+// The parameter file at `path` resolved against `function`; an empty path
+// leaves every parameter fixed at its default.
+ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function);
+
+Spectrum load_spectrum(const std::string &path, const DataOptions &options);
+
+}  // namespace zavo_host

@@ -1,0 +1,118 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "names.h"
+
+namespace zavo_host {
+
+std::string format_number(const char *fmt, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, fmt, value);
+    return text;
+}
+
+std::string pad(const std::string &text, std::size_t width) {
+    const std::size_t shown = display_width(text);
+    return shown >= width ? text : text + std::string(width - shown, ' ');
+}
+
+std::string list_report(const Plugin &plugin) {
+    std::ostringstream out;
+    out << "package " << plugin.package_name() << "\n";
+    const int32_t count = plugin.functions_count();
+    for (int32_t i = 0; i < count; ++i) out << i << "  " << plugin.describe(static_cast<uint32_t>(i)).name << "\n";
+    return out.str();
+}
+
+std::string describe_report(const FunctionInfo &f) {
+    std::ostringstream out;
+    out << "function " << f.index << ": " << f.name << "\n"
+        << "  description: " << f.description << "\n"
+        << "  category:    " << f.category << "\n"
+        << "  version:     " << f.version << "\n"
+        << "  dimensions:  x " << f.x_dimension << ", y " << f.y_dimension << "\n"
+        << "  " << f.parameters.size() << " parameters:\n";
+    std::size_t name_width = 4, ascii_width = 5;
+    for (const ParameterInfo &p : f.parameters) {
+        name_width = std::max(name_width, display_width(p.name));
+        ascii_width = std::max(ascii_width, p.ascii.size());
+    }
+    out << "  pos  " << pad("name", name_width) << "  " << pad("ascii", ascii_width) << "  flag  "
+        << pad("default", 10) << "  description\n";
+    for (const ParameterInfo &p : f.parameters) {
+        char pos[16], flag[16];
+        std::snprintf(pos, sizeof pos, "%3d", p.position);
+        std::snprintf(flag, sizeof flag, "%4d", static_cast<int>(p.flag));
+        out << "  " << pos << "  " << pad(p.name, name_width) << "  " << pad(p.ascii, ascii_width) << "  "
+            << flag << "  " << pad(format_number("%g", p.default_value), 10) << "  " << p.description << "\n";
+    }
+    return out.str();
+}
+
+std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup, const FitResult &fit) {
+    std::ostringstream out;
+    out << "== " << fit.data << ": " << function.name << ", " << (fit.converged ? "converged" : "NOT converged")
+        << "\n";
+    std::size_t width = 9;
+    for (int p : fit.varied)
+        width = std::max(width, display_width(function.parameters[static_cast<std::size_t>(p)].name));
+    out << "   " << pad("parameter", width) << "  " << pad("value", 16) << "  stderr\n";
+    for (int p : fit.varied) {
+        const std::size_t i = static_cast<std::size_t>(p);
+        out << "   " << pad(function.parameters[i].name, width) << "  "
+            << pad(format_number("%.9g", fit.values[i]), 16) << "  "
+            << (std::isfinite(fit.errors[i]) ? format_number("%.3g", fit.errors[i]) : std::string("unknown"));
+        if (std::isfinite(fit.errors[i]) && fit.values[i] != 0)
+            out << format_number("  (%.2g %%)", 100 * fit.errors[i] / std::fabs(fit.values[i]));
+        if (setup[i].log) out << "  [log scale]";
+        out << "\n";
+    }
+    std::string fixed;
+    for (std::size_t i = 0; i < setup.size(); ++i)
+        if (!setup[i].vary && fit.values[i] != function.parameters[i].default_value)
+            fixed += (fixed.empty() ? "" : ", ") + function.parameters[i].name + " = " +
+                     format_number("%.9g", fit.values[i]);
+    out << "   fixed: " << (fixed.empty() ? "none" : fixed) << "; the others at their defaults\n";
+    out << "   χ² = " << format_number("%.6g", fit.chi2) << ", reduced χ² = " << format_number("%.6g", fit.reduced_chi2)
+        << ", rms residual " << format_number("%.3g", std::sqrt(fit.chi2 / static_cast<double>(2 * fit.points)))
+        << ", " << fit.points << " points, " << fit.evaluations << " evaluations, "
+        << format_number("%.3f", fit.seconds) << " s\n";
+    if (fit.correlation.empty() && !fit.varied.empty())
+        out << "   (the covariance is singular: standard errors unknown)\n";
+    return out.str();
+}
+
+std::string series_report(const FunctionInfo &function, const std::vector<FitResult> &fits) {
+    // one row per file: its reduced chi2, then value ± stderr of each varied parameter
+    const std::vector<int> &varied = fits.front().varied;
+    std::vector<std::vector<std::string>> rows = {{"data", "reduced χ²"}};
+    for (int p : varied) rows[0].push_back(function.parameters[static_cast<std::size_t>(p)].name);
+    for (const FitResult &fit : fits) {
+        std::vector<std::string> row = {std::filesystem::path(fit.data).filename().string(),
+                                        format_number("%.4g", fit.reduced_chi2) + (fit.converged ? "" : " (!)")};
+        for (int p : varied) {
+            const std::size_t i = static_cast<std::size_t>(p);
+            row.push_back(format_number("%.5g", fit.values[i]) + " ± " +
+                          (std::isfinite(fit.errors[i]) ? format_number("%.2g", fit.errors[i]) : "?"));
+        }
+        rows.push_back(row);
+    }
+    std::vector<std::size_t> width(rows[0].size(), 0);
+    for (const auto &row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], display_width(row[c]));
+    std::ostringstream out;
+    out << "== series summary\n";
+    for (const auto &row : rows) {
+        std::string line = "  ";
+        for (std::size_t c = 0; c < row.size(); ++c) line += " " + pad(row[c], width[c]) + " ";
+        out << line.substr(0, line.find_last_not_of(' ') + 1) << "\n";
+    }
+    return out.str();
+}
+
+}  // namespace zavo_host
