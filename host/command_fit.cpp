@@ -1,14 +1,19 @@
 // zavo fit FUNCTION DATA...: fit eps' and eps'' of measured spectra, one file
 // alone or several as a series.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "commands.h"
-#include "csv_writer.h"
+#include "curve_file.h"
 #include "errors.h"
 #include "fit_plot.h"
 #include "fit_series.h"
+#include "fit_window.h"
+#include "model_curves.h"
 #include "inputs.h"
 #include "output_file.h"
 #include "plot.h"
@@ -33,6 +38,7 @@ struct FitCommandOptions {
     std::vector<std::string> columns;
     bool sigma_si = false;
     int max_iterations = 200;
+    FitWindow window;
 };
 
 // Where the fitted curve of data file `data` goes: `curve` itself for a
@@ -44,6 +50,26 @@ std::string curve_path(const std::string &curve, const std::string &data, bool s
     std::size_t slash = curve.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return curve + "-" + stem;
     return curve.substr(0, dot) + "-" + stem + curve.substr(dot);
+}
+
+// A frequency bound of the fit window: a positive, finite number of Hz.
+const CLI::Validator &frequency_bound() {
+    static const CLI::Validator validator(
+        [](std::string &text) -> std::string {
+            char *end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(value > 0) || !std::isfinite(value))
+                return "expected a positive frequency in Hz, got '" + text + "'";
+            return "";
+        },
+        "HZ");
+    return validator;
+}
+
+std::string hz(double f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g Hz", f);
+    return text;
 }
 
 int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
@@ -61,20 +87,27 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (!options.columns.empty())
         std::copy(options.columns.begin(), options.columns.end(), data_options.columns.begin());
     if (!options.plot.empty()) check_plot_path(options.plot);
+    if (!(options.window.min <= options.window.max))
+        throw UsageError("--fmin " + hz(options.window.min) + " is above --fmax " + hz(options.window.max));
 
     const Plugin plugin(plugin_path(options.plugin, common));
     const FunctionInfo function = plugin.find(options.function);
     const ParameterSetup setup = load_parameters(options.params, function);
 
-    // every input is read and checked before the first fit
-    std::vector<Spectrum> spectra;
+    // every input is read and checked before the first fit; the fits see
+    // the points inside the window only
+    std::vector<Spectrum> spectra, fitted;
     for (const std::string &path : options.data) {
         spectra.push_back(load_spectrum(path, data_options));
-        if (std::optional<InputError> error = check_fittable(spectra.back(), setup, fit_options.weighting))
+        fitted.push_back(windowed(spectra.back(), options.window));
+        if (fitted.back().size() == 0)
+            throw HostError(path + ": no point between --fmin " + hz(options.window.min) + " and --fmax " +
+                            hz(options.window.max));
+        if (std::optional<InputError> error = check_fittable(fitted.back(), setup, fit_options.weighting))
             throw HostError(*error);
     }
 
-    const SeriesFits series = fit_spectra(plugin, function, spectra, setup, fit_options, options.jobs);
+    const SeriesFits series = fit_spectra(plugin, function, fitted, setup, fit_options, options.jobs);
     const std::vector<FitResult> &fits = series.fits;
     for (std::size_t i = 0; i < fits.size(); ++i) std::cout << fit_report(function, series.starts[i], fits[i]) << "\n";
     if (fits.size() > 1) std::cout << series_report(function, fits) << "\n";
@@ -87,7 +120,7 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (!options.plot.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.plot));
         write_plot(*outputs.back(), plot_of_fits(plugin, function, spectra, fits, fit_options.weighting,
-                                                 *parse_plot_view(options.view), 0, INFINITY));
+                                                 *parse_plot_view(options.view), options.window));
     }
     if (!options.out.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.out));
@@ -96,8 +129,11 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (!options.curve.empty())
         for (std::size_t i = 0; i < fits.size(); ++i) {
             outputs.push_back(std::make_unique<OutputFile>(curve_path(options.curve, spectra[i].file, fits.size() > 1)));
-            const std::vector<double> model = evaluate(plugin, function, spectra[i].frequency, fits[i].values);
-            outputs.back()->write([&](std::ostream &out) { write_model_csv(out, spectra[i].frequency, model); });
+            const Spectrum &s = spectra[i];
+            const std::vector<double> model = evaluate(plugin, function, s.frequency, fits[i].values);
+            const std::vector<double> residuals = weighted_residuals(s, model, fit_options.weighting, options.window);
+            const std::vector<Contribution> parts = element_contributions(plugin, function, s.frequency, fits[i].values);
+            outputs.back()->write([&](std::ostream &out) { write_curve_csv(out, s, model, residuals, parts); });
         }
     for (auto &output : outputs) output->commit();
 
@@ -123,8 +159,8 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     fit->add_option("--params", options->params, "parameter file (JSON): start values, vary, bounds")->required();
     fit->add_option("--out", options->out, "result file (JSON)");
     fit->add_option("--curve", options->curve,
-                    "the fitted model at the data frequencies (CSV); for several files the data "
-                    "file's stem is added to the name");
+                    "data, fitted model, weighted residuals and each element's contribution at the "
+                    "data frequencies (CSV); for several files the data file's stem is added to the name");
     fit->add_option("--plot", options->plot, "plot of data and fit (.png, .svg or .pdf)");
     fit->add_option("--view", options->view, "what the plot shows: eps, sigma, modulus, tand or cole")
         ->capture_default_str()
@@ -140,6 +176,10 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         ->expected(3);
     fit->add_flag("--sigma-si", options->sigma_si,
                   "the third column is the real conductivity in S/m, converted to eps''");
+    fit->add_option("--fmin", options->window.min, "fit only the points at and above this frequency (Hz)")
+        ->check(frequency_bound());
+    fit->add_option("--fmax", options->window.max, "fit only the points at and below this frequency (Hz)")
+        ->check(frequency_bound());
     fit->add_option("--max-iterations", options->max_iterations, "iterations of the solver")
         ->capture_default_str()
         ->check(positive_integer());

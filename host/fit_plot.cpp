@@ -49,14 +49,14 @@ std::string base_name(const std::string &path) {
 }  // namespace
 
 Plot plot_of_fits(const Plugin &plugin, const FunctionInfo &function, const std::vector<Spectrum> &spectra,
-                  const std::vector<FitResult> &fits, Weighting weighting, PlotView view, double fmin,
-                  double fmax) {
+                  const std::vector<FitResult> &fits, Weighting weighting, PlotView view,
+                  const FitWindow &window) {
     Plot plot;
     plot.title = function.name;
     plot.residual_label = residual_label(weighting);
     plot.view = view;
-    plot.fit_min = fmin;
-    plot.fit_max = fmax;
+    plot.fit_min = window.min;
+    plot.fit_max = window.max;
     for (std::size_t i = 0; i < spectra.size(); ++i) {
         const Spectrum &s = spectra[i];
         const FitResult &fit = fits[i];
@@ -74,7 +74,7 @@ Plot plot_of_fits(const Plugin &plugin, const FunctionInfo &function, const std:
             for (const Contribution &c : element_contributions(plugin, function, grid, fit.values))
                 p.contributions.push_back({c.element, permittivity(grid, c.model)});
         const std::vector<double> r =
-            weighted_residuals(s, evaluate(plugin, function, s.frequency, fit.values), weighting, fmin, fmax);
+            weighted_residuals(s, evaluate(plugin, function, s.frequency, fit.values), weighting, window);
         for (std::size_t k = 0; k < s.size(); ++k) {
             p.residual_real.push_back(r[2 * k]);
             p.residual_imag.push_back(r[2 * k + 1]);

@@ -7,14 +7,15 @@
 
 #include "data_file.h"
 #include "fit.h"
+#include "fit_window.h"
 #include "plot.h"
 #include "plugin.h"
 
 namespace zavo_host {
 
-// fits[i] is the fit of spectra[i]; [fmin, fmax] the window it used.
+// fits[i] is the fit of the points of spectra[i] inside the window.
 Plot plot_of_fits(const Plugin &plugin, const FunctionInfo &function, const std::vector<Spectrum> &spectra,
-                  const std::vector<FitResult> &fits, Weighting weighting, PlotView view, double fmin,
-                  double fmax);
+                  const std::vector<FitResult> &fits, Weighting weighting, PlotView view,
+                  const FitWindow &window);
 
 }  // namespace zavo_host

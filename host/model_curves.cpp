@@ -21,10 +21,10 @@ std::vector<Contribution> element_contributions(const Plugin &plugin, const Func
 }
 
 std::vector<double> weighted_residuals(const Spectrum &spectrum, const std::vector<double> &model,
-                                       Weighting weighting, double fmin, double fmax) {
+                                       Weighting weighting, const FitWindow &window) {
     std::vector<double> r(2 * spectrum.size(), NAN);
     for (std::size_t i = 0; i < spectrum.size(); ++i) {
-        if (!(spectrum.frequency[i] >= fmin && spectrum.frequency[i] <= fmax)) continue;
+        if (!window.contains(spectrum.frequency[i])) continue;
         const double d[2] = {spectrum.eps_real[i], spectrum.eps_imag[i]};
         for (std::size_t c = 0; c < 2; ++c) {
             const double m = model[2 * i + c];

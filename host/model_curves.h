@@ -7,6 +7,7 @@
 
 #include "data_file.h"
 #include "fit.h"
+#include "fit_window.h"
 #include "plugin.h"
 
 namespace zavo_host {
@@ -22,9 +23,9 @@ std::vector<Contribution> element_contributions(const Plugin &plugin, const Func
                                                 const std::vector<double> &frequency,
                                                 const std::vector<double> &values);
 
-// The two residuals of each point as the fit weighs them (fit.h), NaN for
-// the points outside [fmin, fmax] and where the weighting is undefined.
+// The two residuals of each point as the fit weighs them (weighting.h), NaN
+// for the points outside the window and where the weighting is undefined.
 std::vector<double> weighted_residuals(const Spectrum &spectrum, const std::vector<double> &model,
-                                       Weighting weighting, double fmin, double fmax);
+                                       Weighting weighting, const FitWindow &window);
 
 }  // namespace zavo_host
