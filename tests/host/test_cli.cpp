@@ -348,7 +348,8 @@ TEST_F(Cli, WritesAResultFileAndAPlot) {
     EXPECT_EQ(fit["correlation"].size(), 6u);
     EXPECT_DOUBLE_EQ(fit["correlation"]["R1"]["R1"].get<double>(), 1.0);
     EXPECT_EQ(read_text(path("p.png")).substr(1, 3), "PNG");
-    EXPECT_EQ(read_text(path("c.csv")).substr(0, 31), "frequency_hz,eps_real,eps_imag\n");
+    EXPECT_EQ(read_text(path("c.csv")).substr(0, 97),
+              "frequency_hz,eps_real,eps_imag,model_eps_real,model_eps_imag,residual_real,residual_imag,drc1_eps_real");
 
     // the same points with a byte-order mark, CRLF, tabs and no header fit the same
     std::string plain = read_text(path("good.csv")), variant = "\xEF\xBB\xBF";
