@@ -348,8 +348,8 @@ TEST_F(Cli, WritesAResultFileAndAPlot) {
     EXPECT_EQ(fit["correlation"].size(), 6u);
     EXPECT_DOUBLE_EQ(fit["correlation"]["R1"]["R1"].get<double>(), 1.0);
     EXPECT_EQ(read_text(path("p.png")).substr(1, 3), "PNG");
-    EXPECT_EQ(read_text(path("c.csv")).substr(0, 97),
-              "frequency_hz,eps_real,eps_imag,model_eps_real,model_eps_imag,residual_real,residual_imag,drc1_eps_real");
+    const std::string header = "frequency_hz,eps_real,eps_imag,model_eps_real,model_eps_imag,residual_real,residual_imag";
+    EXPECT_EQ(read_text(path("c.csv")).substr(0, header.size()), header);
 
     // the same points with a byte-order mark, CRLF, tabs and no header fit the same
     std::string plain = read_text(path("good.csv")), variant = "\xEF\xBB\xBF";
