@@ -7,19 +7,24 @@
 #include <iostream>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "commands.h"
 #include "curve_file.h"
 #include "errors.h"
 #include "fit_plot.h"
 #include "fit_series.h"
 #include "fit_window.h"
-#include "model_curves.h"
+#include "input_file.h"
 #include "inputs.h"
+#include "model_curves.h"
 #include "output_file.h"
 #include "plot.h"
 #include "plugin.h"
+#include "provenance.h"
 #include "report.h"
 #include "result_json.h"
+#include "sha256.h"
 
 namespace zavo_host {
 namespace {
@@ -39,6 +44,9 @@ struct FitCommandOptions {
     bool sigma_si = false;
     int max_iterations = 200;
     FitWindow window;
+    std::optional<std::size_t> entry;  // of a result file given as --params
+    bool quiet = false;                // no report on stdout
+    bool json = false;                 // the result entries on stdout instead of the report
 };
 
 // Where the fitted curve of data file `data` goes: `curve` itself for a
@@ -92,7 +100,7 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
 
     const Plugin plugin(plugin_path(options.plugin, common));
     const FunctionInfo function = plugin.find(options.function);
-    const ParameterSetup setup = load_parameters(options.params, function);
+    const ParameterSetup setup = load_parameters(options.params, function, options.entry);
 
     // every input is read and checked before the first fit; the fits see
     // the points inside the window only
@@ -109,9 +117,24 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
 
     const SeriesFits series = fit_spectra(plugin, function, fitted, setup, fit_options, options.jobs);
     const std::vector<FitResult> &fits = series.fits;
-    for (std::size_t i = 0; i < fits.size(); ++i) std::cout << fit_report(function, series.starts[i], fits[i]) << "\n";
-    if (fits.size() > 1) std::cout << series_report(function, fits) << "\n";
-    std::cout.flush();
+    if (!options.quiet && !options.json) {
+        for (std::size_t i = 0; i < fits.size(); ++i)
+            std::cout << fit_report(function, series.starts[i], fits[i]) << "\n";
+        if (fits.size() > 1) std::cout << series_report(function, fits) << "\n";
+        std::cout.flush();
+    }
+    std::vector<FitProvenance> provenance;
+    for (const Spectrum &s : spectra)
+        provenance.push_back({std::filesystem::weakly_canonical(std::filesystem::absolute(plugin.path())).string(),
+                              plugin.package_name(), sha256_hex(read_whole_file(s.file)), common.command_line,
+                              ZAVO_VERSION, options.window});
+    const std::string results = results_to_json(function, fit_options.weighting, fits, provenance);
+    // one entry per line, as the result file holds them
+    if (options.json) {
+        const nlohmann::ordered_json document = nlohmann::ordered_json::parse(results);
+        for (const auto &entry : document["fits"]) std::cout << entry.dump() << "\n";
+        std::cout.flush();
+    }
 
     // outputs: all prepared in temporary files, then renamed together; the
     // plot first, since PLplot ends the process on a fault of its own and
@@ -124,7 +147,7 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     }
     if (!options.out.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.out));
-        outputs.back()->write(results_to_json(function, fit_options.weighting, fits));
+        outputs.back()->write(results);
     }
     if (!options.curve.empty())
         for (std::size_t i = 0; i < fits.size(); ++i) {
@@ -156,7 +179,11 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     fit->add_option("FUNCTION", options->function, "index or name")->required();
     // required, but checked in run_fit for a clearer message
     fit->add_option("DATA", options->data, "data files (CSV or TSV: frequency in Hz, eps', eps'')");
-    fit->add_option("--params", options->params, "parameter file (JSON): start values, vary, bounds")->required();
+    fit->add_option("--params", options->params,
+                    "parameter file (JSON): start values, vary, bounds; or a result file, whose fitted "
+                    "values, vary flags and bounds are the start")
+        ->required();
+    fit->add_option("--entry", options->entry, "the fit entry of a result file given as --params (from 0; default 0)");
     fit->add_option("--out", options->out, "result file (JSON)");
     fit->add_option("--curve", options->curve,
                     "data, fitted model, weighted residuals and each element's contribution at the "
@@ -180,6 +207,8 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         ->check(frequency_bound());
     fit->add_option("--fmax", options->window.max, "fit only the points at and below this frequency (Hz)")
         ->check(frequency_bound());
+    fit->add_flag("--quiet", options->quiet, "no report on stdout (warnings still on stderr)");
+    fit->add_flag("--json", options->json, "instead of the report, each fit's result entry on stdout, one per line");
     fit->add_option("--max-iterations", options->max_iterations, "iterations of the solver")
         ->capture_default_str()
         ->check(positive_integer());

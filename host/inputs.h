@@ -2,6 +2,8 @@
 // HostError naming the file and the place of the fault.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "data_file.h"
@@ -11,8 +13,10 @@
 namespace zavo_host {
 
 // The parameter file at `path` resolved against `function`; an empty path
-// leaves every parameter fixed at its default.
-ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function);
+// leaves every parameter fixed at its default.  A result file of `zavo fit`
+// gives the fitted values of its entry `entry` (result_file.h).
+ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function,
+                               std::optional<std::size_t> entry = std::nullopt);
 
 Spectrum load_spectrum(const std::string &path, const DataOptions &options);
 

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "units.h"
+
 namespace zavo_host {
 namespace {
 
@@ -14,15 +16,21 @@ Json number_or_null(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr
 }  // namespace
 
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
-                            const std::vector<FitResult> &fits) {
+                            const std::vector<FitResult> &fits,
+                            const std::vector<FitProvenance> &provenance) {
     Json root;
     root["function"] = function.name;
     root["function_index"] = function.index;
     root["weighting"] = weighting_name(weighting);
     Json entries = Json::array();
-    for (const FitResult &fit : fits) {
+    for (std::size_t k = 0; k < fits.size(); ++k) {
+        const FitResult &fit = fits[k];
         Json entry;
         entry["data"] = fit.data;
+        if (k < provenance.size()) {
+            add_provenance(entry, function, provenance[k]);
+            entry["weighting"] = weighting_name(weighting);
+        }
         entry["converged"] = fit.converged;
         entry["solver_message"] = fit.solver_message;
         entry["chi2"] = number_or_null(fit.chi2);
@@ -38,6 +46,7 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting,
             p["value"] = number_or_null(fit.values[i]);
             p["stderr"] = number_or_null(fit.errors[i]);
             p["vary"] = static_cast<bool>(varied[i]);
+            p["unit"] = parameter_unit(function.parameters[i]);
             parameters[function.parameters[i].name] = p;
         }
         entry["parameters"] = parameters;

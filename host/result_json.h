@@ -6,12 +6,15 @@
 
 #include "fit.h"
 #include "plugin.h"
+#include "provenance.h"
 
 namespace zavo_host {
 
 // The JSON text of the results, in the order of the data files.  A standard
 // error that could not be computed is written as null.
+// provenance[i], where given, describes how fits[i] was made.
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
-                            const std::vector<FitResult> &fits);
+                            const std::vector<FitResult> &fits,
+                            const std::vector<FitProvenance> &provenance = {});
 
 }  // namespace zavo_host

@@ -56,7 +56,7 @@ ZAVO_HARDEN_PACKAGES=(clang libclang-rt-14-dev llvm valgrind)
 # The packages the reference host (host/) needs, and the tools its tests
 # open the plots with (file; pdfinfo and pdftotext in poppler-utils).
 ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo
-                    file poppler-utils)
+                    libssl-dev file poppler-utils)
 
 # The 32-bit targets: gcc -m32, the mingw-w64 cross compiler, GoogleTest's
 # sources to build for both, and wine to run the Windows tests (wine32 needs
