@@ -100,7 +100,7 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
 
     const Plugin plugin(plugin_path(options.plugin, common));
     const FunctionInfo function = plugin.find(options.function);
-    const ParameterSetup setup = load_parameters(options.params, function, options.entry);
+    const ParameterSetup setup = load_parameters(options.params, function, plugin, options.entry);
 
     // every input is read and checked before the first fit; the fits see
     // the points inside the window only

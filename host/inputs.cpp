@@ -7,7 +7,7 @@
 
 namespace zavo_host {
 
-ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function,
+ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin,
                                std::optional<std::size_t> entry) {
     if (path.empty()) {
         ParameterFile none;
@@ -29,7 +29,11 @@ ParameterSetup load_parameters(const std::string &path, const FunctionInfo &func
         parameters = file.value();
     }
     Expected<ParameterSetup> setup = resolve_parameters(parameters, function);
-    if (!setup) throw HostError(setup.error());
+    if (!setup) {
+        // the other functions are asked for only when a name is unknown
+        setup = resolve_parameters(parameters, function, plugin.catalogue());
+        throw HostError(setup.error());
+    }
     return setup.value();
 }
 

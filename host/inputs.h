@@ -12,10 +12,11 @@
 
 namespace zavo_host {
 
-// The parameter file at `path` resolved against `function`; an empty path
-// leaves every parameter fixed at its default.  A result file of `zavo fit`
-// gives the fitted values of its entry `entry` (result_file.h).
-ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function,
+// The parameter file at `path` resolved against `function` of `plugin`; an
+// empty path leaves every parameter fixed at its default.  A name of another
+// of the plug-in's functions is reported as that function's.  A result file
+// of `zavo fit` gives the fitted values of its entry `entry` (result_file.h).
+ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin,
                                std::optional<std::size_t> entry = std::nullopt);
 
 Spectrum load_spectrum(const std::string &path, const DataOptions &options);

@@ -109,6 +109,22 @@ DATA_FILE = {
     'header-only': data_file(HEADER),
     'empty': data_file(''),
     'not-utf8': data_file(b'\xff\xfe1,2,3\n\x80,\xc3\x28,3\n'),
+    'semicolon-decimal-comma': data_file('Frequenz [Hz];\u03b5\u2032;\u03b5\u2033\n'
+                                         + ROWS.replace(',', ';').replace('.', ',')),
+    'whitespace': data_file('  f (Hz)   eps\'   eps\'\'\n' + ROWS.replace(',', '   ')),
+    'sep-line': data_file('sep=;\n' + (HEADER + ROWS).replace(',', ';')),
+    'preamble-units-row': data_file('Instrument: bridge 7\nDate: 2026-12-24, 10:00\n'
+                                    'Frequency,Eps\',Eps\'\'\n[Hz],[-],[-]\n' + ROWS),
+    'trailing-empty-fields': data_file(HEADER.replace('\n', ',,\n') + ROWS.replace('\n', ',,\n') + ',,,,\n'),
+    'cr-line-ends': data_file((HEADER + ROWS).replace('\n', '\r')),
+    'utf16le': data_file(b'\xff\xfe' + ('f\t\u03b5\u2032\t\u03b5\u2033\r\n'
+                                        + ROWS.replace(',', '\t').replace('.', ',')).encode('utf-16-le')),
+    'utf16be': data_file(b'\xfe\xff' + (HEADER + ROWS).encode('utf-16-be')),
+    'utf16-without-mark': data_file((HEADER + ROWS).encode('utf-16-le')),
+    'named-reordered': data_file('eps_imag,T,frequency_hz,eps_real\n5e4,300,0.01,1200\n300.25,300,1,40.5\n'),
+    'named-kilohertz': data_file('f (kHz);eps\';eps\'\'\n0,01;1200;5e4\n1;40,5;300,25\n'),
+    'sigma-named': data_file('f,eps\',sigma (S/cm)\n50,4,2.78e-8\n5000,3.9,2.8e-6\n'),
+    'wide-unmapped-header': data_file('T,a,b,c\n300,100,2,3\n'),
 }
 
 PARAMETER_FILE = {
