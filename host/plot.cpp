@@ -79,6 +79,41 @@ std::string shortened(const std::string &name, std::size_t width) {
     return name.substr(0, prefix_of(head)) + "…" + name.substr(prefix_of(total - tail));
 }
 
+// The names of a series told apart: what all share before and after the
+// part that differs, cut where a word or number ends, as one pattern
+// ("run_*_K.csv"), and each name's own part ("250", "255", ...).
+struct SeriesNames {
+    std::string pattern;             // "" if the names share nothing worth saying
+    std::vector<std::string> parts;  // the names themselves then
+};
+
+SeriesNames series_names(const std::vector<std::string> &names) {
+    SeriesNames out{"", names};
+    if (names.size() < 2) return out;
+    std::size_t prefix = names.front().size(), suffix = names.front().size();
+    for (const std::string &n : names) {
+        const std::string &f = names.front();
+        std::size_t p = 0;
+        while (p < prefix && p < n.size() && n[p] == f[p]) ++p;
+        prefix = p;
+        std::size_t s = 0;
+        while (s < suffix && s < n.size() && n[n.size() - 1 - s] == f[f.size() - 1 - s]) ++s;
+        suffix = s;
+    }
+    // a cut inside a word, a number or a UTF-8 sequence moves out of it
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80) != 0; };
+    const std::string &f = names.front();
+    while (prefix > 0 && word(f[prefix - 1])) --prefix;
+    while (suffix > 0 && word(f[f.size() - suffix])) --suffix;
+    std::vector<std::string> parts;
+    for (const std::string &n : names) {
+        if (prefix + suffix >= n.size()) return out;  // a name would vanish
+        parts.push_back(n.substr(prefix, n.size() - prefix - suffix));
+    }
+    if (prefix + suffix == 0) return out;
+    return {f.substr(0, prefix) + "*" + f.substr(f.size() - suffix), parts};
+}
+
 // ---- colours (cmap0 indices) ------------------------------------------------
 
 constexpr PLINT kWhite = 0, kBlack = 1, kGrey = 2, kShade = 3, kData = 4, kFit = 5;
@@ -215,8 +250,11 @@ double on_log_axis(double v) { return v > 0 && std::isfinite(v) ? std::log10(v) 
 
 // Labels a linear axis with the shortest form of each value, without the
 // common exponent PLplot would set apart beside the axis.
-void plain_label(PLINT, PLFLT value, char *label, PLINT length, PLPointer) {
+// `scale`, where given, points at a power of ten the values are shown in
+// units of.
+void plain_label(PLINT, PLFLT value, char *label, PLINT length, PLPointer scale) {
     const std::size_t size = static_cast<std::size_t>(length);
+    if (scale != nullptr) value /= *static_cast<const double *>(scale);
     const double a = std::fabs(value);
     // zero as the axis' rounding leaves it
     if (a < 1e-12) {
@@ -512,10 +550,18 @@ struct Figure {
             }
         }
         plcol0(kBlack);
-        plslabelfunc(plain_label, nullptr);
+        // residuals far from 1 in units of a power of ten, named in the title
+        const int power = static_cast<int>(std::floor(std::log10(most)));
+        double scale = 1;
+        std::string title = escaped(plot.residual_label);
+        if (power < -2 || power > 3) {
+            scale = std::pow(10.0, power);
+            title += "  (×10#u" + std::to_string(power) + "#d)";
+        }
+        plslabelfunc(plain_label, &scale);
         plbox("bcnlst", 0, 0, "bcnostv", 0, 0);
         plslabelfunc(nullptr, nullptr);
-        plmtex("l", 6.5, 0.5, 0.5, escaped(plot.residual_label).c_str());
+        plmtex("l", 6.5, 0.5, 0.5, title.c_str());
         plmtex("b", 2.6, 0.5, 0.5, "frequency (Hz)");
         // the key of the residuals' markers, beside the panel
         const std::pair<const char *, PLINT> key[2] = {{"○  ε′ residual", series ? kBlack : kData},
@@ -565,19 +611,40 @@ struct Figure {
         legend(text, opt, colour, width, 1);
     }
 
+    SeriesNames names() const {
+        std::vector<std::string> labels;
+        for (const PlotSpectrum &s : plot.spectra) labels.push_back(s.label);
+        return series_names(labels);
+    }
+
+    // The names' common pattern above the legend or the colour bar.
+    static void legend_title(const std::string &pattern) {
+        if (pattern.empty()) return;
+        plschr(0, kSmallText);
+        plcol0(kBlack);
+        // each side of the '*' shortened on its own, so that the '*' stays
+        const std::size_t star = pattern.find('*');
+        const std::string text =
+            shortened(pattern.substr(0, star), 16) + "*" + shortened(pattern.substr(star + 1), 12);
+        plptex(kLegendLeft + 0.005, 0.925, 1, 0, 0, escaped(text).c_str());
+        plschr(0, kTextScale);
+    }
+
     void series_legend() const {
         const std::size_t n = plot.spectra.size();
+        const SeriesNames named = names();
         std::vector<std::string> text;
         std::vector<PLINT> opt, colour;
         std::vector<PLFLT> width;
         const std::size_t columns = n <= kLegendRows ? 1 : 2;
         for (std::size_t i = 0; i < n; ++i) {
-            text.push_back(shortened(plot.spectra[i].label, columns == 1 ? 28 : 13));
+            text.push_back(shortened(named.parts[i], columns == 1 ? 24 : 9));
             opt.push_back(PL_LEGEND_SYMBOL | PL_LEGEND_LINE);
             colour.push_back(colour_of(i));
             width.push_back(1.2);
         }
         legend(text, opt, colour, width, columns);
+        legend_title(named.pattern);
     }
 
     // Up to this many files one legend column, up to twice as many two; a
@@ -630,8 +697,10 @@ struct Figure {
                    0.14, 0.025, 0.38, kWhite, kBlack, 1, 0, 0, 0, 0, 1, label_opts, labels, 1, axis_opts, ticks,
                    sub_ticks, n_values, values);
         plschr(0, kSmallText);
-        const std::string first = "1: " + escaped(shortened(plot.spectra.front().label, 24));
-        const std::string last = std::to_string(n) + ": " + escaped(shortened(plot.spectra.back().label, 24));
+        const SeriesNames named = names();
+        legend_title(named.pattern);
+        const std::string first = "1: " + escaped(shortened(named.parts.front(), 24));
+        const std::string last = std::to_string(n) + ": " + escaped(shortened(named.parts.back(), 24));
         plptex(kLegendLeft + 0.005, 0.39, 1, 0, 0, first.c_str());
         plptex(kLegendLeft + 0.005, 0.365, 1, 0, 0, last.c_str());
         plschr(0, kTextScale);
