@@ -287,8 +287,11 @@ bool label_short_log_axis(const Range &y) {
             if (std::any_of(taken.begin(), taken.end(), [&](double t) { return std::fabs(t - at) < gap; }))
                 continue;
             taken.push_back(at);
+            // plain numbers from 0.01 to 9999, else m×10^n
             const std::string power = "10#u" + format("%.0f", n) + "#d";
-            const std::string text = m == 1 ? power : std::to_string(m) + "×" + power;
+            const std::string text = n >= -2 && n <= 3 ? format("%g", m * std::pow(10.0, n))
+                                     : m == 1          ? power
+                                                       : std::to_string(m) + "×" + power;
             plmtex("lv", 0.6, (at - y.lo) / (y.hi - y.lo), 1.0, text.c_str());
         }
     return true;
