@@ -18,6 +18,15 @@ bool read_bound(const Json &member, std::optional<double> &bound) {
     return std::isfinite(*bound);
 }
 
+// A name as a message quotes it: at most 80 bytes, cut where a UTF-8
+// sequence begins.
+std::string quoted_name(const std::string &name) {
+    if (name.size() <= 80) return "'" + name + "'";
+    std::size_t cut = 80;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return "'" + name.substr(0, cut) + "…'";
+}
+
 }  // namespace
 
 bool is_result_file(std::string_view text) {
@@ -37,7 +46,7 @@ Expected<ResultStart> read_result_start(std::string_view text, const std::string
     const Json &fit = fits[entry];
     const std::string where = "fit entry " + std::to_string(entry);
     if (!fit.is_object()) return fail(where + " is not an object");
-    if (fit.contains("error")) return fail(where + " is a failed fit: " + fit["error"].dump());
+    if (fit.contains("error")) return fail(where + " is a failed fit");
     if (!fit.contains("parameters") || !fit["parameters"].is_object()) return fail(where + " has no parameters");
 
     ResultStart start;
@@ -49,7 +58,7 @@ Expected<ResultStart> read_result_start(std::string_view text, const std::string
         start.function = root["function"].get<std::string>();
 
     for (const auto &[name, p] : fit["parameters"].items()) {
-        const std::string what = where + ", parameter '" + name + "'";
+        const std::string what = where + ", parameter " + quoted_name(name);
         if (!p.is_object() || !p.contains("value") || !p["value"].is_number() ||
             !std::isfinite(p["value"].get<double>()))
             return fail(what + ": no finite value");
@@ -59,6 +68,7 @@ Expected<ResultStart> read_result_start(std::string_view text, const std::string
         e.vary = p.contains("vary") && p["vary"].is_boolean() && p["vary"].get<bool>();
         if (p.contains("min") && !read_bound(p["min"], e.min)) return fail(what + ": \"min\" is not a bound");
         if (p.contains("max") && !read_bound(p["max"], e.max)) return fail(what + ": \"max\" is not a bound");
+        if (e.min && e.max && !(*e.min <= *e.max)) return fail(what + ": \"min\" is above \"max\"");
         if (p.contains("log")) {
             if (!p["log"].is_boolean()) return fail(what + ": \"log\" is not true or false");
             e.log = p["log"].get<bool>();
