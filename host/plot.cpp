@@ -262,7 +262,7 @@ void plain_label(PLINT, PLFLT value, char *label, PLINT length, PLPointer scale)
         return;
     }
     if (a >= 1e-3 && a < 1e4) {
-        std::snprintf(label, size, "%.3g", value);
+        std::snprintf(label, size, "%.4g", value);
         return;
     }
     // m×10^e, in PLplot's superscript escapes
