@@ -136,6 +136,24 @@ TEST_F(Plot, SaysWhatTheLogAxesLeaveOut) {
     EXPECT_EQ(shell("pdftotext q.pdf -").find("not shown"), std::string::npos);
 }
 
+// A series' legend names each file by the part of its name that differs,
+// under the pattern the names share.
+TEST_F(Plot, NamesASeriesByWhatDiffers) {
+    std::vector<std::string> args = {"fit", "0"};
+    for (const char *t : {"250", "275", "300"}) {
+        const std::string name = std::string("cell_a_") + t + "K.csv";
+        write_spectrum(name, "1e-2:1e7:40");
+        args.push_back(name);
+    }
+    args.insert(args.end(), {"--params", "start.json", "--plot", "series.pdf"});
+    Outcome r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = shell("pdftotext series.pdf -");
+    EXPECT_NE(text.find("cell_a_*.csv"), std::string::npos) << text;
+    for (const char *part : {"250K", "275K", "300K", "3 spectra"}) EXPECT_NE(text.find(part), std::string::npos) << part;
+    EXPECT_EQ(text.find("cell_a_250K"), std::string::npos) << text;
+}
+
 // One page whatever the number of spectra: 200 files overlaid, under a colour
 // bar, and a spectrum of 10^6 points thinned for drawing, all small files.
 TEST_F(Plot, LongSeriesAndHugeSpectraStaySmall) {
