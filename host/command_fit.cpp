@@ -16,14 +16,17 @@
 #include "fit_series.h"
 #include "fit_window.h"
 #include "input_file.h"
+#include "interrupt.h"
 #include "inputs.h"
 #include "model_curves.h"
 #include "output_file.h"
+#include "output_paths.h"
 #include "plot.h"
 #include "plugin.h"
 #include "provenance.h"
 #include "report.h"
 #include "result_json.h"
+#include "series_entries.h"
 #include "sha256.h"
 
 namespace zavo_host {
@@ -48,17 +51,6 @@ struct FitCommandOptions {
     bool quiet = false;                // no report on stdout
     bool json = false;                 // the result entries on stdout instead of the report
 };
-
-// Where the fitted curve of data file `data` goes: `curve` itself for a
-// single file, else `curve` with the data file's stem inserted.
-std::string curve_path(const std::string &curve, const std::string &data, bool several) {
-    if (!several) return curve;
-    std::string stem = std::filesystem::path(data).stem().string();
-    std::size_t dot = curve.rfind('.');
-    std::size_t slash = curve.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return curve + "-" + stem;
-    return curve.substr(0, dot) + "-" + stem + curve.substr(dot);
-}
 
 // A frequency bound of the fit window: a positive, finite number of Hz.
 const CLI::Validator &frequency_bound() {
@@ -97,38 +89,73 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (!options.plot.empty()) check_plot_path(options.plot);
     if (!(options.window.min <= options.window.max))
         throw UsageError("--fmin " + hz(options.window.min) + " is above --fmax " + hz(options.window.max));
+    if (options.json && (options.out == "-" || options.curve == "-"))
+        throw UsageError("--json and --" + std::string(options.out == "-" ? "out" : "curve") +
+                         " - would both write to standard output");
 
-    const Plugin plugin(plugin_path(options.plugin, common));
+    // no output may replace an input or another output, and each must be
+    // writable where it goes, before any work is done
+    const std::string plugin_file = plugin_path(options.plugin, common);
+    const std::vector<std::string> curves =
+        options.curve.empty() ? std::vector<std::string>() : curve_paths(options.curve, options.data);
+    std::vector<NamedPath> reads, writes;
+    for (const std::string &path : options.data) reads.push_back({"data file", path});
+    reads.push_back({"--params", options.params});
+    reads.push_back({"--plugin", plugin_file});
+    if (!options.out.empty()) writes.push_back({"--out", options.out});
+    for (const std::string &path : curves) writes.push_back({"--curve", path});
+    if (!options.plot.empty()) writes.push_back({"--plot", options.plot});
+    check_outputs(reads, writes);
+    // with an output on standard output, the report goes to standard error
+    std::ostream &report = options.out == "-" || options.curve == "-" ? std::cerr : std::cout;
+
+    const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);
     const ParameterSetup setup = load_parameters(options.params, function, plugin, options.entry);
 
-    // every input is read and checked before the first fit; the fits see
-    // the points inside the window only
-    std::vector<Spectrum> spectra, fitted;
+    // a file that cannot be read becomes an entry with its error, as one
+    // that cannot be fitted does, while the others go on; the fits see the
+    // points inside the window only
+    std::vector<Spectrum> all_spectra, windowed_spectra;
+    std::vector<std::string> read_errors;
     for (const std::string &path : options.data) {
-        spectra.push_back(load_spectrum(path, data_options));
-        fitted.push_back(windowed(spectra.back(), options.window));
-        if (fitted.back().size() == 0)
-            throw HostError(path + ": no point between --fmin " + hz(options.window.min) + " and --fmax " +
-                            hz(options.window.max));
-        if (std::optional<InputError> error = check_fittable(fitted.back(), setup, fit_options.weighting))
-            throw HostError(*error);
+        try {
+            all_spectra.push_back(load_spectrum(path, data_options));
+            read_errors.emplace_back();
+        } catch (const HostError &e) {
+            all_spectra.emplace_back().file = path;
+            read_errors.emplace_back(e.what());
+        }
+        windowed_spectra.push_back(windowed(all_spectra.back(), options.window));
+        if (read_errors.back().empty() && windowed_spectra.back().size() == 0)
+            read_errors.back() = path + ": no point between --fmin " + hz(options.window.min) + " and --fmax " +
+                                 hz(options.window.max);
     }
-
-    const SeriesFits series = fit_spectra(plugin, function, fitted, setup, fit_options, options.jobs);
+    // each fit's report as it ends (at the end for --jobs), each failure on stderr
+    const bool reports = !options.quiet && !options.json;
+    auto on_entry = [&](const SeriesEntry &e) {
+        if (e.fit && reports)
+            report << fit_report(function, e.start, *e.fit) << "\n" << std::flush;
+        else if (!e.fit)
+            std::cerr << "zavo: error: " << e.error << "\n";
+    };
+    const SeriesFits series =
+        fit_spectra(plugin, function, windowed_spectra, setup, fit_options, options.jobs, read_errors, on_entry);
     const std::vector<FitResult> &fits = series.fits;
-    if (!options.quiet && !options.json) {
-        for (std::size_t i = 0; i < fits.size(); ++i)
-            std::cout << fit_report(function, series.starts[i], fits[i]) << "\n";
-        if (fits.size() > 1) std::cout << series_report(function, fits) << "\n";
-        std::cout.flush();
-    }
+    std::vector<Spectrum> spectra;  // those of the fits that ended, every point
+    for (std::size_t i : series.fitted) spectra.push_back(all_spectra[i]);
+    if (fits.size() > 1 && reports) report << series_report(function, fits) << "\n";
+    report.flush();
+    if (fits.empty()) return series.interrupted ? kExitInterrupted : kExitError;
+
+    // each entry records how it was made
     std::vector<FitProvenance> provenance;
+    const std::string plugin_absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(plugin.path()));
     for (const Spectrum &s : spectra)
-        provenance.push_back({std::filesystem::weakly_canonical(std::filesystem::absolute(plugin.path())).string(),
-                              plugin.package_name(), sha256_hex(read_whole_file(s.file)), common.command_line,
-                              ZAVO_VERSION, options.window});
-    const std::string results = results_to_json(function, fit_options.weighting, fits, provenance);
+        provenance.push_back({plugin_absolute, plugin.package_name(), sha256_hex(read_whole_file(s.file)),
+                              common.command_line, ZAVO_VERSION, options.window});
+    const std::string results =
+        with_failed_entries(results_to_json(function, fit_options.weighting, fits, provenance), series);
     // one entry per line, as the result file holds them
     if (options.json) {
         const nlohmann::ordered_json document = nlohmann::ordered_json::parse(results);
@@ -151,7 +178,7 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     }
     if (!options.curve.empty())
         for (std::size_t i = 0; i < fits.size(); ++i) {
-            outputs.push_back(std::make_unique<OutputFile>(curve_path(options.curve, spectra[i].file, fits.size() > 1)));
+            outputs.push_back(std::make_unique<OutputFile>(curves[series.fitted[i]]));
             const Spectrum &s = spectra[i];
             const std::vector<double> model = evaluate(plugin, function, s.frequency, fits[i].values);
             const std::vector<double> residuals = weighted_residuals(s, model, fit_options.weighting, options.window);
@@ -166,6 +193,12 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
         std::cerr << "zavo: warning: the fit of " << fit.data << " did not converge: " << fit.solver_message << "\n";
         status = kExitNotConverged;
     }
+    if (fits.size() < series.entries.size()) status = kExitError;
+    if (series.interrupted) {
+        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of " << series.files
+                  << " files; the " << fits.size() << " fits that ended are written\n";
+        status = kExitInterrupted;
+    }
     return status;
 }
 
@@ -178,16 +211,17 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     add_plugin_option(fit, options->plugin);
     fit->add_option("FUNCTION", options->function, "index or name")->required();
     // required, but checked in run_fit for a clearer message
-    fit->add_option("DATA", options->data, "data files (CSV or TSV: frequency in Hz, eps', eps'')");
+    fit->add_option("DATA", options->data, "data files (delimited text: frequency, eps', eps'' by their header names or in this order)");
     fit->add_option("--params", options->params,
                     "parameter file (JSON): start values, vary, bounds; or a result file, whose fitted "
                     "values, vary flags and bounds are the start")
         ->required();
     fit->add_option("--entry", options->entry, "the fit entry of a result file given as --params (from 0; default 0)");
-    fit->add_option("--out", options->out, "result file (JSON)");
+    fit->add_option("--out", options->out, "result file (JSON); - for standard output");
     fit->add_option("--curve", options->curve,
                     "data, fitted model, weighted residuals and each element's contribution at the "
-                    "data frequencies (CSV); for several files the data file's stem is added to the name");
+                    "data frequencies (CSV; - for standard output); for several files the data file's "
+                    "stem is added to the name");
     fit->add_option("--plot", options->plot, "plot of data and fit (.png, .svg or .pdf)");
     fit->add_option("--view", options->view, "what the plot shows: eps, sigma, modulus, tand or cole")
         ->capture_default_str()
