@@ -243,6 +243,9 @@ TEST_F(Results, JsonAndQuietForScripts) {
         EXPECT_EQ(Json::parse(line), file["fits"][n]);
     }
     EXPECT_EQ(n, 2u);
+    Outcome both = run({"fit", "0", "data.csv", "--params", "start.json", "--json", "--out", "-"});
+    EXPECT_EQ(both.status, 2) << both.err;
+    EXPECT_NE(both.err.find("--json and --out - would both write to standard output"), std::string::npos) << both.err;
     Outcome quiet = run({"fit", "0", "data.csv", "--params", "start.json", "--quiet"});
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
