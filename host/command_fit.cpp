@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@
 #include "plot.h"
 #include "plugin.h"
 #include "provenance.h"
+#include "result_file.h"
 #include "report.h"
 #include "result_json.h"
 #include "series_entries.h"
@@ -50,7 +52,31 @@ struct FitCommandOptions {
     std::optional<std::size_t> entry;  // of a result file given as --params
     bool quiet = false;                // no report on stdout
     bool json = false;                 // the result entries on stdout instead of the report
+    int starts = 0;  // 0: default_starts()
+    int threads = 0;
+    std::string differences = "forward";
+    std::string loss = "none";
+    double loss_scale = 1;
 };
+
+const std::map<std::string, Loss> kLosses = {
+    {"none", Loss::none}, {"huber", Loss::huber}, {"soft_l1", Loss::soft_l1}, {"cauchy", Loss::cauchy}};
+const std::map<std::string, Differences> kDifferences = {{"forward", Differences::forward},
+                                                         {"central", Differences::central}};
+
+// A finite number above 0.
+const CLI::Validator &positive_number() {
+    static const CLI::Validator validator(
+        [](std::string &text) -> std::string {
+            char *end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(value > 0) || !std::isfinite(value))
+                return "expected a positive number, got '" + text + "'";
+            return "";
+        },
+        "POSITIVE");
+    return validator;
+}
 
 // A frequency bound of the fit window: a positive, finite number of Hz.
 const CLI::Validator &frequency_bound() {
@@ -82,6 +108,11 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     FitOptions fit_options;
     fit_options.weighting = *parse_weighting(options.weight);
     fit_options.max_iterations = options.max_iterations;
+    fit_options.starts = options.starts;
+    fit_options.threads = options.threads;
+    fit_options.differences = kDifferences.at(options.differences);
+    fit_options.loss = kLosses.at(options.loss);
+    fit_options.loss_scale = options.loss_scale;
     DataOptions data_options;
     data_options.sigma_si = options.sigma_si;
     if (!options.columns.empty())
@@ -112,6 +143,9 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);
     const ParameterSetup setup = load_parameters(options.params, function, plugin, options.entry);
+    // a result refitted starts from its fitted values alone: a converged one
+    // then converges at once to the same chi2
+    if (options.starts == 0 && is_result_file(read_whole_file(options.params))) fit_options.starts = 1;
 
     // a file that cannot be read becomes an entry with its error, as one
     // that cannot be fitted does, while the others go on; the fits see the
@@ -243,9 +277,27 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         ->check(frequency_bound());
     fit->add_flag("--quiet", options->quiet, "no report on stdout (warnings still on stderr)");
     fit->add_flag("--json", options->json, "instead of the report, each fit's result entry on stdout, one per line");
-    fit->add_option("--max-iterations", options->max_iterations, "iterations of the solver")
+    fit->add_option("--max-iterations", options->max_iterations, "iterations of the solver, per start")
         ->capture_default_str()
         ->check(positive_integer());
+    fit->add_option("--starts", options->starts,
+                    "local fits per spectrum: the start values and N - 1 quasi-random starts around them "
+                    "(a decade either way on a log scale), the lowest chi2 kept; default: 1 with up to 3 "
+                    "varied parameters, else 16")
+        ->check(positive_integer());
+    fit->add_option("--threads", options->threads,
+                    "threads of one fit (its starts, or one start's Jacobian columns); default: one per core")
+        ->check(positive_integer());
+    fit->add_option("--differences", options->differences, "finite differences of the Jacobian")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"forward", "central"}));
+    fit->add_option("--loss", options->loss, "robust loss of the squared residuals, with --loss-scale")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"none", "huber", "soft_l1", "cauchy"}));
+    fit->add_option("--loss-scale", options->loss_scale,
+                    "the residual at which the robust loss turns (log weighting: 0.01 is 2.3 %)")
+        ->capture_default_str()
+        ->check(positive_number());
     return {fit, [options, &common] { return run_fit(*options, common); }};
 }
 

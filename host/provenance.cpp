@@ -13,8 +13,8 @@ void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function,
     entry["data_sha256"] = provenance.data_sha256;
     entry["command_line"] = provenance.command_line;
     const FitWindow &w = provenance.window;
-    entry["window"] = {{"fmin", w.min > 0 ? Json(w.min) : Json(nullptr)},
-                       {"fmax", std::isfinite(w.max) ? Json(w.max) : Json(nullptr)}};
+    // as every number of the result file: one that is not finite as a string
+    entry["window"] = {{"fmin", w.min}, {"fmax", std::isfinite(w.max) ? Json(w.max) : Json("inf")}};
     entry["host"] = {{"program", "zavo"}, {"version", provenance.host_version}};
 }
 

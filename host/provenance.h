@@ -25,8 +25,8 @@ struct FitProvenance {
 // Adds to `entry`:
 //   "function": {"index", "name"},
 //   "plugin": {"path", "package", "function_version"},
-//   "data_sha256", "command_line": [...], "window": {"fmin", "fmax"} (null
-//   where unbounded), "host": {"program": "zavo", "version"}.
+//   "data_sha256", "command_line": [...], "window": {"fmin", "fmax"} (0 and
+//   "inf" where unbounded), "host": {"program": "zavo", "version"}.
 void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function, const FitProvenance &provenance);
 
 }  // namespace zavo_host

@@ -69,6 +69,10 @@ Expected<ResultStart> read_result_start(std::string_view text, const std::string
         if (p.contains("min") && !read_bound(p["min"], e.min)) return fail(what + ": \"min\" is not a bound");
         if (p.contains("max") && !read_bound(p["max"], e.max)) return fail(what + ": \"max\" is not a bound");
         if (e.min && e.max && !(*e.min <= *e.max)) return fail(what + ": \"min\" is above \"max\"");
+        // a bound the value may not reach comes from the parameter's name,
+        // which gives it again
+        if (p.contains("min_excluded") && p["min_excluded"] == true) e.min.reset();
+        if (p.contains("max_excluded") && p["max_excluded"] == true) e.max.reset();
         if (p.contains("log")) {
             if (!p["log"].is_boolean()) return fail(what + ": \"log\" is not true or false");
             e.log = p["log"].get<bool>();

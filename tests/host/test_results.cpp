@@ -109,7 +109,7 @@ TEST_F(Results, EveryMemberIsPresentAndTyped) {
         {"/command_line", {T::array}},
         {"/weighting", {T::string}},
         {"/window/fmin", {T::number_float}},
-        {"/window/fmax", {T::null}},
+        {"/window/fmax", {T::string}},
         {"/host/program", {T::string}},
         {"/host/version", {T::string}},
         {"/converged", {T::boolean}},
@@ -117,10 +117,21 @@ TEST_F(Results, EveryMemberIsPresentAndTyped) {
         {"/reduced_chi2", {T::number_float}},
         {"/points", {T::number_unsigned}},
         {"/evaluations", {T::number_unsigned, T::number_integer}},
+        {"/loss/name", {T::string}},
+        {"/loss/scale", {T::number_float, T::number_unsigned}},
+        {"/aic", {T::number_float}},
+        {"/bic", {T::number_float}},
         {"/parameters/R1/value", {T::number_float}},
         {"/parameters/R1/vary", {T::boolean}},
         {"/parameters/R1/unit", {T::string}},
+        {"/parameters/R1/status", {T::string}},
+        {"/parameters/R1/start", {T::number_float}},
+        {"/parameters/R1/min", {T::number_float, T::number_unsigned, T::string}},
+        {"/parameters/R1/max", {T::number_float, T::string}},
+        {"/parameters/R1/log", {T::boolean}},
         {"/parameters/ε∞/unit", {T::string}},
+        {"/parameters/αdrc1/status", {T::string}},
+        {"/parameters/αdrc1/start", {T::number_float}},
     };
     for (const auto &[pointer, types] : members) {
         const Json::json_pointer at(pointer);
@@ -137,6 +148,10 @@ TEST_F(Results, EveryMemberIsPresentAndTyped) {
     EXPECT_EQ(e["parameters"]["R1"]["unit"], "Ω·cm");
     EXPECT_EQ(e["parameters"]["τHN1"]["unit"], "s");
     EXPECT_EQ(e["parameters"]["ε∞"]["unit"], "");
+    EXPECT_EQ(e["parameters"]["αdrc1"]["status"], "fixed");
+    EXPECT_EQ(e["parameters"]["R1"]["start"], 1.5e10);
+    EXPECT_EQ(e["parameters"]["ε∞"]["min"], 1);
+    EXPECT_EQ(e["loss"]["name"], "none");
     // the checksum of the data file, as sha256sum gives it
     Outcome sum = zavo_test::run_program("sha256sum", dir_, {"data.csv"});
     ASSERT_EQ(sum.status, 0);
@@ -151,7 +166,9 @@ TEST_F(Results, AResultReloadsAndRefitsToTheSameChi2AtOnce) {
     const Json a = fit_entry("r1.json"), b = fit_entry("r2.json");
     EXPECT_TRUE(b["converged"].get<bool>());
     EXPECT_NEAR(b["chi2"].get<double>(), a["chi2"].get<double>(), 1e-9 * a["chi2"].get<double>());
-    // a few iterations of central differences over six parameters at most
+    // from the fitted values alone, converged in a few iterations
+    EXPECT_EQ(b["starts"]["run"], 1);
+    EXPECT_LE(b["iterations"].get<int>(), 3) << b["iterations"];
     EXPECT_LT(b["evaluations"].get<long>(), a["evaluations"].get<long>() / 2) << b["evaluations"];
     for (const auto &[name, p] : a["parameters"].items()) {
         EXPECT_EQ(b["parameters"][name]["vary"], p["vary"]) << name;
