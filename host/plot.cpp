@@ -682,6 +682,8 @@ struct Figure {
     static constexpr double kLegendLeft = 0.785;
 
     // A long series: a colour bar by file number, the first and last named.
+    // Discrete shades (plfill), as the files are; the cairo driver's
+    // gradient would also keep its pattern until exit.
     void colour_bar() const {
         const std::size_t n = plot.spectra.size();
         plvpor(0, 1, 0, 1);
@@ -690,18 +692,20 @@ struct Figure {
         const char *axis_opts[1] = {"bcvtmi"};
         PLFLT ticks[1] = {0};
         PLINT sub_ticks[1] = {0};
-        PLINT n_values[1] = {2};
-        PLFLT range[2] = {1, static_cast<PLFLT>(n)};
-        const PLFLT *values[1] = {range};
+        // one shade per file, its edges half-way between the file numbers
+        std::vector<PLFLT> edges;
+        for (std::size_t k = 0; k <= n; ++k) edges.push_back(static_cast<PLFLT>(k) + 0.5);
+        PLINT n_values[1] = {static_cast<PLINT>(edges.size())};
+        const PLFLT *values[1] = {edges.data()};
         PLINT label_opts[1] = {PL_COLORBAR_LABEL_TOP};
         const char *labels[1] = {"file"};
-        plcolorbar(&w, &h, PL_COLORBAR_GRADIENT | PL_COLORBAR_LABEL_TOP,
+        plcolorbar(&w, &h, PL_COLORBAR_SHADE | PL_COLORBAR_LABEL_TOP,
                    PL_POSITION_TOP | PL_POSITION_LEFT | PL_POSITION_INSIDE | PL_POSITION_SUBPAGE, kLegendLeft + 0.01,
                    0.14, 0.025, 0.38, kWhite, kBlack, 1, 0, 0, 0, 0, 1, label_opts, labels, 1, axis_opts, ticks,
                    sub_ticks, n_values, values);
-        plschr(0, kSmallText);
         const SeriesNames named = names();
         legend_title(named.pattern);
+        plschr(0, kSmallText);
         const std::string first = "1: " + escaped(shortened(named.parts.front(), 24));
         const std::string last = std::to_string(n) + ": " + escaped(shortened(named.parts.back(), 24));
         plptex(kLegendLeft + 0.005, 0.39, 1, 0, 0, first.c_str());
