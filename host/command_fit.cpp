@@ -7,9 +7,12 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "auto_model.h"
+#include "auto_report.h"
 #include "commands.h"
 #include "curve_file.h"
 #include "errors.h"
@@ -22,6 +25,7 @@
 #include "model_curves.h"
 #include "output_file.h"
 #include "output_paths.h"
+#include "parameter_writer.h"
 #include "plot.h"
 #include "plugin.h"
 #include "provenance.h"
@@ -57,6 +61,9 @@ struct FitCommandOptions {
     std::string differences = "forward";
     std::string loss = "none";
     double loss_scale = 1;
+    bool auto_model = false;    // --auto: elements and start values from the data
+    bool continuation = false;  // --continue: with --auto, each spectrum from the one before
+    std::string save_start;
 };
 
 const std::map<std::string, Loss> kLosses = {
@@ -98,6 +105,97 @@ std::string hz(double f) {
     return text;
 }
 
+// How each entry was made, for the spectra fitted.
+std::vector<FitProvenance> provenance_of(const Plugin &plugin, const std::vector<Spectrum> &spectra,
+                                         const CommonOptions &common, const FitWindow &window) {
+    const std::string path = std::filesystem::weakly_canonical(std::filesystem::absolute(plugin.path()));
+    std::vector<FitProvenance> provenance;
+    for (const Spectrum &s : spectra)
+        provenance.push_back({path, plugin.package_name(), sha256_hex(read_whole_file(s.file)), common.command_line,
+                              ZAVO_VERSION, window});
+    return provenance;
+}
+
+// --json: the result file's entries on stdout, one per line.
+void print_entries(const std::string &results) {
+    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(results);
+    for (const auto &entry : document["fits"]) std::cout << entry.dump() << "\n";
+    std::cout.flush();
+}
+
+// The curve file of spectrum `s` and its fit.
+void write_curve(OutputFile &out, const Plugin &plugin, const FunctionInfo &function, const Spectrum &s,
+                 const FitResult &fit, Weighting weighting, const FitWindow &window) {
+    const std::vector<double> model = evaluate(plugin, function, s.frequency, fit.values);
+    const std::vector<double> residuals = weighted_residuals(s, model, weighting, window);
+    const std::vector<Contribution> parts = element_contributions(plugin, function, s.frequency, fit.values);
+    out.write([&](std::ostream &o) { write_curve_csv(o, s, model, residuals, parts); });
+}
+
+// --auto: every spectrum's candidates fitted and one chosen (auto_model.h).
+int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin, const FunctionInfo &function,
+                 const FitOptions &fit_options, const DataOptions &data_options, std::ostream &report,
+                 const std::vector<std::string> &curves, const std::vector<std::string> &starts,
+                 const CommonOptions &common) {
+    const ParameterOverrides overrides = load_parameter_overrides(options.params, function, plugin);
+    // the candidates are fitted to the points inside the window
+    std::vector<Spectrum> spectra, fitted;
+    for (const std::string &path : options.data) {
+        spectra.push_back(load_spectrum(path, data_options));
+        fitted.push_back(windowed(spectra.back(), options.window));
+        if (fitted.back().size() == 0)
+            throw HostError(path + ": no point between --fmin " + hz(options.window.min) + " and --fmax " +
+                            hz(options.window.max));
+        if (std::optional<InputError> error = check_fittable(fitted.back(), overrides.setup, fit_options.weighting))
+            throw HostError(*error);
+    }
+    const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::vector<AutoFit> autos =
+        fit_auto_series(plugin, function, fitted, &overrides, fit_options, jobs, options.continuation);
+    std::vector<FitResult> fits;
+    std::vector<AutoSummary> summaries;
+    for (const AutoFit &a : autos) {
+        fits.push_back(a.best().fit);
+        summaries.push_back(auto_summary(a));
+        if (!options.quiet && !options.json)
+            report << fit_report(function, a.best().start, a.best().fit) << candidates_report(a) << "\n";
+    }
+    if (fits.size() > 1 && !options.quiet && !options.json) report << series_report(function, fits) << "\n";
+    report.flush();
+    const std::string results = results_to_json(function, fit_options.weighting, fits, summaries,
+                                                provenance_of(plugin, spectra, common, options.window));
+    if (options.json) print_entries(results);
+
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    if (!options.plot.empty()) {
+        outputs.push_back(std::make_unique<OutputFile>(options.plot));
+        write_plot(*outputs.back(), plot_of_fits(plugin, function, spectra, fits, fit_options.weighting,
+                                                 *parse_plot_view(options.view), options.window));
+    }
+    if (!options.out.empty()) {
+        outputs.push_back(std::make_unique<OutputFile>(options.out));
+        outputs.back()->write(results);
+    }
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        if (!curves.empty()) {
+            outputs.push_back(std::make_unique<OutputFile>(curves[i]));
+            write_curve(*outputs.back(), plugin, function, spectra[i], fits[i], fit_options.weighting, options.window);
+        }
+        if (!starts.empty()) {
+            outputs.push_back(std::make_unique<OutputFile>(starts[i]));
+            outputs.back()->write(parameter_file_text(function, autos[i].best().start));
+        }
+    }
+    for (auto &output : outputs) output->commit();
+    int status = kExitOk;
+    for (const FitResult &fit : fits) {
+        if (fit.converged) continue;
+        std::cerr << "zavo: warning: the fit of " << fit.data << " did not converge: " << fit.solver_message << "\n";
+        status = kExitNotConverged;
+    }
+    return status;
+}
+
 int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     // CLI11 would take a lone data file for FUNCTION and then ask for DATA
     if (options.data.empty())
@@ -136,12 +234,20 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (!options.out.empty()) writes.push_back({"--out", options.out});
     for (const std::string &path : curves) writes.push_back({"--curve", path});
     if (!options.plot.empty()) writes.push_back({"--plot", options.plot});
+    const std::vector<std::string> starts =
+        options.save_start.empty() ? std::vector<std::string>() : curve_paths(options.save_start, options.data);
+    for (const std::string &path : starts) writes.push_back({"--save-start", path});
     check_outputs(reads, writes);
     // with an output on standard output, the report goes to standard error
     std::ostream &report = options.out == "-" || options.curve == "-" ? std::cerr : std::cout;
 
     const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);
+    if (options.auto_model)
+        return run_fit_auto(options, plugin, function, fit_options, data_options, report, curves, starts, common);
+    if (options.params.empty()) throw UsageError("--params is required without --auto");
+    if (options.continuation || !options.save_start.empty())
+        throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") + " needs --auto");
     const ParameterSetup setup = load_parameters(options.params, function, plugin, options.entry);
     // a result refitted starts from its fitted values alone: a converged one
     // then converges at once to the same chi2
@@ -183,19 +289,10 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (fits.empty()) return series.interrupted ? kExitInterrupted : kExitError;
 
     // each entry records how it was made
-    std::vector<FitProvenance> provenance;
-    const std::string plugin_absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(plugin.path()));
-    for (const Spectrum &s : spectra)
-        provenance.push_back({plugin_absolute, plugin.package_name(), sha256_hex(read_whole_file(s.file)),
-                              common.command_line, ZAVO_VERSION, options.window});
-    const std::string results =
-        with_failed_entries(results_to_json(function, fit_options.weighting, fits, provenance), series);
-    // one entry per line, as the result file holds them
-    if (options.json) {
-        const nlohmann::ordered_json document = nlohmann::ordered_json::parse(results);
-        for (const auto &entry : document["fits"]) std::cout << entry.dump() << "\n";
-        std::cout.flush();
-    }
+    const std::string results = with_failed_entries(
+        results_to_json(function, fit_options.weighting, fits, {}, provenance_of(plugin, spectra, common, options.window)),
+        series);
+    if (options.json) print_entries(results);
 
     // outputs: all prepared in temporary files, then renamed together; the
     // plot first, since PLplot ends the process on a fault of its own and
@@ -213,11 +310,7 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (!options.curve.empty())
         for (std::size_t i = 0; i < fits.size(); ++i) {
             outputs.push_back(std::make_unique<OutputFile>(curves[series.fitted[i]]));
-            const Spectrum &s = spectra[i];
-            const std::vector<double> model = evaluate(plugin, function, s.frequency, fits[i].values);
-            const std::vector<double> residuals = weighted_residuals(s, model, fit_options.weighting, options.window);
-            const std::vector<Contribution> parts = element_contributions(plugin, function, s.frequency, fits[i].values);
-            outputs.back()->write([&](std::ostream &out) { write_curve_csv(out, s, model, residuals, parts); });
+            write_curve(*outputs.back(), plugin, function, spectra[i], fits[i], fit_options.weighting, options.window);
         }
     for (auto &output : outputs) output->commit();
 
@@ -248,9 +341,14 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     fit->add_option("DATA", options->data, "data files (delimited text: frequency, eps', eps'' by their header names or in this order)");
     fit->add_option("--params", options->params,
                     "parameter file (JSON): start values, vary, bounds; or a result file, whose fitted "
-                    "values, vary flags and bounds are the start")
-        ->required();
+                    "values, vary flags and bounds are the start; required without --auto");
     fit->add_option("--entry", options->entry, "the fit entry of a result file given as --params (from 0; default 0)");
+    fit->add_flag("--auto", options->auto_model,
+                  "choose the elements and start values from the data; a parameter file's settings are kept");
+    fit->add_flag("--continue", options->continuation,
+                  "with --auto, fit each later spectrum with the model and values chosen for the one before");
+    fit->add_option("--save-start", options->save_start,
+                    "with --auto, write the chosen model's start values as a parameter file (JSON)");
     fit->add_option("--out", options->out, "result file (JSON); - for standard output");
     fit->add_option("--curve", options->curve,
                     "data, fitted model, weighted residuals and each element's contribution at the "

@@ -23,10 +23,11 @@ namespace {
 // the budget to so many of those still descending.  (On the 14-parameter
 // problem of bench/fit_peers.py, 16 starts, 20 seeded user starts: the full
 // budget for every start reaches the lowest chi2 from 20 of 20 with 32700
-// evaluations a fit; 40 then 3 from 20 of 20 with 10800; 20 then 3 from
-// 18 with 7600; 40 then 1 from 17.)
-constexpr int kScoutIterations = 40;
-constexpr std::size_t kContinued = 3;
+// evaluations a fit; 40 then 3 from 20 with 10800; 25 then 4 from 20 with
+// 9600; 30 then 3 from 19; 20 then 5 from 19; 20 then 3 from 18; 40 then 1
+// from 17.  N87 25 C: 5130 evaluations with 40 then 3, 3880 with 25 then 4.)
+constexpr int kScoutIterations = 25;
+constexpr std::size_t kContinued = 4;
 
 // Starts within this relative chi2 of the best reached it.
 constexpr double kSameMinimum = 1e-6;
@@ -141,7 +142,10 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     // Jacobian's columns in parallel
     const int starts = p == 0 ? 1 : options.starts > 0 ? options.starts : default_starts(p);
     const int threads = thread_count(options);
-    WorkPool pool(std::min(threads, starts > 1 ? starts : static_cast<int>(std::max<std::size_t>(p, 1))));
+    const int work = starts > 1 ? starts : static_cast<int>(std::max<std::size_t>(p, 1));
+    // by default a thread per start up to twice the cores: 16 starts on 15
+    // cores take one round of time slices, not two rounds of starts
+    WorkPool pool(options.threads > 0 ? std::min(threads, work) : std::min(work, 2 * threads));
     std::vector<LocalFit> fits(static_cast<std::size_t>(starts));
     // a multi-start first gives every start a short budget, then the rest
     // of it to the few that were still descending, lowest chi2 first

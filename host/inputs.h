@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "auto_model.h"
 #include "data_file.h"
 #include "parameters.h"
 #include "plugin.h"
@@ -18,6 +19,11 @@ namespace zavo_host {
 // of `zavo fit` gives the fitted values of its entry `entry` (result_file.h).
 ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin,
                                std::optional<std::size_t> entry = std::nullopt);
+
+// The parameter file at `path` as overrides of estimated start values: what
+// it names, resolved; an empty path names nothing.
+ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function,
+                                            const Plugin &plugin);
 
 Spectrum load_spectrum(const std::string &path, const DataOptions &options);
 

@@ -58,19 +58,25 @@ Json parameter_entry(const FitResult &fit, std::size_t i, const ParameterInfo &i
 }  // namespace
 
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
-                            const std::vector<FitResult> &fits,
+                            const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos,
                             const std::vector<FitProvenance> &provenance) {
     Json root;
     root["function"] = function.name;
     root["function_index"] = function.index;
     root["weighting"] = weighting_name(weighting);
-    Json entries = Json::array();
-    for (std::size_t k = 0; k < fits.size(); ++k) {
-        const FitResult &fit = fits[k];
+    // the text of each entry is made from its own tree, freed before the
+    // next, as the whole tree's dump(2) would lay it out: a series of
+    // thousands of fits holds their text only
+    root["fits"] = Json::array();
+    std::string text = root.dump(2);
+    text.erase(text.size() - 4);  // "[]\n}": the array is opened below
+    text += fits.empty() ? "[]" : "[";
+    for (std::size_t n = 0; n < fits.size(); ++n) {
+        const FitResult &fit = fits[n];
         Json entry;
         entry["data"] = fit.data;
-        if (k < provenance.size()) {
-            add_provenance(entry, function, provenance[k]);
+        if (n < provenance.size()) {
+            add_provenance(entry, function, provenance[n]);
             entry["weighting"] = weighting_name(weighting);
         }
         entry["converged"] = fit.converged;
@@ -103,10 +109,28 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting,
                 correlation[function.parameters[static_cast<std::size_t>(fit.varied[i])].name] = row;
         }
         entry["correlation"] = correlation;
-        entries.push_back(entry);
+        if (n < autos.size()) {
+            Json candidates = Json::array();
+            for (const CandidateSummary &c : autos[n].candidates)
+                candidates.push_back({{"elements", c.elements},
+                                      {"chi2", number(c.chi2)},
+                                      {"aic", number(c.aic)},
+                                      {"bic", number(c.bic)},
+                                      {"free_parameters", c.free_parameters},
+                                      {"converged", c.converged}});
+            entry["auto"] = {{"candidates", candidates}, {"chosen", autos[n].chosen}};
+        }
+        text += n == 0 ? "\n    " : ",\n    ";
+        const std::string dumped = entry.dump(2);
+        // every line of the entry indented by the 4 of its place in the array
+        // (dump escapes a newline in a string, so a '\n' ends a line)
+        for (char c : dumped) {
+            text += c;
+            if (c == '\n') text += "    ";
+        }
     }
-    root["fits"] = entries;
-    return root.dump(2) + "\n";
+    text += fits.empty() ? "\n}\n" : "\n  ]\n}\n";
+    return text;
 }
 
 }  // namespace zavo_host
