@@ -120,8 +120,8 @@ TEST_F(Plot, EveryViewInEveryFormatOpens) {
     EXPECT_FALSE(fs::exists(path("p.png")));
 }
 
-// The text of a PDF plot holds the title's reduced chi2, the legend and the
-// count of the points a log axis cannot show.
+// The text of a PDF plot holds the title's reduced chi2, the legend, the
+// count of the points a log axis cannot show and the fit window's shade.
 TEST_F(Plot, SaysWhatTheLogAxesLeaveOut) {
     write_spectrum("lossy.csv", "1e-2:1e7:40", 1, 10);
     Outcome r = run({"fit", "0", "lossy.csv", "--params", "start.json", "--weight", "unit", "--plot", "p.pdf"});
@@ -134,6 +134,10 @@ TEST_F(Plot, SaysWhatTheLogAxesLeaveOut) {
     write_spectrum("clean.csv", "1e-2:1e7:40");
     ASSERT_EQ(run({"fit", "0", "clean.csv", "--params", "start.json", "--plot", "q.pdf"}).status, 0);
     EXPECT_EQ(shell("pdftotext q.pdf -").find("not shown"), std::string::npos);
+    EXPECT_EQ(shell("pdftotext q.pdf -").find("not fitted"), std::string::npos);
+    // a fit window is shaded, and the shade named in the legend
+    ASSERT_EQ(run({"fit", "0", "clean.csv", "--params", "start.json", "--fmin", "1", "--plot", "w.pdf"}).status, 0);
+    EXPECT_NE(shell("pdftotext w.pdf -").find("not fitted"), std::string::npos);
 }
 
 // A series' legend names each file by the part of its name that differs,
