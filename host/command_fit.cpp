@@ -53,7 +53,7 @@ struct FitCommandOptions {
     bool sigma_si = false;
     int max_iterations = 200;
     FitWindow window;
-    std::optional<std::size_t> entry;  // of a result file given as --params
+    std::optional<long> entry;  // of a result file given as --params, from 0
     bool quiet = false;                // no report on stdout
     bool json = false;                 // the result entries on stdout instead of the report
     int starts = 0;  // 0: default_starts()
@@ -248,7 +248,10 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (options.params.empty()) throw UsageError("--params is required without --auto");
     if (options.continuation || !options.save_start.empty())
         throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") + " needs --auto");
-    const ParameterSetup setup = load_parameters(options.params, function, plugin, options.entry);
+    const ParameterSetup setup =
+        load_parameters(options.params, function, plugin,
+                        options.entry ? std::optional<std::size_t>(static_cast<std::size_t>(*options.entry))
+                                      : std::nullopt);
     // a result refitted starts from its fitted values alone: a converged one
     // then converges at once to the same chi2
     if (options.starts == 0 && is_result_file(read_whole_file(options.params))) fit_options.starts = 1;
@@ -342,7 +345,8 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     fit->add_option("--params", options->params,
                     "parameter file (JSON): start values, vary, bounds; or a result file, whose fitted "
                     "values, vary flags and bounds are the start; required without --auto");
-    fit->add_option("--entry", options->entry, "the fit entry of a result file given as --params (from 0; default 0)");
+    fit->add_option("--entry", options->entry, "the fit entry of a result file given as --params (from 0; default 0)")
+        ->check(CLI::Range(0L, 1000000000L));
     fit->add_flag("--auto", options->auto_model,
                   "choose the elements and start values from the data; a parameter file's settings are kept");
     fit->add_flag("--continue", options->continuation,

@@ -189,6 +189,7 @@ TEST_F(Results, AResultReloadsAndRefitsToTheSameChi2AtOnce) {
     } failures[] = {
         {{"fit", "0", "data.csv", "--params", "s.json", "--entry", "2"}, 1, "s.json: no fit entry 2: the file has 2 entries, 0 to 1"},
         {{"fit", "0", "data.csv", "--params", "start.json", "--entry", "0"}, 2, "--entry 0: start.json is not a result file"},
+        {{"fit", "0", "data.csv", "--params", "s.json", "--entry", "-1"}, 2, "--entry: Value -1 not in range"},
         {{"fit", "1", "data.csv", "--params", "r1.json"}, 1, "is a fit of DRC-DRC-(3HN|1UDR), not of DRC-DRC-(3HN|1UDR|Dyre)"},
     };
     for (const auto &f : failures) {
