@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -34,6 +35,7 @@
 #include "result_json.h"
 #include "series_entries.h"
 #include "sha256.h"
+#include "work_pool.h"
 
 namespace zavo_host {
 namespace {
@@ -162,7 +164,7 @@ int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin, const F
     }
     if (fits.size() > 1 && !options.quiet && !options.json) report << series_report(function, fits) << "\n";
     report.flush();
-    const std::string results = results_to_json(function, fit_options.weighting, fits, summaries,
+    const std::string results = results_to_json(function, fit_options.weighting, fits, summaries, 1,
                                                 provenance_of(plugin, spectra, common, options.window));
     if (options.json) print_entries(results);
 
@@ -259,21 +261,27 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     // a file that cannot be read becomes an entry with its error, as one
     // that cannot be fitted does, while the others go on; the fits see the
     // points inside the window only
-    std::vector<Spectrum> all_spectra, windowed_spectra;
-    std::vector<std::string> read_errors;
-    for (const std::string &path : options.data) {
+    // (read on as many threads as the jobs, in the order of the files)
+    std::vector<Spectrum> all_spectra(options.data.size()), windowed_spectra(options.data.size());
+    std::vector<std::string> read_errors(options.data.size());
+    std::vector<std::exception_ptr> faults(options.data.size());
+    WorkPool readers(std::max(1, std::min(options.jobs, static_cast<int>(options.data.size()))));
+    readers.run(options.data.size(), [&](std::size_t i) {
         try {
-            all_spectra.push_back(load_spectrum(path, data_options));
-            read_errors.emplace_back();
+            all_spectra[i] = load_spectrum(options.data[i], data_options);
         } catch (const HostError &e) {
-            all_spectra.emplace_back().file = path;
-            read_errors.emplace_back(e.what());
+            all_spectra[i].file = options.data[i];
+            read_errors[i] = e.what();
+        } catch (...) {
+            faults[i] = std::current_exception();  // not bad input: the one error path
         }
-        windowed_spectra.push_back(windowed(all_spectra.back(), options.window));
-        if (read_errors.back().empty() && windowed_spectra.back().size() == 0)
-            read_errors.back() = path + ": no point between --fmin " + hz(options.window.min) + " and --fmax " +
-                                 hz(options.window.max);
-    }
+        windowed_spectra[i] = windowed(all_spectra[i], options.window);
+        if (read_errors[i].empty() && windowed_spectra[i].size() == 0)
+            read_errors[i] = options.data[i] + ": no point between --fmin " + hz(options.window.min) + " and --fmax " +
+                             hz(options.window.max);
+    });
+    for (const std::exception_ptr &fault : faults)
+        if (fault) std::rethrow_exception(fault);
     // each fit's report as it ends (at the end for --jobs), each failure on stderr
     const bool reports = !options.quiet && !options.json;
     auto on_entry = [&](const SeriesEntry &e) {
@@ -293,7 +301,8 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
 
     // each entry records how it was made
     const std::string results = with_failed_entries(
-        results_to_json(function, fit_options.weighting, fits, {}, provenance_of(plugin, spectra, common, options.window)),
+        results_to_json(function, fit_options.weighting, fits, {}, std::max(1, options.jobs),
+                        provenance_of(plugin, spectra, common, options.window)),
         series);
     if (options.json) print_entries(results);
 
