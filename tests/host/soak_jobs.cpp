@@ -76,9 +76,11 @@ std::string soak_spectrum(const Plugin &plugin, const FunctionInfo &function, in
     return csv.str();
 }
 
-// A fit's entry as the result file prints it, without the time it took.
+// A fit's entry as the result file prints it, without the time it took and
+// the command line that ran it.
 std::string printed(Json fit) {
     fit.erase("seconds");
+    fit.erase("command_line");
     return fit.dump(2);
 }
 

@@ -249,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"index_rejected", {}, {"fit", "7", "good.csv", "--params", "start.json"}, 1,
                  {"rejects function index 7 (status 1024)"}},
         BadInput{"index_rejected_by_describe", {}, {"describe", "2"}, 1, {"rejects function index 2 (status 1024)"}},
-        BadInput{"bad_plot_extension", {}, {"fit", "0", "good.csv", "--params", "start.json", "--plot", "p.pdf"},
-                 1, {"p.pdf: the plot must be a .png or .svg file"}},
+        BadInput{"bad_plot_extension", {}, {"fit", "0", "good.csv", "--params", "start.json", "--plot", "p.eps"},
+                 1, {"p.eps: the plot must be a .png, .svg or .pdf file"}},
         // bad option values: usage errors, one form, naming the option and what it accepts
         BadInput{"bad_weighting", {}, {"fit", "0", "good.csv", "--params", "start.json", "--weight", "square"},
                  2, {"zavo: error: --weight: square not in {log,proportional,unit,modulus}"}},
@@ -359,7 +359,8 @@ TEST_F(Cli, WritesAResultFileAndAPlot) {
     EXPECT_EQ(fit["correlation"].size(), 6u);
     EXPECT_DOUBLE_EQ(fit["correlation"]["R1"]["R1"].get<double>(), 1.0);
     EXPECT_EQ(read_text(path("p.png")).substr(1, 3), "PNG");
-    EXPECT_EQ(read_text(path("c.csv")).substr(0, 31), "frequency_hz,eps_real,eps_imag\n");
+    const std::string header = "frequency_hz,eps_real,eps_imag,model_eps_real,model_eps_imag,residual_real,residual_imag";
+    EXPECT_EQ(read_text(path("c.csv")).substr(0, header.size()), header);
 
     // the same points with a byte-order mark, CRLF, tabs and no header fit the same
     std::string plain = read_text(path("good.csv")), variant = "\xEF\xBB\xBF";

@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"r.json"},
              [](Files &f, const Outcome &r) {
                  EXPECT_FALSE(fs::exists(f.path("-")));
-                 EXPECT_EQ(r.out.substr(0, 31), "frequency_hz,eps_real,eps_imag\n");
+                 EXPECT_EQ(r.out.substr(0, 31), "frequency_hz,eps_real,eps_imag,");
                  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 41);
              }},
         Case{"eval_out_on_standard_output", nullptr, {"eval", "0", "--freq", "1:10:3", "--out", "-"}, 0, {}, {},
@@ -438,7 +438,7 @@ TEST_F(Files, EveryDialectFitsTheSame) {
         ASSERT_EQ(r.status, 0) << d.name << ": " << r.err;
         Json fit = Json::parse(read_text(path("r.json")))["fits"][0];
         EXPECT_EQ(fit["data"], name);
-        for (const char *volatile_member : {"data", "seconds"}) {
+        for (const char *volatile_member : {"data", "seconds", "data_sha256", "command_line"}) {
             fit.erase(volatile_member);
             expected.erase(volatile_member);
         }

@@ -235,9 +235,13 @@ TEST_F(CliFit, NamesAParameterTheDataDoNotDetermine) {
 }
 
 // The result file without its timings.
+// The result file without the time each fit took and the command line.
 std::string without_seconds(const std::string &text) {
     Json j = Json::parse(text);
-    for (Json &fit : j["fits"]) fit.erase("seconds");
+    for (Json &fit : j["fits"]) {
+        fit.erase("seconds");
+        fit.erase("command_line");
+    }
     return j.dump();
 }
 
