@@ -6,6 +6,7 @@
 
 #include "fit.h"
 #include "plugin.h"
+#include "provenance.h"
 
 namespace zavo_host {
 
@@ -29,8 +30,11 @@ struct AutoSummary {
 // bounds used; "stderr" only where there is one.  Correlations only between
 // parameters with a standard error.
 // With `autos` (one per fit), each entry carries "auto": {"candidates":
-// [...], "chosen": k}.
+// [...], "chosen": k}.  The entries are made on `threads` threads, with
+// the same text.  provenance[i], where given, describes how fits[i] was
+// made.
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
-                            const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos = {});
+                            const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos = {},
+                            int threads = 1, const std::vector<FitProvenance> &provenance = {});
 
 }  // namespace zavo_host
