@@ -127,7 +127,7 @@ struct AutoCandidate {
 // each of the best element sets, at most kFinalists of them, then on to the
 // iteration limit.
 inline constexpr int kFirstIterations = 25;
-inline constexpr std::size_t kFinalists = 4;
+inline constexpr std::size_t kFinalists = 6;
 
 struct AutoFit {
     SpectrumEstimates estimates;
