@@ -15,17 +15,11 @@ bool residuals(const Plugin &plugin, const FunctionInfo &function, const Spectru
         return false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double d[2] = {s.eps_real[i], s.eps_imag[i]};
-        for (std::size_t c = 0; c < 2; ++c) {
-            const double m = model[2 * i + c];
-            double v = 0;
-            switch (weighting) {
-                case Weighting::log: v = std::log10(m) - std::log10(d[c]); break;
-                case Weighting::proportional: v = (m - d[c]) / std::fabs(d[c]); break;
-                case Weighting::unit: v = m - d[c]; break;
-                case Weighting::modulus: v = (m - d[c]) / std::hypot(d[0], d[1]); break;
-            }
+        for (int c = 0; c < 2; ++c) {
+            const double v =
+                weighted_residual(weighting, model[2 * i + static_cast<std::size_t>(c)], d, c);
             if (!std::isfinite(v)) return false;
-            r[static_cast<Eigen::Index>(2 * i + c)] = v;
+            r[static_cast<Eigen::Index>(2 * i + static_cast<std::size_t>(c))] = v;
         }
     }
     return true;

@@ -26,18 +26,10 @@ std::vector<double> weighted_residuals(const Spectrum &spectrum, const std::vect
     for (std::size_t i = 0; i < spectrum.size(); ++i) {
         if (!window.contains(spectrum.frequency[i])) continue;
         const double d[2] = {spectrum.eps_real[i], spectrum.eps_imag[i]};
-        for (std::size_t c = 0; c < 2; ++c) {
-            const double m = model[2 * i + c];
-            double v = NAN;
-            switch (weighting) {
-                case Weighting::log:
-                    if (m > 0 && d[c] > 0) v = std::log10(m) - std::log10(d[c]);
-                    break;
-                case Weighting::proportional: v = (m - d[c]) / std::fabs(d[c]); break;
-                case Weighting::unit: v = m - d[c]; break;
-                case Weighting::modulus: v = (m - d[c]) / std::hypot(d[0], d[1]); break;
-            }
-            r[2 * i + c] = std::isfinite(v) ? v : NAN;
+        for (int c = 0; c < 2; ++c) {
+            const double v =
+                weighted_residual(weighting, model[2 * i + static_cast<std::size_t>(c)], d, c);
+            r[2 * i + static_cast<std::size_t>(c)] = std::isfinite(v) ? v : NAN;
         }
     }
     return r;
