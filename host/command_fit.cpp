@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 
 #include "commands.h"
 #include "csv_writer.h"
 #include "errors.h"
+#include "fit_option_names.h"
 #include "fit_series.h"
 #include "interrupt.h"
 #include "inputs.h"
@@ -44,11 +44,6 @@ struct FitCommandOptions {
     double loss_scale = 1;
 };
 
-const std::map<std::string, Loss> kLosses = {
-    {"none", Loss::none}, {"huber", Loss::huber}, {"soft_l1", Loss::soft_l1}, {"cauchy", Loss::cauchy}};
-const std::map<std::string, Differences> kDifferences = {{"forward", Differences::forward},
-                                                         {"central", Differences::central}};
-
 // A finite number above 0.
 const CLI::Validator &positive_number() {
     static const CLI::Validator validator(
@@ -75,8 +70,8 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     fit_options.max_iterations = options.max_iterations;
     fit_options.starts = options.starts;
     fit_options.threads = options.threads;
-    fit_options.differences = kDifferences.at(options.differences);
-    fit_options.loss = kLosses.at(options.loss);
+    fit_options.differences = *parse_differences(options.differences);
+    fit_options.loss = *parse_loss(options.loss);
     fit_options.loss_scale = options.loss_scale;
     DataOptions data_options;
     data_options.sigma_si = options.sigma_si;
@@ -208,10 +203,10 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         ->check(positive_integer());
     fit->add_option("--differences", options->differences, "finite differences of the Jacobian")
         ->capture_default_str()
-        ->check(CLI::IsMember({"forward", "central"}));
+        ->check(CLI::IsMember(differences_names()));
     fit->add_option("--loss", options->loss, "robust loss of the squared residuals, with --loss-scale")
         ->capture_default_str()
-        ->check(CLI::IsMember({"none", "huber", "soft_l1", "cauchy"}));
+        ->check(CLI::IsMember(loss_names()));
     fit->add_option("--loss-scale", options->loss_scale,
                     "the residual at which the robust loss turns (log weighting: 0.01 is 2.3 %)")
         ->capture_default_str()
