@@ -126,7 +126,12 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     for (std::size_t i : series.fitted) spectra.push_back(all_spectra[i]);
     if (fits.size() > 1) report << series_report(function, fits) << "\n";
     report.flush();
-    if (fits.empty()) return series.interrupted ? kExitInterrupted : kExitError;
+    if (fits.empty() && series.interrupted) {
+        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of " << series.files
+                  << " files; no fit ended, nothing is written\n";
+        return kExitInterrupted;
+    }
+    if (fits.empty()) return kExitError;
 
     // outputs: all prepared in temporary files, then renamed together; the
     // plot first, since PLplot ends the process on a fault of its own and

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "covariance.h"
 #include "difference_cost.h"
@@ -104,6 +105,20 @@ class BoundWatch : public ceres::IterationCallback {
     bool stopped_ = false;
 };
 
+// Abandons a solve at the end of an iteration once the host asks the fit
+// to stop (a signal): a long fit stops within one iteration, not when it ends.
+class StopRequest : public ceres::IterationCallback {
+   public:
+    explicit StopRequest(bool (*stop)()) : stop_(stop) {}
+
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary &) override {
+        return stop_() ? ceres::SOLVER_ABORT : ceres::SOLVER_CONTINUE;
+    }
+
+   private:
+    bool (*stop_)();
+};
+
 }  // namespace
 
 LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &space,
@@ -114,6 +129,11 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
     out.q = q0;
     out.side.assign(p, 0);
     out.residuals.assign(n, 0.0);
+    const auto stop = [&options] { return options.stop != nullptr && options.stop(); };
+    if (stop()) {
+        out.aborted = true;
+        return out;
+    }
     DifferenceCost cost(residuals, space, values, options.differences, pool);
     if (!cost.evaluate_at(out.q.data(), out.residuals.data(), nullptr)) {
         std::vector<double> at = values;
@@ -159,9 +179,16 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
                 ceres::Solver::Options so = solver_options(left);
                 BoundWatch watch(space, out.q, held, released);
                 so.callbacks.push_back(&watch);
+                std::optional<StopRequest> stop_request;
+                if (options.stop != nullptr) so.callbacks.push_back(&stop_request.emplace(options.stop));
                 so.update_state_every_iteration = true;
                 ceres::Solver::Summary summary;
                 ceres::Solve(so, &problem, &summary);
+                if (stop()) {
+                    out.aborted = true;
+                    out.evaluations = cost.evaluations();
+                    return out;
+                }
                 interrupted = watch.stopped();
                 out.iterations += static_cast<int>(summary.num_successful_steps + summary.num_unsuccessful_steps);
                 out.message = summary.message;

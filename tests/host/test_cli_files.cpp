@@ -528,9 +528,10 @@ class Interrupted : public Files, public testing::WithParamInterface<int> {
     std::vector<std::string> data_;
 };
 
-// A real signal to a running series: it stops after the fit under way,
-// writes the entries that finished and exits 130, leaving no temporary file
-// and every input as it was.  The fits are printed as they end.
+// A real signal to a running series: the fit under way is abandoned, the
+// entries that finished are written and the program exits 130, leaving no
+// temporary file and every input as it was.  The fits are printed as they
+// end.
 TEST_P(Interrupted, SeriesWritesWhatItFinished) {
     std::vector<std::string> args = {"fit", "0"};
     args.insert(args.end(), data_.begin(), data_.end());
@@ -591,7 +592,7 @@ long cpu_ticks(pid_t pid) {
 }
 
 // Independent fits (--jobs) stop too: no file is begun after the signal,
-// the fits under way end, and the entries that ended are written.
+// the fits under way are abandoned, and the entries that ended are written.
 TEST_P(Interrupted, IndependentFitsWriteWhatTheyFinished) {
     // fits of a tenth of a second each; the signal once a few have ended
     std::vector<std::string> args = {"fit", "0"};
@@ -600,7 +601,7 @@ TEST_P(Interrupted, IndependentFitsWriteWhatTheyFinished) {
         write_spectrum(name, std::pow(1.2, i), 2000);
         args.push_back(name);
     }
-    args.insert(args.end(), {"--params", "start.json", "--jobs", "2", "--out", "r.json"});
+    args.insert(args.end(), {"--params", "start.json", "--starts", "1", "--jobs", "2", "--out", "r.json"});
     const Snapshot before = snapshot(dir_);
     const Running r = start(dir_, capture_, args);
     ASSERT_GT(r.pid, 0);
@@ -616,6 +617,78 @@ TEST_P(Interrupted, IndependentFitsWriteWhatTheyFinished) {
     Snapshot after = snapshot(dir_);
     after.erase("r.json");
     EXPECT_EQ(after, before) << "every input as it was, no temporary file";
+}
+
+// The exit status of `pid`; -1 if it had not ended after `seconds`, a
+// bound that only keeps a fit that ignores the signal from hanging the test
+// (it is then killed).
+int exit_status_within(pid_t pid, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int raw = 0;
+    while (waitpid(pid, &raw, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A long fit: 50 000 points, 16 starts on one thread, seconds of work
+// (uninterrupted it ends, and would be written, long after the signal).
+constexpr int kLongPoints = 50000;
+const std::vector<std::string> kLongFit = {"--starts", "16", "--threads", "1"};
+
+// A signal during one long fit ends it within an iteration: the fit is
+// abandoned, nothing is written, no temporary file is left, exit 130.
+TEST_P(Interrupted, ALongFitStopsWithinAnIteration) {
+    write_spectrum("long.csv", 1, kLongPoints);
+    std::vector<std::string> args = {"fit", "0", "long.csv", "--params", "start.json", "--out", "r.json",
+                                     "--curve", "c.csv"};
+    args.insert(args.end(), kLongFit.begin(), kLongFit.end());
+    const Snapshot before = snapshot(dir_);
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    // the fit is under way once the file is read and a few iterations ran
+    const long ticks = sysconf(_SC_CLK_TCK);
+    while (cpu_ticks(r.pid) < ticks / 2 && waitpid(r.pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(kill(r.pid, GetParam()), 0);
+    EXPECT_EQ(exit_status_within(r.pid, 60), 130) << read_text(r.err);
+    EXPECT_NE(read_text(r.err).find("zavo: error: interrupted after 0 of 1 files; no fit ended, nothing is written"),
+              std::string::npos)
+        << read_text(r.err);
+    EXPECT_EQ(snapshot(dir_), before) << "no output, no temporary file";
+}
+
+// In a series, the long fit under way is dropped and the one before it,
+// which ended, is written with its curve.
+TEST_P(Interrupted, ASeriesDropsTheLongFitUnderWay) {
+    write_spectrum("long.csv", 1, kLongPoints);
+    std::vector<std::string> args = {"fit", "0", "good.csv", "long.csv", "--params", "start.json",
+                                     "--out", "r.json", "--curve", "c.csv"};
+    args.insert(args.end(), kLongFit.begin(), kLongFit.end());
+    const Snapshot before = snapshot(dir_);
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    const long ticks = sysconf(_SC_CLK_TCK);
+    while ((read_text(r.out).find("== good.csv") == std::string::npos || cpu_ticks(r.pid) < ticks / 2) &&
+           waitpid(r.pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(kill(r.pid, GetParam()), 0);
+    EXPECT_EQ(exit_status_within(r.pid, 60), 130) << read_text(r.err);
+    EXPECT_NE(read_text(r.err).find("zavo: error: interrupted after 1 of 2 files; the 1 fits that ended are written"),
+              std::string::npos)
+        << read_text(r.err);
+    const Json fits = Json::parse(read_text(path("r.json")))["fits"];
+    ASSERT_EQ(fits.size(), 1u);
+    EXPECT_EQ(fits[0]["data"], "good.csv");
+    Snapshot after = snapshot(dir_);
+    EXPECT_EQ(after.erase("r.json"), 1u);
+    EXPECT_EQ(after.erase("c-good.csv"), 1u);
+    EXPECT_EQ(after, before) << "no curve of the long fit, no temporary file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM),
