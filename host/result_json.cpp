@@ -51,7 +51,7 @@ Json parameter_entry(const FitResult &fit, std::size_t i) {
 }  // namespace
 
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
-                            const std::vector<FitResult> &fits) {
+                            const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos) {
     Json root;
     root["function"] = function.name;
     root["function_index"] = function.index;
@@ -97,6 +97,17 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting,
                 correlation[function.parameters[static_cast<std::size_t>(fit.varied[i])].name] = row;
         }
         entry["correlation"] = correlation;
+        if (n < autos.size()) {
+            Json candidates = Json::array();
+            for (const CandidateSummary &c : autos[n].candidates)
+                candidates.push_back({{"elements", c.elements},
+                                      {"chi2", number(c.chi2)},
+                                      {"aic", number(c.aic)},
+                                      {"bic", number(c.bic)},
+                                      {"free_parameters", c.free_parameters},
+                                      {"converged", c.converged}});
+            entry["auto"] = {{"candidates", candidates}, {"chosen", autos[n].chosen}};
+        }
         text += n == 0 ? "\n    " : ",\n    ";
         const std::string dumped = entry.dump(2);
         // every line of the entry indented by the 4 of its place in the array
