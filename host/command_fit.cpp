@@ -2,6 +2,7 @@
 // alone or several as a series.
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "report.h"
 #include "result_json.h"
 #include "series_entries.h"
+#include "work_pool.h"
 
 namespace zavo_host {
 namespace {
@@ -171,17 +173,23 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
 
     // a file that cannot be read becomes an entry with its error, as one
     // that cannot be fitted does, while the others go on
-    std::vector<Spectrum> all_spectra;
-    std::vector<std::string> read_errors;
-    for (const std::string &path : options.data) {
+    // (read on as many threads as the jobs, in the order of the files)
+    std::vector<Spectrum> all_spectra(options.data.size());
+    std::vector<std::string> read_errors(options.data.size());
+    std::vector<std::exception_ptr> faults(options.data.size());
+    WorkPool readers(std::max(1, std::min(options.jobs, static_cast<int>(options.data.size()))));
+    readers.run(options.data.size(), [&](std::size_t i) {
         try {
-            all_spectra.push_back(load_spectrum(path, data_options));
-            read_errors.emplace_back();
+            all_spectra[i] = load_spectrum(options.data[i], data_options);
         } catch (const HostError &e) {
-            all_spectra.emplace_back().file = path;
-            read_errors.emplace_back(e.what());
+            all_spectra[i].file = options.data[i];
+            read_errors[i] = e.what();
+        } catch (...) {
+            faults[i] = std::current_exception();  // not bad input: the one error path
         }
-    }
+    });
+    for (const std::exception_ptr &fault : faults)
+        if (fault) std::rethrow_exception(fault);
     // each fit's report as it ends (at the end for --jobs), each failure on stderr
     auto on_entry = [&](const SeriesEntry &e) {
         if (e.fit)
@@ -213,7 +221,8 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     }
     if (!options.out.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.out));
-        outputs.back()->write(with_failed_entries(results_to_json(function, fit_options.weighting, fits), series));
+        outputs.back()->write(with_failed_entries(
+            results_to_json(function, fit_options.weighting, fits, {}, std::max(1, options.jobs)), series));
     }
     if (!options.curve.empty())
         for (std::size_t i = 0; i < fits.size(); ++i) {

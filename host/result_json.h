@@ -29,8 +29,10 @@ struct AutoSummary {
 // bounds used; "stderr" only where there is one.  Correlations only between
 // parameters with a standard error.
 // With `autos` (one per fit), each entry carries "auto": {"candidates":
-// [...], "chosen": k}.
+// [...], "chosen": k}.  The entries are made on `threads` threads, with
+// the same text.
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
-                            const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos = {});
+                            const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos = {},
+                            int threads = 1);
 
 }  // namespace zavo_host

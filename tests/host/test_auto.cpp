@@ -105,7 +105,7 @@ TEST(AutoModel, TheProgramReportsCandidatesAndSavesAStartThatReloads) {
 
     const zavo_test::Outcome guess = zavo_test::run_program(ZAVO_PROGRAM, dir, {"guess", "0", "two.csv"}, "guess");
     EXPECT_EQ(guess.status, 0) << guess.err;
-    EXPECT_NE(guess.out.find("elements: HN1+HN2"), std::string::npos) << guess.out;
+    EXPECT_NE(guess.out.find("elements: HN1+HN2\n"), std::string::npos) << guess.out;
 
     const zavo_test::Outcome fit = zavo_test::run_program(
         ZAVO_PROGRAM, dir, {"fit", "0", "two.csv", "--auto", "--out", "r.json", "--save-start", "start.json"}, "fit");
@@ -119,6 +119,15 @@ TEST(AutoModel, TheProgramReportsCandidatesAndSavesAStartThatReloads) {
     EXPECT_EQ(a["candidates"][chosen]["elements"], nlohmann::json({"HN1", "HN2"}));
     for (const char *key : {"chi2", "aic", "bic", "free_parameters", "converged"})
         EXPECT_TRUE(a["candidates"][chosen].contains(key)) << key;
+
+    // a series continued: the later spectrum fits the chosen model alone
+    const zavo_test::Outcome series = zavo_test::run_program(
+        ZAVO_PROGRAM, dir, {"fit", "0", "two.csv", "two.csv", "--auto", "--continue", "--out", "c.json"}, "series");
+    ASSERT_EQ(series.status, 0) << series.err;
+    const nlohmann::json c = nlohmann::json::parse(zavo_test::read_text(dir / "c.json"));
+    EXPECT_GT(c["fits"][0]["auto"]["candidates"].size(), 1u);
+    ASSERT_EQ(c["fits"][1]["auto"]["candidates"].size(), 1u);
+    EXPECT_EQ(c["fits"][1]["auto"]["candidates"][0]["elements"], nlohmann::json({"HN1", "HN2"}));
 
     // the saved start refits to the same chi2 by hand
     const zavo_test::Outcome again = zavo_test::run_program(
