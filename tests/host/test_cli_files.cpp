@@ -9,11 +9,13 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/times.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -591,10 +593,19 @@ long cpu_ticks(pid_t pid) {
     return user + system;
 }
 
+// The processor time of the child processes `run` waits for, in clock ticks.
+long children_cpu_ticks(const std::function<void()> &run) {
+    struct tms before, after;
+    times(&before);
+    run();
+    times(&after);
+    return static_cast<long>((after.tms_cutime + after.tms_cstime) - (before.tms_cutime + before.tms_cstime));
+}
+
 // Independent fits (--jobs) stop too: no file is begun after the signal,
 // the fits under way are abandoned, and the entries that ended are written.
 TEST_P(Interrupted, IndependentFitsWriteWhatTheyFinished) {
-    // fits of a tenth of a second each; the signal once a few have ended
+    // fits of a tenth of a second each (--starts 1); the signal once a few have ended
     std::vector<std::string> args = {"fit", "0"};
     for (int i = 0; i < 20; ++i) {
         const std::string name = "big" + std::to_string(10 + i) + ".csv";
@@ -602,11 +613,18 @@ TEST_P(Interrupted, IndependentFitsWriteWhatTheyFinished) {
         args.push_back(name);
     }
     args.insert(args.end(), {"--params", "start.json", "--starts", "1", "--jobs", "2", "--out", "r.json"});
+    // the fits under way are dropped, so the signal waits for three fits'
+    // time (a sanitizer's build is slower): on two jobs one has ended
+    const long one_fit = children_cpu_ticks([&] {
+        EXPECT_EQ(run({"fit", "0", "big10.csv", "--params", "start.json", "--starts", "1", "--out", "one.json"}).status, 0);
+    });
+    fs::remove(path("one.json"));
+    const long ticks = sysconf(_SC_CLK_TCK);
+    const long wait = std::max(ticks / 2, 3 * one_fit);
     const Snapshot before = snapshot(dir_);
     const Running r = start(dir_, capture_, args);
     ASSERT_GT(r.pid, 0);
-    const long ticks = sysconf(_SC_CLK_TCK);
-    while (cpu_ticks(r.pid) < ticks / 2 && waitpid(r.pid, nullptr, WNOHANG) == 0)
+    while (cpu_ticks(r.pid) < wait && waitpid(r.pid, nullptr, WNOHANG) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(kill(r.pid, GetParam()), 0);
     EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
