@@ -175,8 +175,11 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
         pool.run(fits.size(), run);
     else
         run(0);
-    const auto abandoned = [&fits] {
-        return std::any_of(fits.begin(), fits.end(), [](const LocalFit &f) { return f.aborted; });
+    // a stop asked while the local fits ran abandons the whole fit, whatever
+    // each of them made of it
+    const auto abandoned = [&] {
+        return (options.stop != nullptr && options.stop()) ||
+               std::any_of(fits.begin(), fits.end(), [](const LocalFit &f) { return f.aborted; });
     };
     if (abandoned()) throw FitInterrupted();
     if (!fits[0].evaluable)
