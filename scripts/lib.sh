@@ -53,8 +53,10 @@ ZAVO_BASE_PACKAGES=(cmake ninja-build gcc g++ binutils pkg-config libgtest-dev l
 # memcheck run of the loader test.
 ZAVO_HARDEN_PACKAGES=(clang libclang-rt-14-dev llvm valgrind)
 
-# The packages the reference host (host/) needs.
-ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo)
+# The packages the reference host (host/) needs, and the tools its tests
+# open the plots with (file; pdfinfo and pdftotext in poppler-utils).
+ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo
+                    libssl-dev file poppler-utils)
 
 # The amd64 package: help2man writes the man page at build time,
 # dpkg-shlibdeps (dpkg-dev) and file compute its dependencies, lintian
