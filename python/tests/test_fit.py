@@ -132,16 +132,28 @@ def many(f, spectra, start, executor=None, **options):
     return [without_seconds(r) for r in zavo.fit_many(f, spectra, start, executor=executor, **options)]
 
 
-def test_fit_many_gives_each_fit_one_thread_by_default(plugin, spectra, start, monkeypatch):
-    # as `zavo fit --jobs`: the executor's workers are the parallelism
+@pytest.mark.parametrize("threads, on_executor, expected", [
+    ("auto", True, 1),      # as `zavo fit --jobs`: the executor's workers are the parallelism
+    ("auto", False, None),  # one after another here, as a series: a thread per core
+    (None, True, None),
+    (2, False, 2),
+])
+def test_fit_many_s_threads_per_fit(plugin, spectra, start, monkeypatch, threads, on_executor, expected):
     seen = []
     real = zavo.fit
     monkeypatch.setattr(zavo, "fit", lambda *a, **k: seen.append(k["threads"]) or real(*a, **k))
     f = plugin.function(0)
-    first = zavo.fit_many(f, spectra[:1], start, starts=1)
-    per_core = zavo.fit_many(f, spectra[:1], start, starts=1, threads=None)
-    assert seen == [1, None]
-    assert without_seconds(first[0]) == without_seconds(per_core[0])
+    options = {} if threads == "auto" else {"threads": threads}
+    with ThreadPoolExecutor(1) as pool:
+        got = zavo.fit_many(f, spectra[:1], start, executor=pool if on_executor else None, starts=1, **options)
+    assert seen == [expected]
+    one = zavo.fit(f, *spectra[0][:3], start, starts=1, threads=1, name=spectra[0][3])
+    assert without_seconds(got[0]) == without_seconds(one)
+
+
+def test_fit_many_refuses_other_thread_words(plugin, spectra, start):
+    with pytest.raises(ValueError, match="threads 'many': expected 'auto', None or a positive integer"):
+        zavo.fit_many(plugin.function(0), spectra[:1], start, threads="many")
 
 
 def test_fit_many_on_executors_is_serial_in_order(plugin, command_line, spectra, start):

@@ -10,7 +10,7 @@ fit the result entry of ``zavo fit``::
     e1, e2 = f.evaluate(freq, {"R1": 1e5})  # the others at their defaults
     r = zavo.fit(f, freq, e1, e2, {"R1": 2e5, "C1": 1e-10})   # `zavo fit`'s options and defaults:
     r = zavo.fit(f, freq, e1, e2, params, starts=4, loss="soft_l1", loss_scale=0.05)
-    rs = zavo.fit_many(f, spectra, params, executor=pool)     # one thread a fit, as --jobs
+    rs = zavo.fit_many(f, spectra, params, executor=pool)     # on a pool one thread a fit, as --jobs
     z = zavo.eps_havneg(5.0, freq, 1e-3, 0.2, 0.8)   # the model elements, vectorised
 """
 
