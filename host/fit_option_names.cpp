@@ -49,7 +49,9 @@ std::optional<Loss> parse_loss(const std::string &name) { return parse(kLosses, 
 std::vector<std::string> loss_names() { return names_of(kLosses); }
 
 const char *differences_name(Differences differences) { return name_of(kDifferences, differences); }
-std::optional<Differences> parse_differences(const std::string &name) { return parse(kDifferences, name); }
+std::optional<Differences> parse_differences(const std::string &name) {
+    return parse(kDifferences, name);
+}
 std::vector<std::string> differences_names() { return names_of(kDifferences); }
 
 }  // namespace zavo_host

@@ -16,9 +16,10 @@ namespace {
 
 // The entry of file `i` fitted from `start`: its fit, or why there is none;
 // none at all when a signal interrupted the fit.
-std::optional<SeriesEntry> fit_entry(const Plugin &plugin, const FunctionInfo &function, const std::vector<Spectrum> &spectra,
-                      std::size_t i, const ParameterSetup &start, const FitOptions &options,
-                      const std::vector<std::string> &read_errors) {
+std::optional<SeriesEntry> fit_entry(const Plugin &plugin, const FunctionInfo &function,
+                                     const std::vector<Spectrum> &spectra, std::size_t i,
+                                     const ParameterSetup &start, const FitOptions &options,
+                                     const std::vector<std::string> &read_errors) {
     SeriesEntry entry;
     entry.file = i;
     entry.data = spectra[i].file;

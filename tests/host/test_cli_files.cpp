@@ -619,7 +619,8 @@ long children_cpu_ticks(const std::function<void()> &run) {
     times(&before);
     run();
     times(&after);
-    return static_cast<long>((after.tms_cutime + after.tms_cstime) - (before.tms_cutime + before.tms_cstime));
+    return static_cast<long>((after.tms_cutime + after.tms_cstime) -
+                             (before.tms_cutime + before.tms_cstime));
 }
 
 // Independent fits (--jobs) stop too: no file is begun after the signal,
@@ -632,11 +633,14 @@ TEST_P(Interrupted, IndependentFitsWriteWhatTheyFinished) {
         write_spectrum(name, std::pow(1.2, i), 2000);
         args.push_back(name);
     }
-    args.insert(args.end(), {"--params", "start.json", "--starts", "1", "--jobs", "2", "--out", "r.json"});
+    args.insert(args.end(),
+                {"--params", "start.json", "--starts", "1", "--jobs", "2", "--out", "r.json"});
     // the fits under way are dropped, so the signal waits for three fits'
     // time (a sanitizer's build is slower): on two jobs one has ended
     const long one_fit = children_cpu_ticks([&] {
-        EXPECT_EQ(run({"fit", "0", "big10.csv", "--params", "start.json", "--starts", "1", "--out", "one.json"}).status, 0);
+        const Outcome one = run({"fit", "0", "big10.csv", "--params", "start.json", "--starts", "1",
+                                 "--out", "one.json"});
+        EXPECT_EQ(one.status, 0) << one.err;
     });
     fs::remove(path("one.json"));
     const long ticks = sysconf(_SC_CLK_TCK);
@@ -683,8 +687,8 @@ const std::vector<std::string> kLongFit = {"--starts", "16", "--threads", "1"};
 // abandoned, nothing is written, no temporary file is left, exit 130.
 TEST_P(Interrupted, ALongFitStopsWithinAnIteration) {
     write_spectrum("long.csv", 1, kLongPoints);
-    std::vector<std::string> args = {"fit", "0", "long.csv", "--params", "start.json", "--out", "r.json",
-                                     "--curve", "c.csv"};
+    std::vector<std::string> args = {"fit",   "0",      "long.csv", "--params", "start.json",
+                                     "--out", "r.json", "--curve",  "c.csv"};
     args.insert(args.end(), kLongFit.begin(), kLongFit.end());
     const Snapshot before = snapshot(dir_);
     const Running r = start(dir_, capture_, args);
@@ -695,7 +699,8 @@ TEST_P(Interrupted, ALongFitStopsWithinAnIteration) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(kill(r.pid, GetParam()), 0);
     EXPECT_EQ(exit_status_within(r.pid, 60), 130) << read_text(r.err);
-    EXPECT_NE(read_text(r.err).find("zavo: error: interrupted after 0 of 1 files; no fit ended, nothing is written"),
+    EXPECT_NE(read_text(r.err).find(
+                  "zavo: error: interrupted after 0 of 1 files; no fit ended, nothing is written"),
               std::string::npos)
         << read_text(r.err);
     EXPECT_EQ(snapshot(dir_), before) << "no output, no temporary file";
@@ -705,19 +710,21 @@ TEST_P(Interrupted, ALongFitStopsWithinAnIteration) {
 // which ended, is written with its curve.
 TEST_P(Interrupted, ASeriesDropsTheLongFitUnderWay) {
     write_spectrum("long.csv", 1, kLongPoints);
-    std::vector<std::string> args = {"fit", "0", "good.csv", "long.csv", "--params", "start.json",
-                                     "--out", "r.json", "--curve", "c.csv"};
+    std::vector<std::string> args = {"fit",        "0",     "good.csv", "long.csv", "--params",
+                                     "start.json", "--out", "r.json",   "--curve",  "c.csv"};
     args.insert(args.end(), kLongFit.begin(), kLongFit.end());
     const Snapshot before = snapshot(dir_);
     const Running r = start(dir_, capture_, args);
     ASSERT_GT(r.pid, 0);
     const long ticks = sysconf(_SC_CLK_TCK);
-    while ((read_text(r.out).find("== good.csv") == std::string::npos || cpu_ticks(r.pid) < ticks / 2) &&
+    while ((read_text(r.out).find("== good.csv") == std::string::npos ||
+            cpu_ticks(r.pid) < ticks / 2) &&
            waitpid(r.pid, nullptr, WNOHANG) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(kill(r.pid, GetParam()), 0);
     EXPECT_EQ(exit_status_within(r.pid, 60), 130) << read_text(r.err);
-    EXPECT_NE(read_text(r.err).find("zavo: error: interrupted after 1 of 2 files; the 1 fits that ended are written"),
+    EXPECT_NE(read_text(r.err).find(
+                  "zavo: error: interrupted after 1 of 2 files; the 1 fits that ended are written"),
               std::string::npos)
         << read_text(r.err);
     const Json fits = Json::parse(read_text(path("r.json")))["fits"];

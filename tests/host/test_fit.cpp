@@ -130,9 +130,8 @@ bool stop_after_some() { return ++g_stop_asked > g_stop_after.load(); }
 TEST(Fit, AStopRequestAbandonsTheFit) {
     const FunctionInfo function = plugin().describe(0);
     ParameterFile file;
-    for (const auto &[name, value] :
-         std::vector<std::pair<const char *, double>>{{"R1", 1.4e10}, {"C1", 7e-10}, {"σdc", 1.3e-8},
-                                                      {"Δε1", 4.0}, {"τHN1", 1.5e-6}}) {
+    for (const auto &[name, value] : std::vector<std::pair<const char *, double>>{
+             {"R1", 1.4e10}, {"C1", 7e-10}, {"σdc", 1.3e-8}, {"Δε1", 4.0}, {"τHN1", 1.5e-6}}) {
         ParameterEntry e;
         e.name = name;
         e.value = value;
@@ -154,7 +153,8 @@ TEST(Fit, AStopRequestAbandonsTheFit) {
     EXPECT_EQ(asked.values, plain.values);
     EXPECT_EQ(asked.evaluations, plain.evaluations);
     const long questions = g_stop_asked.load();
-    ASSERT_GT(questions, 3 * 16) << "each start asks before it begins, at every iteration and after its solves";
+    ASSERT_GT(questions, 3 * 16)
+        << "each start asks before it begins, at every iteration and after its solves";
     for (long after : {0L, 1L, questions / 2, questions - 1}) {
         g_stop_asked = 0;
         g_stop_after = after;
