@@ -19,7 +19,8 @@ int main(int argc, char **argv) {
     CommonOptions common;
     app.add_option("--plugin", common.plugin, "the plug-in library, for every command");
     const std::vector<Command> commands = {add_list_command(app, common), add_describe_command(app, common),
-                                           add_eval_command(app, common), add_fit_command(app, common)};
+                                           add_eval_command(app, common), add_fit_command(app, common),
+                                           add_view_command(app, common)};
 
     try {
         app.parse(argc, argv);

@@ -54,7 +54,12 @@ ZAVO_BASE_PACKAGES=(cmake ninja-build gcc g++ binutils pkg-config libgtest-dev l
 ZAVO_HARDEN_PACKAGES=(clang libclang-rt-14-dev llvm valgrind)
 
 # The packages the reference host (host/) needs.
-ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo)
+ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo
+                    libcpp-httplib-dev)
+
+# The tests of `zavo view` (tests/view/run.sh): its API through an HTTP
+# client in pytest, its page in headless Chromium driven by Selenium.
+ZAVO_VIEW_TEST_PACKAGES=(python3-pytest chromium chromium-driver python3-selenium)
 
 # The 32-bit targets: gcc -m32, the mingw-w64 cross compiler, GoogleTest's
 # sources to build for both, and wine to run the Windows tests (wine32 needs

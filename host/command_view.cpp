@@ -1,0 +1,88 @@
+// zavo view FUNCTION DATA...: the spectra and the model in the browser, with
+// a slider per parameter and the fit one click away (view_server.h).
+#include <memory>
+
+#include "commands.h"
+#include "errors.h"
+#include "fit.h"
+#include "inputs.h"
+#include "plugin.h"
+#include "view_api.h"
+#include "view_server.h"
+#include "weighting.h"
+
+namespace zavo_host {
+namespace {
+
+struct ViewCommandOptions {
+    std::string plugin;
+    std::string function;
+    std::vector<std::string> data;
+    std::string params;
+    std::string weight = "log";
+    std::vector<std::string> columns;
+    bool sigma_si = false;
+    int max_iterations = 200;
+    int port = 0;
+    bool no_browser = false;
+};
+
+int run_view(const ViewCommandOptions &options, const CommonOptions &common) {
+    // CLI11 would take a lone data file for FUNCTION and then ask for DATA
+    if (options.data.empty())
+        throw UsageError(options.function.empty() ? "FUNCTION is required"
+                                                  : "FUNCTION and DATA are required: FUNCTION is a function's index "
+                                                    "or name (see zavo list), DATA one or more data files; '" +
+                                                        options.function + "' was taken for FUNCTION");
+    DataOptions data_options;
+    data_options.sigma_si = options.sigma_si;
+    if (!options.columns.empty())
+        std::copy(options.columns.begin(), options.columns.end(), data_options.columns.begin());
+
+    const Plugin plugin(plugin_path(options.plugin, common));
+    ViewSetup setup;
+    setup.function = plugin.find(options.function);
+    setup.start = load_parameters(options.params, setup.function);
+    setup.fit.weighting = *parse_weighting(options.weight);
+    setup.fit.max_iterations = options.max_iterations;
+    for (const std::string &path : options.data) setup.spectra.push_back(load_spectrum(path, data_options));
+
+    ViewApi api(plugin, std::move(setup));
+    ViewServerOptions server;
+    server.port = options.port;
+    server.open_browser = !options.no_browser;
+    return serve_view(api, server);
+}
+
+}  // namespace
+
+Command add_view_command(CLI::App &app, const CommonOptions &common) {
+    auto options = std::make_shared<ViewCommandOptions>();
+    CLI::App *view = app.add_subcommand(
+        "view", "Set start values by hand in the browser, watching the model follow the data, and fit");
+    add_plugin_option(view, options->plugin);
+    view->add_option("FUNCTION", options->function, "index or name")->required();
+    // required, but checked in run_view for a clearer message
+    view->add_option("DATA", options->data, "data files (CSV or TSV: frequency in Hz, eps', eps'')");
+    view->add_option("--params", options->params,
+                     "parameter file (JSON): start values, vary, bounds; default: the descriptor's defaults");
+    view->add_option("--port", options->port, "port on 127.0.0.1; 0 picks a free one")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 65535).description("0 to 65535"));
+    view->add_flag("--no-browser", options->no_browser, "print the URL only; do not open a browser");
+    view->add_option("--weight", options->weight, "residuals of the fit")
+        ->capture_default_str()
+        ->check(CLI::IsMember(weighting_names()));
+    view->add_option("--columns", options->columns,
+                     "the columns of frequency, eps', eps'' (numbers from 1 or header names)")
+        ->delimiter(',')
+        ->expected(3);
+    view->add_flag("--sigma-si", options->sigma_si,
+                   "the third column is the real conductivity in S/m, converted to eps''");
+    view->add_option("--max-iterations", options->max_iterations, "iterations of the solver")
+        ->capture_default_str()
+        ->check(positive_integer());
+    return {view, [options, &common] { return run_view(*options, common); }};
+}
+
+}  // namespace zavo_host

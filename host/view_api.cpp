@@ -1,0 +1,236 @@
+#include "view_api.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "errors.h"
+#include "frequency_range.h"
+#include "parameter_file.h"
+#include "result_json.h"
+#include "weighting.h"
+
+namespace zavo_host {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string to_text(const Json &json) {
+    // file names come from the command line and need not be UTF-8
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+ApiReply reply(int status, const Json &json) { return {status, to_text(json)}; }
+
+ApiReply bad_request(const std::string &message) { return reply(400, Json{{"error", message}}); }
+
+Json number_or_null(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
+
+// A setup in the form of a parameter file: every parameter with its value,
+// vary flag, bounds (null where unbounded) and scale.
+Json setup_json(const FunctionInfo &function, const ParameterSetup &setup) {
+    Json object = Json::object();
+    for (std::size_t i = 0; i < setup.size(); ++i) {
+        const ParameterSetting &s = setup[i];
+        object[function.parameters[i].name] = {{"value", s.value},
+                                               {"vary", s.vary},
+                                               {"min", number_or_null(s.min)},
+                                               {"max", number_or_null(s.max)},
+                                               {"log", s.log}};
+    }
+    return object;
+}
+
+std::string base_name(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The residual of model value m against data value d of a point whose data
+// are (dr, di), weighted as the fit weights it; NaN where the weighting
+// cannot compare them (a log of a value that is not positive).
+double weighted_residual(Weighting weighting, double m, double d, double dr, double di) {
+    switch (weighting) {
+        case Weighting::log:
+            return m > 0 && d > 0 ? std::log10(m) - std::log10(d) : std::nan("");
+        case Weighting::proportional:
+            return (m - d) / std::fabs(d);
+        case Weighting::unit:
+            return m - d;
+        case Weighting::modulus:
+            return (m - d) / std::hypot(dr, di);
+    }
+    return std::nan("");
+}
+
+// A request to evaluate or fit: which spectrum, the parameters resolved
+// against the function, and the points of the curve.
+struct Request {
+    std::size_t spectrum = 0;
+    ParameterSetup setup;
+    std::size_t points = 0;
+};
+
+// Parses a request body; `members` are those it may hold.
+std::variant<Request, std::string> parse_request(std::string_view body, const ViewSetup &view,
+                                                 std::initializer_list<const char *> members) {
+    const Json json = Json::parse(body.begin(), body.end(), nullptr, false);
+    if (json.is_discarded()) return std::string("the request body is not JSON");
+    if (!json.is_object()) return std::string("the request body must be a JSON object");
+    for (const auto &[key, value] : json.items())
+        if (std::none_of(members.begin(), members.end(), [&](const char *m) { return key == m; })) {
+            std::string known;
+            for (const char *m : members) known += (known.empty() ? "" : ", ") + std::string(m);
+            return "unknown member '" + key + "' (known: " + known + ")";
+        }
+    Request request;
+    if (const auto it = json.find("spectrum"); it != json.end()) {
+        if (!it->is_number_unsigned() || it->get<std::uint64_t>() >= view.spectra.size())
+            return "\"spectrum\" must be an index from 0 to " + std::to_string(view.spectra.size() - 1);
+        request.spectrum = static_cast<std::size_t>(it->get<std::uint64_t>());
+    }
+    if (const auto it = json.find("points"); it != json.end()) {
+        if (!it->is_number_unsigned() || it->get<std::uint64_t>() > ViewApi::kMaxCurvePoints)
+            return "\"points\" must be an integer from 0 to " + std::to_string(ViewApi::kMaxCurvePoints);
+        request.points = static_cast<std::size_t>(it->get<std::uint64_t>());
+    }
+    ParameterFile file;
+    if (const auto it = json.find("parameters"); it != json.end()) {
+        if (!it->is_object()) return std::string("\"parameters\" must be an object, as in a parameter file");
+        // the object is read as the parameter file it stands for, by the
+        // file's own reader; its positions refer to this text, so they are
+        // left out of the message
+        Expected<ParameterFile> read = read_parameter_file(to_text(*it), "parameters");
+        if (!read) return "parameters: " + read.error().message;
+        file = std::move(read).value();
+    }
+    Expected<ParameterSetup> setup = resolve_parameters(file, view.function);
+    if (!setup) return "parameters: " + setup.error().message;
+    request.setup = std::move(setup).value();
+    return request;
+}
+
+Json column(const std::vector<double> &interleaved, std::size_t part) {
+    Json out = Json::array();
+    for (std::size_t k = part; k < interleaved.size(); k += 2) out.push_back(number_or_null(interleaved[k]));
+    return out;
+}
+
+Json numbers(const std::vector<double> &values) {
+    Json out = Json::array();
+    for (double v : values) out.push_back(number_or_null(v));
+    return out;
+}
+
+}  // namespace
+
+ViewApi::ViewApi(const Plugin &plugin, ViewSetup setup)
+    : plugin_(plugin), setup_(std::move(setup)), current_(setup_.start) {}
+
+ApiReply ViewApi::session() const {
+    const FunctionInfo &f = setup_.function;
+    Json parameters = Json::array();
+    for (const ParameterInfo &p : f.parameters)
+        parameters.push_back({{"name", p.name},
+                              {"ascii", p.ascii},
+                              {"description", p.description},
+                              {"default", p.default_value},
+                              {"log_scale", positive_by_nature(p)}});
+    Json spectra = Json::array();
+    for (const Spectrum &s : setup_.spectra)
+        spectra.push_back({{"file", s.file},
+                           {"name", base_name(s.file)},
+                           {"frequency", numbers(s.frequency)},
+                           {"eps_real", numbers(s.eps_real)},
+                           {"eps_imag", numbers(s.eps_imag)}});
+    ParameterSetup current;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        current = current_;
+    }
+    Json json = {{"package", plugin_.package_name()},
+                 {"function",
+                  {{"index", f.index},
+                   {"name", f.name},
+                   {"description", f.description},
+                   {"parameters", parameters}}},
+                 {"weighting", weighting_name(setup_.fit.weighting)},
+                 {"max_iterations", setup_.fit.max_iterations},
+                 {"auto", false},
+                 {"spectra", spectra},
+                 {"start", setup_json(f, setup_.start)},
+                 {"current", setup_json(f, current)}};
+    return reply(200, json);
+}
+
+ApiReply ViewApi::evaluate(std::string_view body) {
+    auto parsed = parse_request(body, setup_, {"spectrum", "parameters", "points"});
+    if (auto *error = std::get_if<std::string>(&parsed)) return bad_request(*error);
+    const Request &request = std::get<Request>(parsed);
+    const Spectrum &s = setup_.spectra[request.spectrum];
+    const std::vector<double> values = values_of(request.setup);
+
+    const std::vector<double> model = zavo_host::evaluate(plugin_, setup_.function, s.frequency, values);
+    std::vector<double> residuals(model.size());
+    double chi2 = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double d[2] = {s.eps_real[i], s.eps_imag[i]};
+        for (std::size_t c = 0; c < 2; ++c) {
+            const double r = weighted_residual(setup_.fit.weighting, model[2 * i + c], d[c], d[0], d[1]);
+            residuals[2 * i + c] = r;
+            chi2 += r * r;
+        }
+    }
+    Json json = {{"spectrum", request.spectrum},
+                 {"eps_real", column(model, 0)},
+                 {"eps_imag", column(model, 1)},
+                 {"residual_real", column(residuals, 0)},
+                 {"residual_imag", column(residuals, 1)},
+                 {"chi2", number_or_null(chi2)}};
+    if (request.points > 0) {
+        const auto [lo, hi] = std::minmax_element(s.frequency.begin(), s.frequency.end());
+        const std::vector<double> f = log_spaced(*lo, *hi, request.points);
+        const std::vector<double> curve = zavo_host::evaluate(plugin_, setup_.function, f, values);
+        json["curve"] = {{"frequency", numbers(f)}, {"eps_real", column(curve, 0)}, {"eps_imag", column(curve, 1)}};
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        current_ = request.setup;
+    }
+    return reply(200, json);
+}
+
+ApiReply ViewApi::fit(std::string_view body) {
+    auto parsed = parse_request(body, setup_, {"spectrum", "parameters"});
+    if (auto *error = std::get_if<std::string>(&parsed)) return bad_request(*error);
+    const Request &request = std::get<Request>(parsed);
+    const Spectrum &s = setup_.spectra[request.spectrum];
+    if (std::optional<InputError> error = check_fittable(s, request.setup, setup_.fit.weighting))
+        return bad_request(error->to_string());
+    FitResult result;
+    try {
+        result = fit_spectrum(plugin_, setup_.function, s, request.setup, setup_.fit);
+    } catch (const HostError &e) {
+        // start values the model cannot be compared with the data at
+        return bad_request(e.what());
+    }
+    // the entry exactly as the result file holds it
+    const Json file = Json::parse(results_to_json(setup_.function, setup_.fit.weighting, {result}));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        current_ = continue_from(request.setup, result);
+    }
+    return reply(200, file.at("fits").at(0));
+}
+
+ApiReply ViewApi::auto_start(std::string_view body) {
+    auto parsed = parse_request(body, setup_, {"spectrum", "parameters"});
+    if (auto *error = std::get_if<std::string>(&parsed)) return bad_request(*error);
+    return reply(501, Json{{"error", "this host has no estimator of start values yet"}});
+}
+
+}  // namespace zavo_host

@@ -1,0 +1,536 @@
+// The page of `zavo view`: the spectra and the model, one row of controls per
+// parameter, and the fit.  Every number comes from the server's JSON API
+// (README, "zavo view"); the page only draws and keeps the controls.
+"use strict";
+
+(() => {
+  const token = new URLSearchParams(location.search).get("token") || "";
+  // the plug-in's vacuum permittivity in F/cm: conductivities in S/cm
+  const EPS0 = 8.854187817e-14;
+  const TWO_PI = 2 * Math.PI;
+  const CURVE_POINTS = 300;  // the model line, log-spaced over the data's range
+  const SLIDER_STEPS = 1000;
+  const SLIDER_DECADES = 3;  // a log slider's reach either side of its value
+
+  const $ = (id) => document.getElementById(id);
+  const state = {
+    session: null,
+    spectrum: 0,
+    view: "eps",
+    rows: [],        // one per parameter, in the function's order
+    model: null,     // the last evaluation
+    fits: {},        // the last fit entry of each spectrum
+    plots: [],
+    evaluating: false,
+    stale: false,    // the controls changed since the evaluation in flight
+    draws: 0,
+  };
+
+  // ---- the API ----
+
+  async function call(method, path, body) {
+    const init = { method, headers: { "X-Zavo-Token": token }, cache: "no-store" };
+    if (body !== undefined) {
+      init.headers["Content-Type"] = "application/json";
+      init.body = JSON.stringify(body);
+    }
+    const response = await fetch(path, init);
+    let json;
+    try {
+      json = await response.json();
+    } catch (e) {
+      json = { error: "the server's answer is not JSON" };
+    }
+    return { status: response.status, json };
+  }
+
+  function setStatus(text, error) {
+    const s = $("status");
+    s.textContent = text || "";
+    s.className = error ? "error" : "";
+  }
+
+  // ---- numbers ----
+
+  function format(v, digits = 6) {
+    if (v === null || v === undefined) return "";
+    if (!Number.isFinite(v)) return String(v);
+    if (v === 0) return "0";
+    const a = Math.abs(v);
+    if (a >= 1e-3 && a < 1e5) return String(Number(v.toPrecision(digits)));
+    return v.toExponential(digits - 1).replace(/\.?0+e/, "e");
+  }
+
+  function parseNumber(text) {
+    const t = text.trim();
+    if (t === "") return null;
+    const v = Number(t);
+    return Number.isFinite(v) ? v : undefined;
+  }
+
+  // ---- the rows: slider, number, vary, bounds ----
+
+  // A row is on a log slider when the host fits it on a log scale; a value
+  // of 0 (an element switched off) has no place on it.
+  function onLogSlider(row) { return row.log && row.value > 0; }
+
+  // The slider's range in its own coordinate (log10 of the value on a log
+  // slider), centred on the value and kept within the bounds.
+  function centreSlider(row) {
+    const lo = row.min, hi = row.max;
+    if (onLogSlider(row)) {
+      const u = Math.log10(row.value);
+      row.from = Math.max(u - SLIDER_DECADES, lo !== null && lo > 0 ? Math.log10(lo) : -Infinity);
+      row.to = Math.min(u + SLIDER_DECADES, hi !== null && hi > 0 ? Math.log10(hi) : Infinity);
+    } else if (lo !== null && hi !== null) {
+      row.from = lo;
+      row.to = hi;
+    } else {
+      const reach = Math.max(1, Math.abs(row.value));
+      row.from = lo !== null ? lo : row.value - reach;
+      row.to = hi !== null ? hi : row.value + reach;
+    }
+    // a parameter positive by nature at 0 is an element switched off: it
+    // comes on when a positive value is typed
+    const off = row.info.log_scale && !(row.value > 0);
+    row.slider.disabled = off || !(row.to > row.from);
+    row.slider.title = off ? "switched off: type a positive value" : "";
+    placeSlider(row);
+  }
+
+  function placeSlider(row) {
+    if (row.slider.disabled) return;
+    const u = onLogSlider(row) ? Math.log10(row.value) : row.value;
+    row.slider.value = String(Math.round(SLIDER_STEPS * (u - row.from) / (row.to - row.from)));
+  }
+
+  function sliderValue(row) {
+    const u = row.from + (row.to - row.from) * Number(row.slider.value) / SLIDER_STEPS;
+    return onLogSlider(row) ? Math.pow(10, u) : u;
+  }
+
+  function showValue(row) {
+    row.number.value = format(row.value, 8);
+    row.number.dataset.value = String(row.value);
+    row.number.classList.remove("invalid");
+  }
+
+  function setRow(row, setting) {
+    row.value = setting.value;
+    row.vary.checked = !!setting.vary;
+    row.min = setting.min === undefined ? null : setting.min;
+    row.max = setting.max === undefined ? null : setting.max;
+    row.log = setting.log !== undefined ? !!setting.log : row.info.log_scale && row.value > 0;
+    row.minField.value = row.min === null ? "" : format(row.min, 8);
+    row.maxField.value = row.max === null ? "" : format(row.max, 8);
+    showValue(row);
+    centreSlider(row);
+  }
+
+  function setValue(row, value) {
+    row.value = value;
+    // a parameter positive by nature goes on the log scale once it is positive
+    if (row.info.log_scale) row.log = value > 0;
+    showValue(row);
+    centreSlider(row);
+  }
+
+  function buildRows() {
+    const body = document.querySelector("#parameters tbody");
+    body.textContent = "";
+    state.rows = state.session.function.parameters.map((info, index) => {
+      const tr = document.createElement("tr");
+      tr.dataset.parameter = info.name;
+      const cell = (child, cls) => {
+        const td = document.createElement("td");
+        if (cls) td.className = cls;
+        if (typeof child === "string") td.textContent = child; else if (child) td.appendChild(child);
+        tr.appendChild(td);
+        return td;
+      };
+      const input = (type, cls, label) => {
+        const e = document.createElement("input");
+        e.type = type;
+        e.className = cls;
+        e.setAttribute("aria-label", info.name + " " + label);
+        return e;
+      };
+      const row = { info, index, name: info.name, value: 0, min: null, max: null, log: false, from: 0, to: 1 };
+      cell(info.name, "name").title = info.description;
+      row.slider = input("range", "slider", "slider");
+      row.slider.min = "0";
+      row.slider.max = String(SLIDER_STEPS);
+      row.slider.step = "1";
+      cell(row.slider);
+      row.number = input("text", "number", "value");
+      row.number.inputMode = "decimal";
+      cell(row.number);
+      row.vary = input("checkbox", "vary", "vary");
+      cell(row.vary);
+      row.minField = input("text", "bound min", "minimum");
+      row.maxField = input("text", "bound max", "maximum");
+      cell(row.minField);
+      cell(row.maxField);
+      row.fitted = cell("", "fitted");
+
+      row.slider.addEventListener("input", () => {
+        row.value = sliderValue(row);
+        showValue(row);
+        requestEvaluate();
+      });
+      // let go at an end: the range moves on, so the next drag goes further
+      row.slider.addEventListener("change", () => centreSlider(row));
+      row.number.addEventListener("change", () => {
+        const v = parseNumber(row.number.value);
+        if (v === undefined || v === null) { row.number.classList.add("invalid"); return; }
+        setValue(row, v);
+        requestEvaluate();
+      });
+      for (const [field, key] of [[row.minField, "min"], [row.maxField, "max"]]) {
+        field.addEventListener("change", () => {
+          const v = parseNumber(field.value);
+          if (v === undefined) { field.classList.add("invalid"); return; }
+          field.classList.remove("invalid");
+          row[key] = v;
+          centreSlider(row);
+          requestEvaluate();
+        });
+      }
+      body.appendChild(tr);
+      return row;
+    });
+  }
+
+  function applySetup(setup) {
+    for (const row of state.rows) setRow(row, setup[row.name] || { value: row.info.default, vary: false });
+  }
+
+  // The controls as a parameter file: what the API takes and --params reads.
+  function parameterFile() {
+    const file = {};
+    for (const row of state.rows)
+      file[row.name] = { value: row.value, vary: row.vary.checked, min: row.min, max: row.max, log: onLogSlider(row) };
+    return file;
+  }
+
+  // ---- the views ----
+
+  // Each view turns (f, eps', eps'') into the quantities of its panels.
+  const VIEWS = {
+    eps: { panels: [["ε′", (f, e1) => e1], ["ε″", (f, e1, e2) => e2]], log: true },
+    sigma: {
+      panels: [["σ′ (S/cm)", (f, e1, e2) => TWO_PI * f * EPS0 * e2], ["σ″ (S/cm)", (f, e1) => TWO_PI * f * EPS0 * e1]],
+      log: true,
+    },
+    modulus: {
+      panels: [["M′", (f, e1, e2) => e1 / (e1 * e1 + e2 * e2)], ["M″", (f, e1, e2) => e2 / (e1 * e1 + e2 * e2)]],
+      log: true,
+    },
+    tand: { panels: [["tan δ", (f, e1, e2) => e2 / e1]], log: true },
+    cole: { panels: [], log: false },
+  };
+
+  const DATA_COLOUR = "#1f5fa8", MODEL_COLOUR = "#d2461e", IMAG_COLOUR = "#2e8b57";
+
+  function sortedData() {
+    const s = state.session.spectra[state.spectrum];
+    const order = s.frequency.map((_, i) => i).sort((a, b) => s.frequency[a] - s.frequency[b]);
+    return { s, order };
+  }
+
+  // Data points and model curve on one x axis: uPlot wants a single sorted
+  // x array, so the two are merged with gaps where a series has no value.
+  function merge(xa, ya, xb, yb) {
+    const x = [], a = [], b = [];
+    let i = 0, j = 0;
+    while (i < xa.length || j < xb.length) {
+      if (j >= xb.length || (i < xa.length && xa[i] < xb[j])) { x.push(xa[i]); a.push(ya[i++]); b.push(null); }
+      else if (i >= xa.length || xb[j] < xa[i]) { x.push(xb[j]); a.push(null); b.push(yb[j++]); }
+      else { x.push(xa[i]); a.push(ya[i++]); b.push(yb[j++]); }
+    }
+    return [x, a, b];
+  }
+
+  const positive = (v) => (v !== null && v > 0 && Number.isFinite(v) ? v : null);
+  const finite = (v) => (v !== null && Number.isFinite(v) ? v : null);
+
+  function plotWidth() { return Math.max(320, $("plots").clientWidth - 8); }
+
+  function frequencyPlotOptions(label, logY, height) {
+    return {
+      width: plotWidth(),
+      height,
+      cursor: { sync: { key: "zavo" } },
+      scales: { x: { time: false, distr: 3 }, y: logY ? { distr: 3 } : { auto: true } },
+      axes: [{ label: "frequency (Hz)" }, { label, size: 70 }],
+      series: [
+        { label: "f (Hz)", value: (u, v) => format(v, 4) },
+        { label: "data", stroke: DATA_COLOUR, paths: () => null, points: { show: true, size: 5, fill: DATA_COLOUR },
+          value: (u, v) => format(v, 5) },
+        { label: "model", stroke: MODEL_COLOUR, width: 1.5, spanGaps: true, points: { show: false },
+          value: (u, v) => format(v, 5) },
+      ],
+    };
+  }
+
+  function destroyPlots() {
+    for (const p of state.plots) p.destroy();
+    state.plots = [];
+    for (const id of ["plot-a", "plot-b", "plot-r"]) $(id).textContent = "";
+  }
+
+  function buildPlots() {
+    destroyPlots();
+    const view = VIEWS[state.view];
+    const ids = ["plot-a", "plot-b"];
+    if (state.view === "cole") {
+      const opts = {
+        mode: 2,
+        width: plotWidth(),
+        height: 420,
+        scales: { x: { time: false, auto: true }, y: { auto: true } },
+        axes: [{ label: "ε′" }, { label: "ε″", size: 70 }],
+        series: [
+          {},
+          { label: "data", stroke: DATA_COLOUR, fill: DATA_COLOUR, paths: uPlot.paths.points(), points: { show: true, size: 5 },
+            facets: [{ scale: "x", auto: true }, { scale: "y", auto: true }] },
+          { label: "model", stroke: MODEL_COLOUR, width: 1.5, paths: uPlot.paths.linear(), points: { show: false },
+            facets: [{ scale: "x", auto: true }, { scale: "y", auto: true }] },
+        ],
+      };
+      state.plots.push(new uPlot(opts, [null, [[], []], [[], []]], $("plot-a")));
+    } else {
+      view.panels.forEach(([label], k) => {
+        state.plots.push(new uPlot(frequencyPlotOptions(label, view.log, 240), [[], [], []], $(ids[k])));
+      });
+    }
+    const residualOptions = {
+      width: plotWidth(),
+      height: 150,
+      cursor: { sync: { key: "zavo" } },
+      scales: { x: { time: false, distr: 3 }, y: { auto: true } },
+      axes: [{ label: "frequency (Hz)" }, { label: "residual (" + state.session.weighting + ")", size: 70 }],
+      series: [
+        { label: "f (Hz)", value: (u, v) => format(v, 4) },
+        { label: "ε′", stroke: DATA_COLOUR, paths: () => null, points: { show: true, size: 4, fill: DATA_COLOUR },
+          value: (u, v) => format(v, 3) },
+        { label: "ε″", stroke: IMAG_COLOUR, paths: () => null, points: { show: true, size: 4, fill: IMAG_COLOUR },
+          value: (u, v) => format(v, 3) },
+      ],
+    };
+    state.plots.push(new uPlot(residualOptions, [[], [], []], $("plot-r")));
+  }
+
+  function draw() {
+    if (!state.model) return;
+    const view = VIEWS[state.view];
+    const { s, order } = sortedData();
+    const m = state.model;
+    const f = order.map((i) => s.frequency[i]);
+    const d1 = order.map((i) => s.eps_real[i]), d2 = order.map((i) => s.eps_imag[i]);
+    const curve = m.curve || { frequency: f, eps_real: order.map((i) => m.eps_real[i]), eps_imag: order.map((i) => m.eps_imag[i]) };
+    if (state.view === "cole") {
+      state.plots[0].setData([null, [d1, d2], [curve.eps_real.map(finite), curve.eps_imag.map(finite)]]);
+    } else {
+      const keep = view.log ? positive : finite;
+      view.panels.forEach(([, quantity], k) => {
+        const yd = f.map((fk, j) => keep(quantity(fk, d1[j], d2[j])));
+        const ym = curve.frequency.map((fk, j) =>
+          curve.eps_real[j] === null || curve.eps_imag[j] === null ? null : keep(quantity(fk, curve.eps_real[j], curve.eps_imag[j])));
+        state.plots[k].setData(merge(f, yd, curve.frequency, ym));
+      });
+    }
+    state.plots[state.plots.length - 1].setData([f, order.map((i) => finite(m.residual_real[i])),
+      order.map((i) => finite(m.residual_imag[i]))]);
+    state.draws += 1;
+    document.body.dataset.draws = String(state.draws);
+  }
+
+  // ---- evaluation as the controls move: one request in flight, the latest
+  // values sent when it returns ----
+
+  function requestEvaluate() {
+    state.stale = true;
+    if (!state.evaluating) evaluate();
+  }
+
+  async function evaluate() {
+    state.evaluating = true;
+    try {
+      while (state.stale) {
+        state.stale = false;
+        const r = await call("POST", "/api/evaluate",
+          { spectrum: state.spectrum, parameters: parameterFile(), points: CURVE_POINTS });
+        if (r.status === 200) {
+          state.model = r.json;
+          draw();
+          if ($("status").className === "error") setStatus("");
+        } else {
+          setStatus(r.json.error || "evaluation failed (" + r.status + ")", true);
+        }
+      }
+    } catch (e) {
+      setStatus("the server does not answer: " + e.message, true);
+    } finally {
+      state.evaluating = false;
+    }
+  }
+
+  // ---- fit, auto, save, reset ----
+
+  function setBusy(busy) {
+    for (const id of ["auto", "fit", "reset"]) $(id).disabled = busy;
+  }
+
+  function line(parent, text, cls) {
+    const div = document.createElement("div");
+    if (cls) div.className = cls;
+    div.textContent = text;
+    parent.appendChild(div);
+    return div;
+  }
+
+  // The fit's report beside the plot, from its result entry.
+  function showReport() {
+    const report = $("report");
+    report.textContent = "";
+    const entry = state.fits[state.spectrum];
+    for (const row of state.rows) row.fitted.textContent = "";
+    if (!entry) return;
+    line(report, entry.data);
+    line(report, entry.converged ? "converged" : "NOT converged: " + entry.solver_message, entry.converged ? "" : "bad");
+    const chi = line(report, "");
+    chi.appendChild(document.createTextNode("χ² = "));
+    const chi2 = document.createElement("span");
+    chi2.id = "chi2";
+    chi2.dataset.value = String(entry.chi2);
+    chi2.textContent = format(entry.chi2, 6);
+    chi.appendChild(chi2);
+    chi.appendChild(document.createTextNode(", reduced χ² = " + format(entry.reduced_chi2, 6)));
+    line(report, entry.points + " points, " + entry.evaluations + " evaluations, " + format(entry.seconds, 3) + " s");
+    line(report, "");
+    for (const row of state.rows) {
+      const p = entry.parameters[row.name];
+      if (!p || !p.vary) continue;
+      let text = format(p.value, 6) + " ± " + (p.stderr === null ? "unknown" : format(p.stderr, 2));
+      if (p.stderr !== null && p.value) text += " (" + format(100 * Math.abs(p.stderr / p.value), 2) + " %)";
+      row.fitted.textContent = text;
+      line(report, row.name + "  " + text);
+    }
+    const strong = [];
+    const names = Object.keys(entry.correlation || {});
+    names.forEach((a, i) => names.slice(i + 1).forEach((b) => {
+      const r = entry.correlation[a][b];
+      if (r !== null && Math.abs(r) > 0.9) strong.push(a + "–" + b + " " + format(r, 3));
+    }));
+    if (strong.length) {
+      line(report, "");
+      line(report, "correlations above 0.9: " + strong.join(", "));
+    }
+  }
+
+  // A result entry's values into the rows; with `flags`, its vary flags too.
+  function takeEntry(entry, flags) {
+    for (const row of state.rows) {
+      const p = entry.parameters[row.name];
+      if (!p || p.value === null) continue;
+      if (flags) row.vary.checked = !!p.vary;
+      if (p.vary || flags) setValue(row, p.value);
+    }
+  }
+
+  async function runFit(path, label, flags) {
+    setBusy(true);
+    setStatus(label + "…");
+    try {
+      const r = await call("POST", path, { spectrum: state.spectrum, parameters: parameterFile() });
+      if (r.status !== 200) {
+        setStatus(r.json.error || label + " failed (" + r.status + ")", true);
+        return;
+      }
+      state.fits[state.spectrum] = r.json;
+      takeEntry(r.json, flags);
+      showReport();
+      setStatus(r.json.converged ? label + ": converged" : label + ": not converged", !r.json.converged);
+      requestEvaluate();
+    } catch (e) {
+      setStatus("the server does not answer: " + e.message, true);
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  function save() {
+    const text = JSON.stringify(parameterFile(), null, 2) + "\n";
+    const url = URL.createObjectURL(new Blob([text], { type: "application/json" }));
+    const a = document.createElement("a");
+    const stem = state.session.spectra[state.spectrum].name.replace(/\.[^.]*$/, "");
+    a.href = url;
+    a.download = stem + "-params.json";
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+    setStatus("saved " + a.download);
+  }
+
+  function reset() {
+    applySetup(state.session.start);
+    state.fits = {};
+    showReport();
+    setStatus("");
+    requestEvaluate();
+  }
+
+  // ---- start ----
+
+  async function start() {
+    const r = await call("GET", "/api/session");
+    if (r.status !== 200) {
+      setStatus(r.json.error || "no session (" + r.status + ")", true);
+      return;
+    }
+    const session = state.session = r.json;
+    document.title = "zavo view: " + session.function.name;
+    $("title").textContent = session.function.name;
+    const select = $("spectrum");
+    session.spectra.forEach((s, i) => {
+      const o = document.createElement("option");
+      o.value = String(i);
+      o.textContent = s.name;
+      o.title = s.file;
+      select.appendChild(o);
+    });
+    select.disabled = session.spectra.length < 2;
+    $("auto").title = session.auto ? $("auto").title : "this host has no estimator of start values yet";
+    buildRows();
+    applySetup(session.current);
+    buildPlots();
+
+    // a series: the values carry over from one file to the next
+    select.addEventListener("change", () => {
+      state.spectrum = Number(select.value);
+      state.model = null;
+      buildPlots();
+      showReport();
+      requestEvaluate();
+    });
+    $("view").addEventListener("change", () => {
+      state.view = $("view").value;
+      buildPlots();
+      draw();
+    });
+    $("fit").addEventListener("click", () => runFit("/api/fit", "fit", false));
+    $("auto").addEventListener("click", () => runFit("/api/auto", "auto", true));
+    $("save").addEventListener("click", save);
+    $("reset").addEventListener("click", reset);
+    let resizing = 0;
+    window.addEventListener("resize", () => {
+      clearTimeout(resizing);
+      resizing = setTimeout(() => { for (const p of state.plots) p.setSize({ width: plotWidth(), height: p.height }); }, 100);
+    });
+    requestEvaluate();
+  }
+
+  window.addEventListener("DOMContentLoaded", start);
+})();
