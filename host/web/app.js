@@ -254,6 +254,8 @@
   const positive = (v) => (v !== null && v > 0 && Number.isFinite(v) ? v : null);
   const finite = (v) => (v !== null && Number.isFinite(v) ? v : null);
 
+  const ticks = (u, splits) => splits.map((v) => format(v, 3));
+
   function plotWidth() { return Math.max(320, $("plots").clientWidth - 8); }
 
   function frequencyPlotOptions(label, logY, height) {
@@ -262,7 +264,7 @@
       height,
       cursor: { sync: { key: "zavo" } },
       scales: { x: { time: false, distr: 3 }, y: logY ? { distr: 3 } : { auto: true } },
-      axes: [{ label: "frequency (Hz)" }, { label, size: 70 }],
+      axes: [{ label: "frequency (Hz)", values: ticks }, { label, size: 60, values: ticks }],
       series: [
         { label: "f (Hz)", value: (u, v) => format(v, 4) },
         { label: "data", stroke: DATA_COLOUR, paths: () => null, points: { show: true, size: 5, fill: DATA_COLOUR },
@@ -289,7 +291,7 @@
         width: plotWidth(),
         height: 420,
         scales: { x: { time: false, auto: true }, y: { auto: true } },
-        axes: [{ label: "ε′" }, { label: "ε″", size: 70 }],
+        axes: [{ label: "ε′", values: ticks }, { label: "ε″", size: 60, values: ticks }],
         series: [
           {},
           { label: "data", stroke: DATA_COLOUR, fill: DATA_COLOUR, paths: uPlot.paths.points(), points: { show: true, size: 5 },
@@ -301,15 +303,16 @@
       state.plots.push(new uPlot(opts, [null, [[], []], [[], []]], $("plot-a")));
     } else {
       view.panels.forEach(([label], k) => {
-        state.plots.push(new uPlot(frequencyPlotOptions(label, view.log, 240), [[], [], []], $(ids[k])));
+        state.plots.push(new uPlot(frequencyPlotOptions(label, view.log, 200), [[], [], []], $(ids[k])));
       });
     }
     const residualOptions = {
       width: plotWidth(),
-      height: 150,
+      height: 130,
       cursor: { sync: { key: "zavo" } },
       scales: { x: { time: false, distr: 3 }, y: { auto: true } },
-      axes: [{ label: "frequency (Hz)" }, { label: "residual (" + state.session.weighting + ")", size: 70 }],
+      axes: [{ label: "frequency (Hz)", values: ticks },
+             { label: "residual", size: 60, values: ticks }],
       series: [
         { label: "f (Hz)", value: (u, v) => format(v, 4) },
         { label: "ε′", stroke: DATA_COLOUR, paths: () => null, points: { show: true, size: 4, fill: DATA_COLOUR },
@@ -524,11 +527,10 @@
     $("auto").addEventListener("click", () => runFit("/api/auto", "auto", true));
     $("save").addEventListener("click", save);
     $("reset").addEventListener("click", reset);
-    let resizing = 0;
-    window.addEventListener("resize", () => {
-      clearTimeout(resizing);
-      resizing = setTimeout(() => { for (const p of state.plots) p.setSize({ width: plotWidth(), height: p.height }); }, 100);
-    });
+    // the plots take the width the parameter table leaves
+    new ResizeObserver(() => {
+      for (const p of state.plots) if (p.width !== plotWidth()) p.setSize({ width: plotWidth(), height: p.height });
+    }).observe($("plots"));
     requestEvaluate();
   }
 
