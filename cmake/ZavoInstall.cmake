@@ -1,8 +1,9 @@
 # Install rules, a CMake package config (find_package(zavo) gives
-# zavo::zavo) and a pkg-config file.
+# zavo::zavo, and zavo::headers for a host that loads the plug-in at run
+# time) and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS zavo EXPORT zavoTargets
+install(TARGETS zavo zavo_headers EXPORT zavoTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

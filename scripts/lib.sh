@@ -1,4 +1,4 @@
-# Shared by scripts/demo and scripts/test.  Sourced, not run.
+# Shared by scripts/demo, scripts/fuzz and scripts/test.  Sourced, not run.
 
 # need_packages PKG...: installs the Debian packages that are missing.  As
 # root it runs apt-get (non-interactive); as anyone else it prints the
@@ -71,6 +71,50 @@ ZAVO_CROSS_PACKAGES=(gcc-multilib g++-multilib g++-mingw-w64-i686 binutils-mingw
 configure_and_build() {
     cmake --preset "$1"
     cmake --build --preset "$1"
+}
+
+# Steps run at once.  start_step NAME COMMAND [ARG...] runs the command (a
+# function or a program) in the background, with -e, its output into
+# build/logs/NAME.log.  wait_steps waits for every started step, reporting
+# each as it ends (with its log if it failed), and fails if any failed.
+declare -A ZAVO_STEPS=()
+start_step() {
+    local name=$1 log=build/logs/$1.log
+    shift
+    mkdir -p build/logs
+    echo "== started $name (log: $log)"
+    (
+        set +e
+        start=$SECONDS
+        (set -e; "$@")
+        status=$?
+        echo "$((SECONDS - start))" >"$log.seconds"
+        exit $status
+    ) </dev/null >"$log" 2>&1 &
+    ZAVO_STEPS[$!]=$name
+}
+
+wait_steps() {
+    local pid status name log failed=()
+    while [ ${#ZAVO_STEPS[@]} -gt 0 ]; do
+        status=0
+        wait -n -p pid "${!ZAVO_STEPS[@]}" || status=$?
+        name=${ZAVO_STEPS[$pid]}
+        unset "ZAVO_STEPS[$pid]"
+        log=build/logs/$name.log
+        if [ "$status" -eq 0 ]; then
+            echo "== ok $name ($(cat "$log.seconds") s)"
+        else
+            echo "== FAILED $name (status $status); its log, $log:"
+            cat "$log"
+            echo "== end of $log"
+            failed+=("$name")
+        fi
+    done
+    if [ ${#failed[@]} -gt 0 ]; then
+        echo "failed: ${failed[*]}" >&2
+        return 1
+    fi
 }
 
 # check_package_contents PACKAGE PATH...: the .deb or .zip holds a file

@@ -1,5 +1,9 @@
 #include "catalogue.h"
 
+#include <iterator>
+
+#include "../models/circuit.h"
+
 namespace zavo {
 namespace {
 
@@ -44,16 +48,26 @@ namespace {
     0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, \
         0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0
 
-const char *circuit_names[24] = {ZAVO_CIRCUIT_NAMES};
-const char *circuit_descriptions[24] = {ZAVO_CIRCUIT_DESCRIPTIONS};
-std::int32_t circuit_flags[24] = {ZAVO_CIRCUIT_FLAGS};
-double circuit_defaults[24] = {ZAVO_CIRCUIT_DEFAULTS};
+const char *circuit_names[] = {ZAVO_CIRCUIT_NAMES};
+const char *circuit_descriptions[] = {ZAVO_CIRCUIT_DESCRIPTIONS};
+std::int32_t circuit_flags[] = {ZAVO_CIRCUIT_FLAGS};
+double circuit_defaults[] = {ZAVO_CIRCUIT_DEFAULTS};
 
-const char *dyre_names[25] = {ZAVO_CIRCUIT_NAMES, "τD"};
-const char *dyre_descriptions[25] = {ZAVO_CIRCUIT_DESCRIPTIONS,
-                                     "Relaxation time of ion hopping in Dyre-model"};
-std::int32_t dyre_flags[25] = {ZAVO_CIRCUIT_FLAGS, 1};
-double dyre_defaults[25] = {ZAVO_CIRCUIT_DEFAULTS, 0.0};
+const char *dyre_names[] = {ZAVO_CIRCUIT_NAMES, "τD"};
+const char *dyre_descriptions[] = {ZAVO_CIRCUIT_DESCRIPTIONS,
+                                   "Relaxation time of ion hopping in Dyre-model"};
+std::int32_t dyre_flags[] = {ZAVO_CIRCUIT_FLAGS, 1};
+double dyre_defaults[] = {ZAVO_CIRCUIT_DEFAULTS, 0.0};
+
+// every table has exactly the evaluators' parameter count
+static_assert(std::size(circuit_names) == kCircuitParameters &&
+              std::size(circuit_descriptions) == kCircuitParameters &&
+              std::size(circuit_flags) == kCircuitParameters &&
+              std::size(circuit_defaults) == kCircuitParameters);
+static_assert(std::size(dyre_names) == kCircuitDyreParameters &&
+              std::size(dyre_descriptions) == kCircuitDyreParameters &&
+              std::size(dyre_flags) == kCircuitDyreParameters &&
+              std::size(dyre_defaults) == kCircuitDyreParameters);
 
 #undef ZAVO_CIRCUIT_NAMES
 #undef ZAVO_CIRCUIT_DESCRIPTIONS
@@ -69,7 +83,7 @@ const FunctionEntry kCircuit = {
     "2.0",
     1,
     2,
-    24,
+    kCircuitParameters,
     circuit_names,
     circuit_descriptions,
     circuit_flags,
@@ -84,7 +98,7 @@ const FunctionEntry kCircuitDyre = {
     "1.0",
     1,
     2,
-    25,
+    kCircuitDyreParameters,
     dyre_names,
     dyre_descriptions,
     dyre_flags,

@@ -8,14 +8,11 @@
 #include "complex.h"
 
 #include <cmath>
-#include <limits>
+
+#include "constants.h"
 
 namespace zavo {
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kPi = 3.141592653589793;
 
 // An infinite value becomes +-1, a finite one +-0, keeping the sign bit.
 inline double box_infinity(double v) { return std::copysign(std::isinf(v) ? 1.0 : 0.0, v); }
@@ -59,8 +56,8 @@ Complex mul(Complex z, Complex w) {
         }
         // recover the infinity: x = inf * (ac - bd), y = inf * (ad + bc)
         if (recalc) {
-            x = kInf * (a * c - b * d);
-            y = kInf * (a * d + b * c);
+            x = kInfinity * (a * c - b * d);
+            y = kInfinity * (a * d + b * c);
         }
     }
     return {x, y};
@@ -73,14 +70,14 @@ Complex div(Complex z, Complex w) {
     if (std::isnan(x) && std::isnan(y)) {
         if (c == 0.0 && d == 0.0 && (!std::isnan(a) || !std::isnan(b))) {
             // non-NaN over zero: infinity with the sign of c, times each part
-            x = std::copysign(kInf, c) * a;
-            y = std::copysign(kInf, c) * b;
+            x = std::copysign(kInfinity, c) * a;
+            y = std::copysign(kInfinity, c) * b;
         } else if ((std::isinf(a) || std::isinf(b)) && std::isfinite(c) && std::isfinite(d)) {
             // infinite over finite: infinite
             a = box_infinity(a);
             b = box_infinity(b);
-            x = kInf * (a * c + b * d);
-            y = kInf * (b * c - a * d);
+            x = kInfinity * (a * c + b * d);
+            y = kInfinity * (b * c - a * d);
         } else if ((std::isinf(c) || std::isinf(d)) && std::isfinite(a) && std::isfinite(b)) {
             // finite over infinite: zero
             c = box_infinity(c);
@@ -100,7 +97,7 @@ Complex log(Complex z) {
     }
     // a NaN part: +inf + i NaN when the other part is infinite, else NaN + i NaN
     if (std::isnan(a) || std::isnan(b)) {
-        return {(std::isinf(a) || std::isinf(b)) ? kInf : kNaN, kNaN};
+        return {(std::isinf(a) || std::isinf(b)) ? kInfinity : kNaN, kNaN};
     }
     // hypot(+-0, y) == |y| and atan2(y, +-0) == +-pi/2 exactly
     return {std::log(std::hypot(a, b)), std::atan2(b, a)};
@@ -108,22 +105,15 @@ Complex log(Complex z) {
 
 Complex exp(Complex z) {
     const double a = z.re, b = z.im;
-    if (std::isfinite(a) && std::isfinite(b)) {
-        const double e = std::exp(a);
-        // exp(a) overflowed: an infinity in the direction of (cos b, sin b)
-        if (std::isinf(e)) return {std::copysign(kInf, std::cos(b)), std::copysign(kInf, std::sin(b))};
-        return {e * std::cos(b), e * std::sin(b)};
-    }
-    if (std::isinf(a) && std::isfinite(b)) {
-        const double m = a > 0.0 ? kInf : 0.0;
+    if (std::isfinite(b) && !std::isnan(a)) {
         // exp(+-inf + i0) = (inf or +0) + i0, the zero keeping its sign
-        if (b == 0.0) return {m, b};
-        return {std::copysign(m, std::cos(b)), std::copysign(m, std::sin(b))};
+        if (std::isinf(a) && b == 0.0) return {a > 0.0 ? kInfinity : 0.0, b};
+        return exp_given_angle(a, std::cos(b), std::sin(b));
     }
     // exp(-inf + i(inf|NaN)) = +0 +- 0i
-    if (a == -kInf) return {0.0, std::copysign(0.0, b)};
+    if (a == -kInfinity) return {0.0, std::copysign(0.0, b)};
     // exp(+inf + i(inf|NaN)) = +inf + i NaN
-    if (a == kInf) return {kInf, kNaN};
+    if (a == kInfinity) return {kInfinity, kNaN};
     // exp(NaN + i b) = NaN + i NaN, but NaN + i0 for a zero b;
     // exp(finite + i(inf|NaN)) = NaN + i NaN
     return {kNaN, b == 0.0 ? b : kNaN};

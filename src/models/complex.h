@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+#include "constants.h"
+
 namespace zavo {
 
 // Real part, then imaginary part; laid out and trivially copyable like a
@@ -40,6 +42,22 @@ inline Complex smith_quotient(double a, double b, double c, double d) {
 Complex log(Complex z);
 // Complex exponential with the special values of a non-stop arithmetic.
 Complex exp(Complex z);
+// exp(a + ib) for a finite b whose cos b and sin b are given: the rules of
+// exp for a finite a, and for an infinite a when b is non-zero.  a is never
+// NaN here.  exp takes its finite-angle cases through this kernel; the
+// evaluators call it with an angle whose sine and cosine they take once.
+inline Complex exp_given_angle(double a, double cos_b, double sin_b) {
+    if (std::isfinite(a)) {
+        const double e = std::exp(a);
+        // exp(a) overflowed: an infinity in the direction of (cos b, sin b)
+        if (std::isinf(e))
+            return {std::copysign(kInfinity, cos_b), std::copysign(kInfinity, sin_b)};
+        return {e * cos_b, e * sin_b};
+    }
+    // a = +-inf with b != 0: inf or +0 in the direction of (cos b, sin b)
+    const double m = a > 0.0 ? kInfinity : 0.0;
+    return {std::copysign(m, cos_b), std::copysign(m, sin_b)};
+}
 // z^w = exp(Log(z) * w), Log(z) the left operand; no shortcut for any base
 // or exponent.
 Complex pow(Complex z, Complex w);

@@ -7,10 +7,8 @@
 // Dyre's random free-energy-barrier model of hopping conduction
 // (J. C. Dyre, J. Appl. Phys. 64, 1988).
 //
-// Every zero test is an ordered comparison: -0 counts as zero, NaN does not
-// and goes on to the computation.  Real parts of purely imaginary arguments
-// are carried as products with 0 rather than a literal 0, so that an infinite
-// frequency or time turns them into NaN.
+// The switch-off tests, the bases u and the Dyre term's last steps are the
+// inline ones of elements.h.
 
 #include "elements.h"
 
@@ -29,19 +27,17 @@ inline Complex broadened(Complex u, double alpha, double beta) {
 
 Complex havriliak_negami(double delta_eps, double f, double tau, double alpha, double beta) {
     // switched off: nothing else is computed, whatever the other arguments
-    if (tau == 0.0) return {0.0, 0.0};
-    const Complex u = {(f * 0.0) * tau, (f * kTwoPi) * tau};
-    return div({delta_eps, 0.0}, broadened(u, alpha, beta));
+    if (relaxation_off(tau)) return {0.0, 0.0};
+    return div({delta_eps, 0.0}, broadened(relaxation_base(f, tau), alpha, beta));
 }
 
 Complex distributed_rc(double r, double c, double f, double alpha, double beta) {
-    const Complex u = {((f * 0.0) * r) * c, ((f * kTwoPi) * r) * c};
-    return div({r, 0.0}, broadened(u, alpha, beta));
+    return div({r, 0.0}, broadened(impedance_base(f, r, c), alpha, beta));
 }
 
 Complex bulk_conductivity(double sigma_dc, double s, double nu_c, double f) {
     // universal response switched off: the plain DC conductivity
-    if (s == 0.0 || nu_c == 0.0) return {sigma_dc, 0.0};
+    if (universal_response_off(s, nu_c)) return {sigma_dc, 0.0};
     return universal_response(sigma_dc, std::pow(f / nu_c, s), std::tan(s * kHalfPi));
 }
 
@@ -52,12 +48,12 @@ Complex universal_response(double sigma_dc, double x, double t) {
 
 Complex dyre(double tau, double sigma_dc, double omega) {
     // switched off
-    if (tau == 0.0) return {0.0, 0.0};
+    if (dyre_off(tau)) return {0.0, 0.0};
+    // dyre_base(omega, tau), written out: taken from an inline function, its
+    // two products are paired into one vector product that passes on omega's
+    // NaN where tau * omega has always passed on tau's
     const Complex u = {(omega * 0.0) * tau, tau * omega};
-    const Complex l = log({1.0 + u.re, u.im});
-    const Complex q = div(u, l);
-    const Complex r = div({sigma_dc * (q.re - 1.0), sigma_dc * q.im}, {0.0, 1.0});
-    return {(r.re / omega) / kEpsilon0, (r.im / omega) / kEpsilon0};
+    return dyre_tail(u, log({1.0 + u.re, u.im}), sigma_dc, omega, div);
 }
 
 }  // namespace zavo

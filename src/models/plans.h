@@ -31,27 +31,10 @@
 #include <limits>
 
 #include "complex.h"
+#include "constants.h"
 #include "elements.h"
 
 namespace zavo {
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// exp(a + ib) for a finite b with cos b and sin b given, by the rules of
-// exp restricted to that b (an infinite a only with b non-zero); a is never
-// NaN here.
-inline Complex exp_given_angle(double a, double cos_b, double sin_b) {
-    if (std::isfinite(a)) {
-        const double e = std::exp(a);
-        // exp(a) overflowed: an infinity in the direction of (cos b, sin b)
-        if (std::isinf(e))
-            return {std::copysign(kInfinity, cos_b), std::copysign(kInfinity, sin_b)};
-        return {e * cos_b, e * sin_b};
-    }
-    // a = +-inf with b != 0: inf or +0 in the direction of (cos b, sin b)
-    const double m = a > 0.0 ? kInfinity : 0.0;
-    return {std::copysign(m, cos_b), std::copysign(m, sin_b)};
-}
 
 // (a + ib)/(c + id) for finite operands, by Smith's formula as div forms
 // it; where div would try its recovery (both parts NaN, from an overflow or
@@ -71,15 +54,15 @@ inline bool finite_positive(double v) { return v > 0.0 && v <= std::numeric_limi
 // distributed_rc(r, c, f, alpha, beta) for one call: numerator over
 // (1 + u^(1 - alpha))^beta, the first power hoisted when its premises hold.
 struct BroadenedPlan {
-    bool impedance;      // distributed_rc, else havriliak_negami
-    double numerator;    // delta_eps or R
-    double tau_or_r, c;  // tau, or R and C
+    bool impedance;       // distributed_rc, else havriliak_negami
+    double numerator;     // delta_eps or R
+    double tau_or_r, c;   // tau, or R and C
     double alpha, beta;
-    bool off;             // a relaxation with tau == 0
+    bool off;             // a relaxation switched off (tau == 0)
     bool hoisted;         // the call's premises of the first power hold
     bool beta_finite;     // the second power may take its NaN-free path
     double e;             // 1 - alpha
-    double cos_y, sin_y;  // of Y = (pi/2) * e
+    double cos_y, sin_y;  // of Y = (pi/2) * e, where hoisted
 
     static BroadenedPlan relaxation(double delta_eps, double tau, double alpha, double beta) {
         return make(false, delta_eps, tau, 1.0, alpha, beta, finite_positive(tau));
@@ -90,7 +73,7 @@ struct BroadenedPlan {
 
     // Im u at f, the product formed as the element forms it.
     double base(double f) const {
-        return impedance ? ((f * kTwoPi) * tau_or_r) * c : (f * kTwoPi) * tau_or_r;
+        return impedance ? impedance_base(f, tau_or_r, c).im : relaxation_base(f, tau_or_r).im;
     }
 
     Complex literal(double f) const {
@@ -101,11 +84,17 @@ struct BroadenedPlan {
    private:
     static BroadenedPlan make(bool impedance, double numerator, double t, double c, double alpha,
                               double beta, bool base_positive) {
-        BroadenedPlan p{impedance, numerator, t,     c,           alpha, beta,
-                        false,     false,     false, 1.0 - alpha, 0.0,   0.0};
+        BroadenedPlan p{};
+        p.impedance = impedance;
+        p.numerator = numerator;
+        p.tau_or_r = t;
+        p.c = c;
+        p.alpha = alpha;
+        p.beta = beta;
         // switched off: nothing else is computed, whatever the other arguments
-        p.off = !impedance && t == 0.0;
+        p.off = !impedance && relaxation_off(t);
         p.beta_finite = std::isfinite(beta);
+        p.e = 1.0 - alpha;
         // atan2(y, +0) is pi/2 rounded to double for every y > 0
         const double y_arg = kHalfPi * p.e;
         p.hoisted = base_positive && std::isfinite(p.e) && p.e != 0.0 && std::isfinite(y_arg);
@@ -115,6 +104,23 @@ struct BroadenedPlan {
         }
         return p;
     }
+};
+
+// One element's intermediates at one point, stage by stage.
+struct BroadenedStages {
+    // u = +0 + iy with y finite and positive, and the plan hoisted: the
+    // first power is exp(log(y) e + iY)
+    bool first_hoisted;
+    // z = 1 + u^(1 - alpha) finite and non-zero, beta finite:
+    // Log z = ln(hypot(a, b)) + i atan2(b, a)
+    bool log_z_direct;
+    // Log(z) * (beta + 0i) finite as well: its exponential takes the
+    // finite path; otherwise pow itself starts afresh from z
+    bool product_finite;
+    double y;       // Im u
+    double x;       // Re of Log(u) * (e + 0i), that is log(y) * e
+    Complex z;      // 1 + u^(1 - alpha)
+    Complex log_z;  // Log z, where direct
 };
 
 // The elements of `plans` at one frequency f, into `out`.  The work goes
@@ -129,52 +135,51 @@ struct BroadenedPlan {
 // afresh from z.
 template <int N>
 void broadened_at(const BroadenedPlan (&plans)[N], double f, Complex (&out)[N]) {
-    const bool f_ok = finite_positive(f);
-    bool fast[N] = {}, simple[N] = {};
-    double y[N] = {}, x[N] = {}, lr[N] = {}, li[N] = {};
-    Complex z[N] = {};
+    const bool f_finite_positive = finite_positive(f);
+    BroadenedStages st[N] = {};
     for (int i = 0; i < N; ++i) {
         const BroadenedPlan &p = plans[i];
         if (p.off) {
             out[i] = {0.0, 0.0};
             continue;
         }
-        if (p.hoisted && f_ok) {
-            y[i] = p.base(f);
-            fast[i] = finite_positive(y[i]);
+        if (p.hoisted && f_finite_positive) {
+            st[i].y = p.base(f);
+            st[i].first_hoisted = finite_positive(st[i].y);
         }
-        if (!fast[i]) out[i] = p.literal(f);
+        if (!st[i].first_hoisted) out[i] = p.literal(f);
     }
     // the first power: Re of Log(u) * (e + 0i) is log(y) * e
     for (int i = 0; i < N; ++i)
-        if (fast[i]) x[i] = std::log(y[i]) * plans[i].e;
+        if (st[i].first_hoisted) st[i].x = std::log(st[i].y) * plans[i].e;
     for (int i = 0; i < N; ++i) {
-        if (!fast[i]) continue;
-        const Complex w = exp_given_angle(x[i], plans[i].cos_y, plans[i].sin_y);
-        z[i] = {1.0 + w.re, w.im};
+        if (!st[i].first_hoisted) continue;
+        const Complex w = exp_given_angle(st[i].x, plans[i].cos_y, plans[i].sin_y);
+        st[i].z = {1.0 + w.re, w.im};
     }
     // the second power: Log(z) = ln(hypot(a, b)) + i atan2(b, a)
     for (int i = 0; i < N; ++i) {
-        const double a = z[i].re, b = z[i].im;
-        simple[i] = fast[i] && plans[i].beta_finite && std::isfinite(a) && std::isfinite(b) &&
-                    !(a == 0.0 && b == 0.0);
-        if (!simple[i]) continue;
-        lr[i] = std::log(std::hypot(a, b));
-        li[i] = std::atan2(b, a);
+        const double a = st[i].z.re, b = st[i].z.im;
+        st[i].log_z_direct = st[i].first_hoisted && plans[i].beta_finite && std::isfinite(a) &&
+                             std::isfinite(b) && !(a == 0.0 && b == 0.0);
+        if (!st[i].log_z_direct) continue;
+        st[i].log_z = {std::log(std::hypot(a, b)), std::atan2(b, a)};
     }
     for (int i = 0; i < N; ++i) {
-        if (!fast[i]) continue;
+        if (!st[i].first_hoisted) continue;
         const double beta = plans[i].beta;
-        if (simple[i]) {
+        if (st[i].log_z_direct) {
             // Log(z) * (beta + 0i), as mul forms it, then its exponential
-            const double px = lr[i] * beta - li[i] * 0.0, py = lr[i] * 0.0 + li[i] * beta;
-            simple[i] = std::isfinite(px) && std::isfinite(py);
-            if (simple[i]) {
+            const double lr = st[i].log_z.re, li = st[i].log_z.im;
+            const double px = lr * beta - li * 0.0, py = lr * 0.0 + li * beta;
+            st[i].product_finite = std::isfinite(px) && std::isfinite(py);
+            if (st[i].product_finite) {
                 const Complex v = exp_given_angle(px, std::cos(py), std::sin(py));
                 out[i] = quotient({plans[i].numerator, 0.0}, v);
             }
         }
-        if (!simple[i]) out[i] = quotient({plans[i].numerator, 0.0}, pow(z[i], {beta, 0.0}));
+        if (!st[i].product_finite)
+            out[i] = quotient({plans[i].numerator, 0.0}, pow(st[i].z, {beta, 0.0}));
     }
 }
 
@@ -186,9 +191,14 @@ struct BulkConductivityPlan {
     double t;  // tan(s pi/2)
 
     static BulkConductivityPlan make(double sigma_dc, double s, double nu_c) {
+        BulkConductivityPlan p{};
+        p.sigma_dc = sigma_dc;
+        p.s = s;
+        p.nu_c = nu_c;
         // universal response switched off: the plain DC conductivity
-        const bool off = s == 0.0 || nu_c == 0.0;
-        return {sigma_dc, s, nu_c, off, off ? 0.0 : std::tan(s * kHalfPi)};
+        p.off = universal_response_off(s, nu_c);
+        if (!p.off) p.t = std::tan(s * kHalfPi);
+        return p;
     }
 
     Complex at(double f) const {
@@ -209,20 +219,23 @@ struct DyrePlan {
     bool inline_ok;  // tau and sigma_dc finite
 
     static DyrePlan make(double tau, double sigma_dc) {
-        return {tau, sigma_dc, tau == 0.0, std::isfinite(tau) && std::isfinite(sigma_dc)};
+        DyrePlan p{};
+        p.tau = tau;
+        p.sigma_dc = sigma_dc;
+        p.off = dyre_off(tau);
+        p.inline_ok = std::isfinite(tau) && std::isfinite(sigma_dc);
+        return p;
     }
 
     Complex at(double omega) const {
         // switched off
         if (off) return {0.0, 0.0};
         if (inline_ok && std::isfinite(omega)) {
-            const Complex u = {(omega * 0.0) * tau, tau * omega};
+            const Complex u = dyre_base(omega, tau);
             if (std::isfinite(u.im)) {
                 const double a = 1.0 + u.re, b = u.im;
                 const Complex l = {std::log(std::hypot(a, b)), std::atan2(b, a)};
-                const Complex q = quotient(u, l);
-                const Complex r = quotient({sigma_dc * (q.re - 1.0), sigma_dc * q.im}, {0.0, 1.0});
-                return {(r.re / omega) / kEpsilon0, (r.im / omega) / kEpsilon0};
+                return dyre_tail(u, l, sigma_dc, omega, quotient);
             }
         }
         return dyre(tau, sigma_dc, omega);

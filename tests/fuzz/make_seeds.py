@@ -3,7 +3,8 @@
 
 The layouts are those the targets read (little-endian, as on the x86-64
 build that fuzzes): fuzz_calculate takes selector u8, index u32, point count
-i32, 25 parameter doubles and the frequencies; fuzz_elements five doubles;
+i32, 25 parameter doubles and the frequencies; fuzz_planned 25 parameter
+doubles and the frequencies;
 fuzz_data_file a flags byte (bit 0 --sigma-si, bit 1 three NUL-ended column
 choices follow) and the file; fuzz_parameter_file the file itself.
 Run it again after changing a layout; findings saved next to the seeds stay.
@@ -52,16 +53,26 @@ CALCULATE = {
     'non-finite-parameters': calculate(1, 1, 3, [INF, NAN, -INF, 0.0, -0.0] * 5, [1, 1e3, 1e6]),
 }
 
-ELEMENTS = {
-    'zeros': [0, 0, 0, 0, 0],
-    'havneg-reference': [5, 100, 1e-5, 0.2, 0.8],
-    'havneg-off': [5, 100, 0, 0.2, 0.8],
-    'drc-reference': [1e5, 1e-10, 100, 0.1, 0.9],
-    'drc-alpha-one': [0, 0, 100, 1, 1],
-    'bulk-reference': [1e-8, 0.6, 1e4, 100, 0],
-    'bulk-negative-ratio': [1e-8, 0.5, 1e4, -100, 0],
-    'dyre-small-omega-tau': [1e-6, 1e-8, 1e-12, 0, 0],
-    'non-finite': [INF, NAN, -INF, -0.0, 5e-324],
+
+
+def planned(params, freq):
+    return struct.pack('<25d', *params) + struct.pack('<%dd' % len(freq), *freq)
+
+
+EXTREMES = [0.0, -0.0, -100, INF, -INF, NAN, -NAN, 5e-324, 1.7976931348623157e308]
+PLANNED = {
+    'defaults': planned(with_(DEFAULTS, p24=1e-6), [0.1, 1e3, 1e9]),
+    'reference-sweep': planned(REFERENCE, SWEEP),
+    'reference-extreme-frequencies': planned(REFERENCE, EXTREMES),
+    'alpha-one': planned(with_(REFERENCE, p2=1, p13=1), [1, 1e3]),
+    'alpha-above-one-beta-zero': planned(with_(REFERENCE, p6=1.5, p7=0, p17=1.5, p18=0), [1, 1e3]),
+    'beta-negative-nan': planned(with_(REFERENCE, p3=-0.5, p14=NAN), [1, 1e3]),
+    'zero-resistance-capacity': planned(with_(REFERENCE, p0=0, p5=0), [1, 1e3]),
+    'huge-capacity-tiny-tau': planned(with_(REFERENCE, p1=1e300, p15=1e-310, p24=1e305), SWEEP),
+    'udr-negative-ratio': planned(with_(REFERENCE, p9=-1e4), [-10, 10]),
+    'udr-tangent-pole': planned(with_(REFERENCE, p10=1), [1, 1e3]),
+    'dyre-small-omega-tau': planned(with_(REFERENCE, p24=1e-12), [1e-3, 1, 1e3]),
+    'non-finite-parameters': planned([INF, NAN, -INF, 0.0, -0.0] * 5, [1, 1e3, 1e6]),
 }
 
 
@@ -117,6 +128,6 @@ def write(target, seeds, encode):
 
 
 write('fuzz_calculate', CALCULATE, lambda b: b)
-write('fuzz_elements', ELEMENTS, lambda v: struct.pack('<5d', *v))
+write('fuzz_planned', PLANNED, lambda b: b)
 write('fuzz_data_file', DATA_FILE, lambda b: b)
 write('fuzz_parameter_file', PARAMETER_FILE, lambda t: t.encode())
