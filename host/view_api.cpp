@@ -81,12 +81,14 @@ std::variant<Request, std::string> parse_request(std::string_view body, const Vi
     const Json json = Json::parse(body.begin(), body.end(), nullptr, false);
     if (json.is_discarded()) return std::string("the request body is not JSON");
     if (!json.is_object()) return std::string("the request body must be a JSON object");
-    for (const auto &[key, value] : json.items())
+    for (const auto &item : json.items()) {
+        const std::string key = item.key();
         if (std::none_of(members.begin(), members.end(), [&](const char *m) { return key == m; })) {
             std::string known;
             for (const char *m : members) known += (known.empty() ? "" : ", ") + std::string(m);
             return "unknown member '" + key + "' (known: " + known + ")";
         }
+    }
     Request request;
     if (const auto it = json.find("spectrum"); it != json.end()) {
         if (!it->is_number_unsigned() || it->get<std::uint64_t>() >= view.spectra.size())
