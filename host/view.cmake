@@ -1,7 +1,7 @@
 # `zavo view`: the request handlers, the access checks and the page's files
 # in a library of their own (tested and fuzzed without a server); the HTTP
 # server (cpp-httplib) and the command in the program.
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 
 # The page and the vendored plotting library, compiled in: the server reads
 # nothing from storage but the data files it is given.

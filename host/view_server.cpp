@@ -125,6 +125,9 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
     server.set_payload_max_length(kMaxBody);
     // an idle keep-alive connection holds a worker, and the stop waits for it
     server.set_keep_alive_timeout(1);
+    // a response's header and body leave at once, not after the client's
+    // delayed acknowledgement (tens of milliseconds on a kept-alive connection)
+    server.set_tcp_nodelay(true);
     server.set_default_headers(kHeaders);
     // the library's default adds SO_REUSEPORT, which would let a second
     // process bind the same port and take a share of the connections
