@@ -23,3 +23,20 @@ foreach(exe consumer_cmake consumer_pkgconfig)
   run(${SCRATCH}/build/${exe})
 endforeach()
 message(STATUS "installed package found by find_package and pkg-config")
+
+# With the host: the installed program finds the installed plug-in by
+# itself, and its man page and bash completion are there.
+if(EXISTS ${prefix}/bin/zavo)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=ZAVO_PLUGIN --unset=LD_LIBRARY_PATH
+                          ${prefix}/bin/zavo list
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^package zavo\n")
+    message(FATAL_ERROR "installed zavo list failed (${rc}): ${out}${err}")
+  endif()
+  foreach(file share/man/man1/zavo.1.gz share/bash-completion/completions/zavo)
+    if(NOT EXISTS ${prefix}/${file})
+      message(FATAL_ERROR "not installed: ${file}")
+    endif()
+  endforeach()
+  message(STATUS "installed zavo finds its plug-in; man page and completion installed")
+endif()

@@ -32,7 +32,7 @@ int run_eval(const EvalOptions &options, const CommonOptions &common) {
     const std::vector<double> frequency = log_spaced(parse_frequency_range(options.freq).value());
     const Plugin plugin(plugin_path(options.plugin, common));
     const FunctionInfo function = plugin.find(options.function);
-    const ParameterSetup setup = load_parameters(options.params, function);
+    const ParameterSetup setup = load_parameters(options.params, function, plugin);
     const std::vector<double> model = evaluate(plugin, function, frequency, values_of(setup));
     auto produce = [&](std::ostream &out) { write_model_csv(out, frequency, model, columns); };
     if (options.out.empty()) {

@@ -62,7 +62,7 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
 
     const Plugin plugin(plugin_path(options.plugin, common));
     const FunctionInfo function = plugin.find(options.function);
-    const ParameterSetup setup = load_parameters(options.params, function);
+    const ParameterSetup setup = load_parameters(options.params, function, plugin);
 
     // every input is read and checked before the first fit
     std::vector<Spectrum> spectra;

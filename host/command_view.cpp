@@ -42,7 +42,7 @@ int run_view(const ViewCommandOptions &options, const CommonOptions &common) {
     const Plugin plugin(plugin_path(options.plugin, common));
     ViewSetup setup;
     setup.function = plugin.find(options.function);
-    setup.start = load_parameters(options.params, setup.function);
+    setup.start = load_parameters(options.params, setup.function, plugin);
     setup.fit.weighting = *parse_weighting(options.weight);
     setup.fit.max_iterations = options.max_iterations;
     for (const std::string &path : options.data) setup.spectra.push_back(load_spectrum(path, data_options));

@@ -61,6 +61,19 @@ ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev p
 # client in pytest, its page in headless Chromium driven by Selenium.
 ZAVO_VIEW_TEST_PACKAGES=(python3-pytest chromium chromium-driver python3-selenium)
 
+# The amd64 package: help2man writes the man page at build time,
+# dpkg-shlibdeps (dpkg-dev) and file compute its dependencies, lintian
+# checks it.
+ZAVO_PACKAGE_PACKAGES=(help2man dpkg-dev file lintian)
+
+# The Python module (python/): built against Debian's Python 3.11 and
+# pybind11, tested with pytest; NumPy, Dask's distributed, lmfit and
+# matplotlib for the module's conveniences, its tests and its example; venv,
+# pip, setuptools and wheel for `pip install ./python`.
+ZAVO_PYTHON_PACKAGES=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+                      python3-distributed python3-lmfit python3-matplotlib
+                      python3-venv python3-pip python3-setuptools python3-wheel)
+
 # The 32-bit targets: gcc -m32, the mingw-w64 cross compiler, GoogleTest's
 # sources to build for both, and wine to run the Windows tests (wine32 needs
 # the i386 architecture, see need_architecture).
@@ -134,4 +147,45 @@ check_package_contents() {
         fi
     done
     echo "$package holds $*"
+}
+
+# The lintian tags the amd64 package keeps, each explained in README.md
+# ("Installing"); any other warning or error fails the check.
+ZAVO_LINTIAN_EXPLAINED=(library-not-linked-against-libc malformed-contact no-changelog no-copyright-file
+                        link-to-shared-library-in-wrong-package maintscript-calls-ldconfig
+                        package-name-doesnt-match-sonames)
+
+# check_installed_package DEB: lintian finds nothing unexplained, and the
+# package extracted into a temporary root fits the example with the program
+# and plug-in from there, neither named on the command line.
+check_installed_package() {
+    local deb=$1 root status=0
+    local IFS=,
+    lintian --fail-on error,warning --suppress-tags "${ZAVO_LINTIAN_EXPLAINED[*]}" "$deb"
+    unset IFS
+    root=$(mktemp -d)
+    dpkg-deb -x "$deb" "$root"
+    env -u ZAVO_PLUGIN -u LD_LIBRARY_PATH "$root/usr/bin/zavo" fit 0 examples/n87-ferrite/n87_25C.csv \
+        --params examples/n87-ferrite/params.json --out "$root/result.json" >/dev/null || status=$?
+    if [ "$status" -eq 0 ] && grep -q '"converged": true' "$root/result.json"; then
+        echo "$deb: extracted into $root, zavo fit converged on the example"
+    else
+        echo "$deb: zavo fit from the extracted package failed (status $status)" >&2
+        status=1
+    fi
+    rm -rf "$root"
+    return "$status"
+}
+
+# check_pip_install: `pip install ./python` into a fresh venv over Debian's
+# /usr/bin/python3 and its packages (--system-site-packages: no index is
+# reached), then the module's tests against the installed module, which
+# loads the plug-in installed beside it.
+check_pip_install() {
+    local venv=build/pip-venv
+    rm -rf "$venv"
+    /usr/bin/python3 -m venv --system-site-packages "$venv"
+    PIP_NO_INDEX=1 "$venv/bin/pip" install --quiet ./python
+    (cd "$venv" && env -u PYTHONPATH ZAVO_PROGRAM="$PWD/../default/host/zavo" \
+        ZAVO_SOURCE_DIR="$PWD/../.." MPLBACKEND=Agg bin/python -m pytest -q -p no:cacheprovider ../../python/tests)
 }

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"unknown_function", {}, {"fit", "Debye", "good.csv", "--params", "start.json"}, 1,
                  {"unknown function 'Debye'", "DRC-DRC-(3HN|1UDR)"}},
         BadInput{"unknown_parameter", {{"p.json", "{\"R1\": 1e5,\n \"Rx\": 2}"}},
-                 {"fit", "0", "good.csv", "--params", "p.json"}, 1, {"p.json:2:2: parameter 'Rx': unknown", "alphadrc1"}},
+                 {"fit", "0", "good.csv", "--params", "p.json"}, 1, {"p.json:2:2: parameter 'Rx': unknown", "did you mean R1 or R2?"}},
         BadInput{"start_outside_bounds", {{"p.json", "{\"τHN1\": {\"value\": 1e-6, \"min\": 1e-5}}"}},
                  {"fit", "0", "good.csv", "--params", "p.json"}, 1,
                  {"p.json:1:2: parameter 'τHN1': start value 1e-06 is outside its bounds"}},
