@@ -12,6 +12,7 @@
 #include "frequency_range.h"
 #include "parameter_file.h"
 #include "result_json.h"
+#include "vacuum_permittivity.h"
 #include "weighting.h"
 
 namespace zavo_host {
@@ -161,6 +162,8 @@ ApiReply ViewApi::session() const {
                    {"description", f.description},
                    {"parameters", parameters}}},
                  {"weighting", weighting_name(setup_.fit.weighting)},
+                 // the plug-in's, F/cm, for the page's views in S/cm
+                 {"epsilon0", kEpsilon0},
                  {"max_iterations", setup_.fit.max_iterations},
                  {"auto", false},
                  {"spectra", spectra},

@@ -5,8 +5,6 @@
 
 (() => {
   const token = new URLSearchParams(location.search).get("token") || "";
-  // the plug-in's vacuum permittivity in F/cm: conductivities in S/cm
-  const EPS0 = 8.854187817e-14;
   const TWO_PI = 2 * Math.PI;
   const CURVE_POINTS = 300;  // the model line, log-spaced over the data's range
   const SLIDER_STEPS = 1000;
@@ -215,11 +213,13 @@
 
   // ---- the views ----
 
-  // Each view turns (f, eps', eps'') into the quantities of its panels.
+  // Each view turns (f, eps', eps'') into the quantities of its panels; the
+  // conductivities in S/cm, with the host's vacuum permittivity in F/cm.
+  const eps0 = () => state.session.epsilon0;
   const VIEWS = {
     eps: { panels: [["ε′", (f, e1) => e1], ["ε″", (f, e1, e2) => e2]], log: true },
     sigma: {
-      panels: [["σ′ (S/cm)", (f, e1, e2) => TWO_PI * f * EPS0 * e2], ["σ″ (S/cm)", (f, e1) => TWO_PI * f * EPS0 * e1]],
+      panels: [["σ′ (S/cm)", (f, e1, e2) => TWO_PI * f * eps0() * e2], ["σ″ (S/cm)", (f, e1) => TWO_PI * f * eps0() * e1]],
       log: true,
     },
     modulus: {

@@ -129,6 +129,10 @@ def test_moving_a_slider_redraws_the_model(browser, server):
     wait(browser, lambda d: api(server, "/api/session")[1]["current"]["R1"]["value"] == row_value(d, "R1"))
     time.sleep(0.3)
     assert plot_pixels(browser, "plot-b") != before
+    # a reloaded page goes on from these values
+    moved = row_value(browser, "R1")
+    open_page(browser, server)
+    assert row_value(browser, "R1") == moved
     assert console_errors(browser) == []
 
 
