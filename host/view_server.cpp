@@ -152,7 +152,14 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
         const bool allowed = request.get_header_value_count("Host") == 1 &&
                              host_allowed(request.get_header_value("Host"), port) &&
                              presents_token(request, token, cookie);
-        if (allowed) return httplib::Server::HandlerResponse::Unhandled;
+        if (allowed) {
+            // answers go uncompressed: the loopback gains nothing by it, and
+            // the library's brotli costs 30 to 70 ms an answer, most of a
+            // slider step.  The library hands its own, non-const request
+            // object to this handler, so its headers may be changed here.
+            const_cast<httplib::Request &>(request).headers.erase("Accept-Encoding");
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
         send(response, {403, R"({"error":"forbidden: this server answers its own page only"})"});
         return httplib::Server::HandlerResponse::Handled;
     });

@@ -362,11 +362,14 @@
     try {
       while (state.stale) {
         state.stale = false;
+        const started = performance.now();
         const r = await call("POST", "/api/evaluate",
           { spectrum: state.spectrum, parameters: parameterFile(), points: CURVE_POINTS });
         if (r.status === 200) {
           state.model = r.json;
           draw();
+          // request, answer and redraw, for bench/view_page.py
+          document.body.dataset.roundTripMs = String(performance.now() - started);
           if ($("status").className === "error") setStatus("");
         } else {
           setStatus(r.json.error || "evaluation failed (" + r.status + ")", true);

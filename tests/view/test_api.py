@@ -131,6 +131,14 @@ def test_the_page_files_come_from_the_program(server, path, media):
     assert status == 200 and headers["Content-Type"].startswith(media) and len(body) > 100
 
 
+@pytest.mark.parametrize("path,body", [("/app.js", None), ("/api/session", None), ("/api/evaluate", {})])
+def test_answers_go_uncompressed_whatever_the_client_accepts(server, path, body):
+    status, headers, data = request(server, "POST" if body is not None else "GET", path, body,
+                                    headers={"Accept-Encoding": "br, gzip, deflate"})
+    assert status == 200 and "Content-Encoding" not in headers
+    assert int(headers["Content-Length"]) == len(data)
+
+
 @pytest.mark.parametrize("path", ["/n87_25C.csv", "/params.json", "/index.html/../params.json",
                                   "/%2e%2e/%2e%2e/etc/passwd", "/web/app.js", "/api/nothing"])
 def test_nothing_else_is_served(server, path):
