@@ -20,6 +20,7 @@ def c_table(path, name):
     """The numbers of the C array `name` defined in the file at `path`."""
     text = pathlib.Path(path).read_text()
     body = re.search(name + r"\[\d+\]\s*=\s*\{([^}]*)\}", text).group(1)
+    body = re.sub(r"/\*.*?\*/", "", body, flags=re.S)  # comments
     return [float(x) for x in body.split(",") if x.strip()]
 
 

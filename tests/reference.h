@@ -16,8 +16,13 @@
  * conductivity with universal response, three relaxations and (function 1)
  * Dyre's term. */
 ZAVO_TEST_TABLE double kReferenceParameters[25] = {
-    1e5, 1e-10, 0.1, 0.9, 1000, 1e-8, 0.2, 1,   1e-8, 1e4, 0.6, 3,   5,
-    0.2, 0.8,   1e-5, 2,  0,    1,    0.01, 1,  0.5,  0.5, 1,   1e-6};
+    1e5,  1e-10, 0.1, 0.9,  /* first DRC: R1, C1, alpha, beta */
+    1000, 1e-8,  0.2, 1,    /* second DRC */
+    1e-8, 1e4,   0.6, 3,    /* sigma_dc, nu_c, s, eps_inf */
+    5,    0.2,   0.8, 1e-5, /* first relaxation: delta eps, alpha, beta, tau */
+    2,    0,     1,   0.01, /* second relaxation */
+    1,    0.5,   0.5, 1,    /* third relaxation */
+    1e-6};                  /* tau_D */
 
 /* eps' and eps'' of function `index` at frequency `f` for kReferenceParameters */
 typedef struct ReferencePoint {
@@ -61,14 +66,21 @@ typedef struct WrittenMember {
     size_t offset, size;
 } WrittenMember;
 
-#define ZAVO_MEMBER(m) {offsetof(FitFunctionInfo, m), sizeof(((FitFunctionInfo *)0)->m)}
+#define ZAVO_MEMBER(m) offsetof(FitFunctionInfo, m), sizeof(((FitFunctionInfo *)0)->m)
 ZAVO_TEST_TABLE WrittenMember kWrittenMembers[12] = {
-    ZAVO_MEMBER(name),          ZAVO_MEMBER(display_name),
-    ZAVO_MEMBER(description),   ZAVO_MEMBER(category),
-    ZAVO_MEMBER(x_dimension),   ZAVO_MEMBER(y_dimension),
-    ZAVO_MEMBER(parameter_count), ZAVO_MEMBER(parameter_names),
-    ZAVO_MEMBER(parameter_descriptions), ZAVO_MEMBER(parameter_flags),
-    ZAVO_MEMBER(parameter_defaults), ZAVO_MEMBER(version)};
+    {ZAVO_MEMBER(name)},
+    {ZAVO_MEMBER(display_name)},
+    {ZAVO_MEMBER(description)},
+    {ZAVO_MEMBER(category)},
+    {ZAVO_MEMBER(x_dimension)},
+    {ZAVO_MEMBER(y_dimension)},
+    {ZAVO_MEMBER(parameter_count)},
+    {ZAVO_MEMBER(parameter_names)},
+    {ZAVO_MEMBER(parameter_descriptions)},
+    {ZAVO_MEMBER(parameter_flags)},
+    {ZAVO_MEMBER(parameter_defaults)},
+    {ZAVO_MEMBER(version)},
+};
 #undef ZAVO_MEMBER
 
 /* whether byte `offset` of a FitFunctionInfo lies in a written member */

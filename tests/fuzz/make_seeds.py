@@ -23,6 +23,7 @@ def c_table(header, name):
     """The numbers of the C array `name` defined in tests/<header>."""
     with open(os.path.join(HERE, '..', header)) as f:
         body = re.search(name + r'\[\d+\]\s*=\s*\{([^}]*)\}', f.read()).group(1)
+    body = re.sub(r'/\*.*?\*/', '', body, flags=re.S)  # comments
     return [float(x) for x in body.split(',') if x.strip()]
 
 
