@@ -418,8 +418,11 @@
     for (const row of state.rows) {
       const p = entry.parameters[row.name];
       if (!p || !p.vary) continue;
-      let text = format(p.value, 6) + " ± " + (p.stderr === null ? "unknown" : format(p.stderr, 2));
-      if (p.stderr !== null && p.value) text += " (" + format(100 * Math.abs(p.stderr / p.value), 2) + " %)";
+      const known = typeof p.stderr === "number";
+      let text = format(p.value, 6) + " ± " + (known ? format(p.stderr, 2) : "unknown");
+      if (known && typeof p.value === "number" && p.value) text += " (" + format(100 * Math.abs(p.stderr / p.value), 2) + " %)";
+      // how the parameter ended, where the host says and it is not plainly free
+      if (p.status && p.status !== "free") text += " [" + p.status + (p.reason ? ": " + p.reason : "") + "]";
       row.fitted.textContent = text;
       line(report, row.name + "  " + text);
     }
@@ -427,7 +430,7 @@
     const names = Object.keys(entry.correlation || {});
     names.forEach((a, i) => names.slice(i + 1).forEach((b) => {
       const r = entry.correlation[a][b];
-      if (r !== null && Math.abs(r) > 0.9) strong.push(a + "–" + b + " " + format(r, 3));
+      if (typeof r === "number" && Math.abs(r) > 0.9) strong.push(a + "–" + b + " " + format(r, 3));
     }));
     if (strong.length) {
       line(report, "");
@@ -439,7 +442,8 @@
   function takeEntry(entry, flags) {
     for (const row of state.rows) {
       const p = entry.parameters[row.name];
-      if (!p || p.value === null) continue;
+      // a value the fit could not give a number for stays as it was
+      if (!p || typeof p.value !== "number") continue;
       if (flags) row.vary.checked = !!p.vary;
       if (p.vary || flags) setValue(row, p.value);
     }
