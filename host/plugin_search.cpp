@@ -72,8 +72,7 @@ std::string default_plugin_path() {
 
 std::string plugin_search_description() {
     return "$ZAVO_PLUGIN, else " ZAVO_PLUGIN_INSTALLED ", else " ZAVO_PLUGIN_BESIDE
-           " beside the program, else " ZAVO_PLUGIN_SONAME
-           " by the loader's search";
+           " beside the program, else " ZAVO_PLUGIN_SONAME " by the loader's search";
 }
 
 }  // namespace zavo_host

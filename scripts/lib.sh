@@ -177,15 +177,20 @@ check_installed_package() {
     return "$status"
 }
 
-# check_pip_install: `pip install ./python` into a fresh venv over Debian's
-# /usr/bin/python3 and its packages (--system-site-packages: no index is
-# reached), then the module's tests against the installed module, which
-# loads the plug-in installed beside it.
-check_pip_install() {
-    local venv=build/pip-venv
-    rm -rf "$venv"
-    /usr/bin/python3 -m venv --system-site-packages "$venv"
-    PIP_NO_INDEX=1 "$venv/bin/pip" install --quiet ./python
-    (cd "$venv" && env -u PYTHONPATH ZAVO_PROGRAM="$PWD/../default/host/zavo" \
-        ZAVO_SOURCE_DIR="$PWD/../.." MPLBACKEND=Agg bin/python -m pytest -q -p no:cacheprovider ../../python/tests)
+# pip_install_module VENV: `pip install ./python` into a fresh venv over
+# Debian's /usr/bin/python3 and its packages (--system-site-packages; no
+# index is reached).  Independent of the presets: pip builds in a CMake tree
+# of its own.
+pip_install_module() {
+    rm -rf "$1"
+    /usr/bin/python3 -m venv --system-site-packages "$1"
+    PIP_NO_INDEX=1 "$1/bin/pip" install --quiet ./python
+}
+
+# test_installed_module VENV: the module's tests against the module that
+# pip installed in VENV (which loads the plug-in installed beside it),
+# compared with build/default's zavo.
+test_installed_module() {
+    (cd "$1" && env -u PYTHONPATH ZAVO_PROGRAM="$OLDPWD/build/default/host/zavo" ZAVO_SOURCE_DIR="$OLDPWD" \
+        MPLBACKEND=Agg bin/python -m pytest -q -p no:cacheprovider "$OLDPWD/python/tests")
 }

@@ -120,19 +120,22 @@ static void dump_elements(void) {
  * reference sample, and variations of it that switch elements off or make
  * them degenerate. */
 static void dump_functions(void) {
-    /* position, value: applied to the sample one at a time */
+    /* position, value: applied to the sample one at a time, a row of them
+     * per line */
+    /* clang-format off */
     static const struct {
         int position;
         double value;
     } kVariations[] = {
-        {-1, 0},                            /* the sample itself */
-        {2, 1},      {2, 1.5},  {3, 0},     /* first DRC degenerate: alpha 1, alpha > 1, beta 0 */
-        {1, 0},      {0, 0},                /* first DRC without capacity, without resistance */
-        {9, 0},      {10, 1},   {9, -1e4},  /* universal response off, s = 1, negative ratio */
+        {-1, 0},                                /* the sample itself */
+        {2, 1},      {2, 1.5},       {3, 0},    /* first DRC degenerate: alpha 1, alpha > 1, beta 0 */
+        {1, 0},      {0, 0},                    /* first DRC without capacity, without resistance */
+        {9, 0},      {10, 1},        {9, -1e4}, /* universal response off, s = 1, negative ratio */
         {15, 0},     {15, INFINITY}, {13, 1},   /* first relaxation off, infinitely slow, alpha 1 */
-        {24, 1e-12}, {24, 1},   {8, 0},     /* Dyre term tiny and slow, no DC conductivity */
+        {24, 1e-12}, {24, 1},        {8, 0},    /* Dyre term tiny and slow, no DC conductivity */
         {8, INFINITY},
     };
+    /* clang-format on */
     static const double kFrequencies[] = {0,   -100, 1e-300, 1e-3, 0.1, 1,     100,
                                           1e5, 1e9,  1e15,   1e300, INFINITY, -INFINITY, NAN};
     double params[25], y[2 * COUNT(kFrequencies)];

@@ -70,8 +70,8 @@ typedef struct Expected {
 
 ZAVO_TEST_TABLE Expected kFunctions[2] = {
     {"DRC-DRC-(3HN|1UDR)",
-     "Series of two DRC and one sample. Sample is a parallel circuit of 1 UDR, 3 Hav-Neg and "
-     EPS INF ".",
+     "Series of two DRC and one sample. Sample is a parallel circuit of 1 UDR, 3 Hav-Neg "
+     "and " EPS INF ".",
      "2.0", 24},
     {"DRC-DRC-(3HN|1UDR|Dyre)",
      "Series of two DRC and one sample. Sample is a parallel circuit of 1 UDR, 3 Hav-Neg, " EPS INF

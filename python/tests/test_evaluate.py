@@ -139,6 +139,8 @@ def test_elements_are_the_exports_vectorised(plugin):
         for k in range(f.size):
             z = fn(*[float(a[k]) if np.ndim(a) else float(a) for a in args])
             assert same_bits([got[k].real, got[k].imag], [z.re, z.im]), (name, k)
+    # the module's own are the default plug-in's
+    assert same_bits(zavo.rho_drc(*cases["rho_drc"]).view(float), elements["rho_drc"](*cases["rho_drc"]).view(float))
     # broadcasting: a grid of relaxation times against frequencies
     grid = elements["eps_havneg"](1.0, f[1:5][None, :], np.array([1e-6, 1e-3, 1.0])[:, None], 0.0, 1.0)
     assert grid.shape == (3, 4)

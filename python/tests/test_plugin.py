@@ -19,6 +19,10 @@ def test_lists_what_zavo_list_lists(plugin, program):
     assert [f"{f.index}  {f.name}" for f in plugin.functions] == out[1:]
 
 
+def test_version_is_the_program_s(program):
+    assert run(program, "--version").stdout.strip() == f"zavo {zavo.__version__}"
+
+
 def test_function_by_index_or_name(plugin):
     for f in plugin.functions:
         for key in (f.index, str(f.index), f.name):

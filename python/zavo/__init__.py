@@ -10,11 +10,12 @@ fit the result entry of ``zavo fit``::
     e1, e2 = f.evaluate(freq, {"R1": 1e5})  # the others at their defaults
     r = zavo.fit(f, freq, e1, e2, {"R1": 2e5, "C1": 1e-10})
     rs = zavo.fit_many(f, spectra, params, executor=pool)
+    z = zavo.eps_havneg(5.0, freq, 1e-3, 0.2, 0.8)   # the model elements, vectorised
 """
 
 import json
 
-from ._zavo import Error, Function, Plugin, default_plugin_path, read_spectrum
+from ._zavo import Error, Function, Plugin, __version__, default_plugin_path, read_spectrum
 from ._many import fit_many
 from ._lmfit import lmfit_model
 
@@ -24,10 +25,14 @@ __all__ = [
     "Plugin",
     "default_plugin_path",
     "elements",
+    "eps_dyre",
+    "eps_havneg",
     "fit",
     "fit_many",
     "lmfit_model",
     "read_spectrum",
+    "rho_drc",
+    "sigma_bulk",
 ]
 
 _ELEMENTS = {
@@ -50,6 +55,19 @@ def elements(plugin=None):
         fn = plugin._element(name)
         out[name] = _documented(fn, name, doc)
     return out
+
+
+_default_elements = None
+
+
+def __getattr__(name):
+    # zavo.eps_havneg and the others: the default plug-in's, loaded on first use
+    global _default_elements
+    if name in _ELEMENTS:
+        if _default_elements is None:
+            _default_elements = elements()
+        return _default_elements[name]
+    raise AttributeError(f"module 'zavo' has no attribute '{name}'")
 
 
 def _documented(fn, name, doc):

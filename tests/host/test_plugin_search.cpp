@@ -28,7 +28,7 @@ enum class Found { nothing, plugin, impostor };
 struct SearchCase {
     const char *name;
     Layout layout;
-    bool env_impostor;  // ZAVO_PLUGIN names a library that is not a plug-in
+    bool env_impostor;   // ZAVO_PLUGIN names a library that is not a plug-in
     bool option_plugin;  // --plugin names the built plug-in
     Found loader;        // what LD_LIBRARY_PATH offers under the soname
     int status;
@@ -63,7 +63,8 @@ TEST_P(PluginSearch, LoadsTheFirstFound) {
     if (c.loader != Found::nothing) {
         const fs::path soname = fs::path(ZAVO_PLUGIN_PATH).filename();
         fs::create_directories(dir_ / "loader");
-        fs::copy_file(c.loader == Found::plugin ? ZAVO_PLUGIN_PATH : NOT_A_PLUGIN, dir_ / "loader" / soname);
+        fs::copy_file(c.loader == Found::plugin ? ZAVO_PLUGIN_PATH : NOT_A_PLUGIN,
+                      dir_ / "loader" / soname);
         args.push_back("LD_LIBRARY_PATH=" + (dir_ / "loader").string());
     }
     args.push_back((bin / "zavo").string());
@@ -71,25 +72,26 @@ TEST_P(PluginSearch, LoadsTheFirstFound) {
     if (c.option_plugin) args.insert(args.end(), {"--plugin", ZAVO_PLUGIN_PATH});
     const Outcome r = zavo_test::run_program("env", dir_, args);
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.expected), std::string::npos) << r.out << r.err;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.expected), std::string::npos)
+        << r.out << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Order, PluginSearch,
-    testing::Values(
-        SearchCase{"installed_tree", Layout::installed, false, false, Found::nothing, 0, "package zavo"},
-        SearchCase{"environment_before_installed", Layout::installed, true, false, Found::nothing, 1,
-                   "not a fit-function plug-in"},
-        SearchCase{"option_before_environment", Layout::installed, true, true, Found::nothing, 0,
-                   "package zavo"},
-        SearchCase{"installed_before_loader_path", Layout::installed, false, false, Found::impostor, 0,
-                   "package zavo"},
-        SearchCase{"loader_path_by_soname", Layout::program_only, false, false, Found::plugin, 0,
-                   "package zavo"},
-        SearchCase{"loader_path_impostor", Layout::program_only, false, false, Found::impostor, 1,
-                   "not a fit-function plug-in"},
-        SearchCase{"nothing_found", Layout::program_only, false, false, Found::nothing, 1,
-                   "no plug-in found"}),
+    testing::Values(SearchCase{"installed_tree", Layout::installed, false, false, Found::nothing, 0,
+                               "package zavo"},
+                    SearchCase{"environment_before_installed", Layout::installed, true, false,
+                               Found::nothing, 1, "not a fit-function plug-in"},
+                    SearchCase{"option_before_environment", Layout::installed, true, true,
+                               Found::nothing, 0, "package zavo"},
+                    SearchCase{"installed_before_loader_path", Layout::installed, false, false,
+                               Found::impostor, 0, "package zavo"},
+                    SearchCase{"loader_path_by_soname", Layout::program_only, false, false,
+                               Found::plugin, 0, "package zavo"},
+                    SearchCase{"loader_path_impostor", Layout::program_only, false, false,
+                               Found::impostor, 1, "not a fit-function plug-in"},
+                    SearchCase{"nothing_found", Layout::program_only, false, false, Found::nothing,
+                               1, "no plug-in found"}),
     [](const testing::TestParamInfo<SearchCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
