@@ -47,8 +47,8 @@ class ViewProcess {
         run({ZAVO_PROGRAM, "eval", "0", "--params", (dir_ / "p.json").string(), "--freq",
              "1e-2:1e7:" + std::to_string(kPoints), "--out", (dir_ / "data.csv").string()},
             false);
-        run({ZAVO_PROGRAM, "view", "0", (dir_ / "data.csv").string(), "--params", (dir_ / "p.json").string(),
-             "--no-browser"},
+        run({ZAVO_PROGRAM, "view", "0", (dir_ / "data.csv").string(), "--params",
+             (dir_ / "p.json").string(), "--no-browser"},
             true);
     }
     ~ViewProcess() {
@@ -88,7 +88,8 @@ class ViewProcess {
             std::fclose(stream);
             int status = 0;
             waitpid(pid, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[1] + " failed");
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                throw std::runtime_error(argv[1] + " failed");
             return;
         }
         pid_ = pid;
@@ -116,7 +117,8 @@ void BM_Evaluate(benchmark::State &state) {
         state.SkipWithError("no session");
         return;
     }
-    Json body = {{"spectrum", 0}, {"parameters", Json::parse(session->body)["current"]}, {"points", curve}};
+    Json body = {
+        {"spectrum", 0}, {"parameters", Json::parse(session->body)["current"]}, {"points", curve}};
     double tau = 1e-6;
     std::size_t bytes = 0;
     for (auto _ : state) {

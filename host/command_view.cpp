@@ -30,10 +30,11 @@ struct ViewCommandOptions {
 int run_view(const ViewCommandOptions &options, const CommonOptions &common) {
     // CLI11 would take a lone data file for FUNCTION and then ask for DATA
     if (options.data.empty())
-        throw UsageError(options.function.empty() ? "FUNCTION is required"
-                                                  : "FUNCTION and DATA are required: FUNCTION is a function's index "
-                                                    "or name (see zavo list), DATA one or more data files; '" +
-                                                        options.function + "' was taken for FUNCTION");
+        throw UsageError(options.function.empty()
+                             ? "FUNCTION is required"
+                             : "FUNCTION and DATA are required: FUNCTION is a function's index "
+                               "or name (see zavo list), DATA one or more data files; '" +
+                                   options.function + "' was taken for FUNCTION");
     DataOptions data_options;
     data_options.sigma_si = options.sigma_si;
     if (!options.columns.empty())
@@ -45,7 +46,8 @@ int run_view(const ViewCommandOptions &options, const CommonOptions &common) {
     setup.start = load_parameters(options.params, setup.function, plugin);
     setup.fit.weighting = *parse_weighting(options.weight);
     setup.fit.max_iterations = options.max_iterations;
-    for (const std::string &path : options.data) setup.spectra.push_back(load_spectrum(path, data_options));
+    for (const std::string &path : options.data)
+        setup.spectra.push_back(load_spectrum(path, data_options));
 
     ViewApi api(plugin, std::move(setup));
     ViewServerOptions server;
@@ -59,17 +61,21 @@ int run_view(const ViewCommandOptions &options, const CommonOptions &common) {
 Command add_view_command(CLI::App &app, const CommonOptions &common) {
     auto options = std::make_shared<ViewCommandOptions>();
     CLI::App *view = app.add_subcommand(
-        "view", "Set start values by hand in the browser, watching the model follow the data, and fit");
+        "view",
+        "Set start values by hand in the browser, watching the model follow the data, and fit");
     add_plugin_option(view, options->plugin);
     view->add_option("FUNCTION", options->function, "index or name")->required();
     // required, but checked in run_view for a clearer message
-    view->add_option("DATA", options->data, "data files (CSV or TSV: frequency in Hz, eps', eps'')");
-    view->add_option("--params", options->params,
-                     "parameter file (JSON): start values, vary, bounds; default: the descriptor's defaults");
+    view->add_option("DATA", options->data,
+                     "data files (CSV or TSV: frequency in Hz, eps', eps'')");
+    view->add_option(
+        "--params", options->params,
+        "parameter file (JSON): start values, vary, bounds; default: the descriptor's defaults");
     view->add_option("--port", options->port, "port on 127.0.0.1; 0 picks a free one")
         ->capture_default_str()
         ->check(CLI::Range(0, 65535).description("0 to 65535"));
-    view->add_flag("--no-browser", options->no_browser, "print the URL only; do not open a browser");
+    view->add_flag("--no-browser", options->no_browser,
+                   "print the URL only; do not open a browser");
     view->add_option("--weight", options->weight, "residuals of the fit")
         ->capture_default_str()
         ->check(CLI::IsMember(weighting_names()));

@@ -36,7 +36,8 @@ std::string random_token() {
         const ssize_t got = getrandom(bytes + have, sizeof bytes - have, 0);
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw HostError(std::string("no random bytes for the session token: ") + std::strerror(errno));
+            throw HostError(std::string("no random bytes for the session token: ") +
+                            std::strerror(errno));
         }
         have += static_cast<std::size_t>(got);
     }
@@ -51,7 +52,8 @@ std::string random_token() {
 
 bool host_allowed(std::string_view host, int port) {
     const std::string suffix = ":" + std::to_string(port);
-    if (host.size() <= suffix.size() || host.substr(host.size() - suffix.size()) != suffix) return false;
+    if (host.size() <= suffix.size() || host.substr(host.size() - suffix.size()) != suffix)
+        return false;
     const std::string_view name = host.substr(0, host.size() - suffix.size());
     return name == "127.0.0.1" || equal_ignoring_case(name, "localhost");
 }

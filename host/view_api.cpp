@@ -56,14 +56,10 @@ std::string base_name(const std::string &path) {
 // cannot compare them (a log of a value that is not positive).
 double weighted_residual(Weighting weighting, double m, double d, double dr, double di) {
     switch (weighting) {
-        case Weighting::log:
-            return m > 0 && d > 0 ? std::log10(m) - std::log10(d) : std::nan("");
-        case Weighting::proportional:
-            return (m - d) / std::fabs(d);
-        case Weighting::unit:
-            return m - d;
-        case Weighting::modulus:
-            return (m - d) / std::hypot(dr, di);
+        case Weighting::log: return m > 0 && d > 0 ? std::log10(m) - std::log10(d) : std::nan("");
+        case Weighting::proportional: return (m - d) / std::fabs(d);
+        case Weighting::unit: return m - d;
+        case Weighting::modulus: return (m - d) / std::hypot(dr, di);
     }
     return std::nan("");
 }
@@ -93,17 +89,20 @@ std::variant<Request, std::string> parse_request(std::string_view body, const Vi
     Request request;
     if (const auto it = json.find("spectrum"); it != json.end()) {
         if (!it->is_number_unsigned() || it->get<std::uint64_t>() >= view.spectra.size())
-            return "\"spectrum\" must be an index from 0 to " + std::to_string(view.spectra.size() - 1);
+            return "\"spectrum\" must be an index from 0 to " +
+                   std::to_string(view.spectra.size() - 1);
         request.spectrum = static_cast<std::size_t>(it->get<std::uint64_t>());
     }
     if (const auto it = json.find("points"); it != json.end()) {
         if (!it->is_number_unsigned() || it->get<std::uint64_t>() > ViewApi::kMaxCurvePoints)
-            return "\"points\" must be an integer from 0 to " + std::to_string(ViewApi::kMaxCurvePoints);
+            return "\"points\" must be an integer from 0 to " +
+                   std::to_string(ViewApi::kMaxCurvePoints);
         request.points = static_cast<std::size_t>(it->get<std::uint64_t>());
     }
     ParameterFile file;
     if (const auto it = json.find("parameters"); it != json.end()) {
-        if (!it->is_object()) return std::string("\"parameters\" must be an object, as in a parameter file");
+        if (!it->is_object())
+            return std::string("\"parameters\" must be an object, as in a parameter file");
         // the object is read as the parameter file it stands for, by the
         // file's own reader; its positions refer to this text, so they are
         // left out of the message
@@ -119,7 +118,8 @@ std::variant<Request, std::string> parse_request(std::string_view body, const Vi
 
 Json column(const std::vector<double> &interleaved, std::size_t part) {
     Json out = Json::array();
-    for (std::size_t k = part; k < interleaved.size(); k += 2) out.push_back(number_or_null(interleaved[k]));
+    for (std::size_t k = part; k < interleaved.size(); k += 2)
+        out.push_back(number_or_null(interleaved[k]));
     return out;
 }
 
@@ -179,28 +179,29 @@ ApiReply ViewApi::evaluate(std::string_view body) {
     const Spectrum &s = setup_.spectra[request.spectrum];
     const std::vector<double> values = values_of(request.setup);
 
-    const std::vector<double> model = zavo_host::evaluate(plugin_, setup_.function, s.frequency, values);
+    const std::vector<double> model =
+        zavo_host::evaluate(plugin_, setup_.function, s.frequency, values);
     std::vector<double> residuals(model.size());
     double chi2 = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double d[2] = {s.eps_real[i], s.eps_imag[i]};
         for (std::size_t c = 0; c < 2; ++c) {
-            const double r = weighted_residual(setup_.fit.weighting, model[2 * i + c], d[c], d[0], d[1]);
+            const double r =
+                weighted_residual(setup_.fit.weighting, model[2 * i + c], d[c], d[0], d[1]);
             residuals[2 * i + c] = r;
             chi2 += r * r;
         }
     }
-    Json json = {{"spectrum", request.spectrum},
-                 {"eps_real", column(model, 0)},
-                 {"eps_imag", column(model, 1)},
-                 {"residual_real", column(residuals, 0)},
-                 {"residual_imag", column(residuals, 1)},
-                 {"chi2", number_or_null(chi2)}};
+    Json json = {{"spectrum", request.spectrum},          {"eps_real", column(model, 0)},
+                 {"eps_imag", column(model, 1)},          {"residual_real", column(residuals, 0)},
+                 {"residual_imag", column(residuals, 1)}, {"chi2", number_or_null(chi2)}};
     if (request.points > 0) {
         const auto [lo, hi] = std::minmax_element(s.frequency.begin(), s.frequency.end());
         const std::vector<double> f = log_spaced(*lo, *hi, request.points);
         const std::vector<double> curve = zavo_host::evaluate(plugin_, setup_.function, f, values);
-        json["curve"] = {{"frequency", numbers(f)}, {"eps_real", column(curve, 0)}, {"eps_imag", column(curve, 1)}};
+        json["curve"] = {{"frequency", numbers(f)},
+                         {"eps_real", column(curve, 0)},
+                         {"eps_imag", column(curve, 1)}};
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -53,7 +53,8 @@ bool presents_token(const httplib::Request &request, const std::string &token,
         token_matches(request.get_header_value("X-Zavo-Token"), token))
         return true;
     for (std::size_t i = 0; i < request.get_header_value_count("Cookie"); ++i)
-        if (token_matches(cookie_value(request.get_header_value("Cookie", i), cookie), token)) return true;
+        if (token_matches(cookie_value(request.get_header_value("Cookie", i), cookie), token))
+            return true;
     return false;
 }
 
@@ -70,7 +71,8 @@ httplib::Server::Handler api_route(Handler handler) {
         try {
             send(response, handler(request));
         } catch (const std::exception &e) {
-            send(response, {500, nlohmann::json{{"error", e.what()}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+            send(response, {500, nlohmann::json{{"error", e.what()}}.dump(
+                                     -1, ' ', false, nlohmann::json::error_handler_t::replace)});
         }
     };
 }
@@ -136,8 +138,9 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
 
-    const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
-                                       : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    const int port = options.port == 0
+                         ? server.bind_to_any_port("127.0.0.1")
+                         : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
     if (port <= 0)
         throw HostError("--port " + std::to_string(options.port) + ": cannot listen on 127.0.0.1" +
                         (options.port == 0 ? "" : ":" + std::to_string(options.port)) + ": " +
@@ -148,7 +151,8 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
     // before any route: the Host header must name this server by its
     // loopback address (no other name, against DNS rebinding), and the
     // request must carry the token; else 403, and its body is not read
-    server.set_pre_routing_handler([&](const httplib::Request &request, httplib::Response &response) {
+    server.set_pre_routing_handler([&](const httplib::Request &request,
+                                       httplib::Response &response) {
         const bool allowed = request.get_header_value_count("Host") == 1 &&
                              host_allowed(request.get_header_value("Host"), port) &&
                              presents_token(request, token, cookie);
@@ -165,23 +169,29 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
     });
 
     server.Get("/api/session", api_route([&](const httplib::Request &) { return api.session(); }));
-    server.Post("/api/evaluate", api_route([&](const httplib::Request &r) { return api.evaluate(r.body); }));
+    server.Post("/api/evaluate",
+                api_route([&](const httplib::Request &r) { return api.evaluate(r.body); }));
     server.Post("/api/fit", api_route([&](const httplib::Request &r) { return api.fit(r.body); }));
-    server.Post("/api/auto", api_route([&](const httplib::Request &r) { return api.auto_start(r.body); }));
+    server.Post("/api/auto",
+                api_route([&](const httplib::Request &r) { return api.auto_start(r.body); }));
     server.Get(".*", [&](const httplib::Request &request, httplib::Response &response) {
-        const EmbeddedFile *file = find_page_file(request.path == "/" ? "/index.html" : request.path);
+        const EmbeddedFile *file =
+            find_page_file(request.path == "/" ? "/index.html" : request.path);
         if (file == nullptr) {
             send(response, {404, R"({"error":"not found"})"});
             return;
         }
-        response.set_content(file->content.data(), file->content.size(), std::string(file->media_type).c_str());
+        response.set_content(file->content.data(), file->content.size(),
+                             std::string(file->media_type).c_str());
         // the page's own files and API calls then carry the token as a cookie
         if (request.path == "/")
-            response.set_header("Set-Cookie", cookie + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+            response.set_header("Set-Cookie",
+                                cookie + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
     });
 
     std::cout << "http://127.0.0.1:" << port << "/?token=" << token << std::endl;
-    if (options.open_browser) open_browser("http://127.0.0.1:" + std::to_string(port) + "/?token=" + token);
+    if (options.open_browser)
+        open_browser("http://127.0.0.1:" + std::to_string(port) + "/?token=" + token);
 
     std::atomic<bool> served{false};
     std::atomic<int> signal_number{0};
@@ -200,7 +210,8 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
     if (signal_number == 0) pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
     if (!ok && signal_number != SIGINT && signal_number != SIGTERM)
-        throw HostError("the server on 127.0.0.1:" + std::to_string(port) + " stopped unexpectedly");
+        throw HostError("the server on 127.0.0.1:" + std::to_string(port) +
+                        " stopped unexpectedly");
     return 0;
 }
 

@@ -41,7 +41,8 @@ ViewApi &api() {
         truth[12] = 5;     // Delta eps 1
         truth[15] = 1e-4;  // tau HN1
         for (unsigned seed : {1u, 2u})
-            setup.spectra.push_back(synthetic_spectrum(plugin, setup.function, truth, kPoints, 0.01, seed));
+            setup.spectra.push_back(
+                synthetic_spectrum(plugin, setup.function, truth, kPoints, 0.01, seed));
         setup.start = resolve_parameters(ParameterFile{}, setup.function).value();
         // a fuzzed fit is about the handler, not the optimum
         setup.fit.max_iterations = 5;
@@ -55,26 +56,35 @@ ViewApi &api() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     zavo_fuzz::Input input(data, size);
     const unsigned handler = input.take<std::uint8_t>() % 3;
-    const std::string_view body(reinterpret_cast<const char *>(data) + (size - input.remaining()), input.remaining());
+    const std::string_view body(reinterpret_cast<const char *>(data) + (size - input.remaining()),
+                                input.remaining());
 
     ViewApi &view = api();
-    const ApiReply reply = handler == 0 ? view.evaluate(body) : handler == 1 ? view.fit(body) : view.auto_start(body);
-    FUZZ_CHECK(reply.status == 200 || reply.status == 400 || reply.status == 501, "a client's status");
+    const ApiReply reply = handler == 0   ? view.evaluate(body)
+                           : handler == 1 ? view.fit(body)
+                                          : view.auto_start(body);
+    FUZZ_CHECK(reply.status == 200 || reply.status == 400 || reply.status == 501,
+               "a client's status");
     const Json json = Json::parse(reply.body, nullptr, false);
     FUZZ_CHECK(!json.is_discarded() && json.is_object(), "a JSON object for a body");
     if (reply.status != 200) {
-        FUZZ_CHECK(json.contains("error") && json["error"].is_string() && !json["error"].get<std::string>().empty(),
+        FUZZ_CHECK(json.contains("error") && json["error"].is_string() &&
+                       !json["error"].get<std::string>().empty(),
                    "an error says why");
     } else if (handler == 0) {
         for (const char *member : {"eps_real", "eps_imag", "residual_real", "residual_imag"})
-            FUZZ_CHECK(json[member].is_array() && json[member].size() == kPoints, "one value per point");
+            FUZZ_CHECK(json[member].is_array() && json[member].size() == kPoints,
+                       "one value per point");
         const Json request = Json::parse(body, nullptr, false);
-        const std::size_t points = request.contains("points") ? request["points"].get<std::size_t>() : 0;
+        const std::size_t points =
+            request.contains("points") ? request["points"].get<std::size_t>() : 0;
         FUZZ_CHECK(points == 0 ? !json.contains("curve")
-                               : json["curve"]["frequency"].size() == points && json["curve"]["eps_real"].size() == points,
+                               : json["curve"]["frequency"].size() == points &&
+                                     json["curve"]["eps_real"].size() == points,
                    "the curve has the points asked for");
     } else if (handler == 1) {
-        FUZZ_CHECK(json["parameters"].is_object() && json["parameters"].size() == 24, "every parameter in the entry");
+        FUZZ_CHECK(json["parameters"].is_object() && json["parameters"].size() == 24,
+                   "every parameter in the entry");
         FUZZ_CHECK(json["points"] == kPoints, "the spectrum's points");
     }
     FUZZ_CHECK(view.session().status == 200, "the session answers");

@@ -26,15 +26,28 @@ TEST(ViewAccess, HostHeader) {
         bool allowed;
     };
     const Case cases[] = {
-        {"127.0.0.1:8123", true},   {"localhost:8123", true},        {"LOCALHOST:8123", true},
-        {"", false},                {"127.0.0.1", false},            {"localhost", false},
-        {"127.0.0.1:812", false},   {"127.0.0.1:81234", false},      {"127.0.0.1:08123", false},
-        {":8123", false},           {"evil.example:8123", false},    {"localhost.evil.example:8123", false},
-        {"127.0.0.1.nip.io:8123", false}, {"[::1]:8123", false},     {"127.1:8123", false},
-        {" 127.0.0.1:8123", false}, {"127.0.0.1:8123 ", false},      {"user@127.0.0.1:8123", false},
+        {"127.0.0.1:8123", true},
+        {"localhost:8123", true},
+        {"LOCALHOST:8123", true},
+        {"", false},
+        {"127.0.0.1", false},
+        {"localhost", false},
+        {"127.0.0.1:812", false},
+        {"127.0.0.1:81234", false},
+        {"127.0.0.1:08123", false},
+        {":8123", false},
+        {"evil.example:8123", false},
+        {"localhost.evil.example:8123", false},
+        {"127.0.0.1.nip.io:8123", false},
+        {"[::1]:8123", false},
+        {"127.1:8123", false},
+        {" 127.0.0.1:8123", false},
+        {"127.0.0.1:8123 ", false},
+        {"user@127.0.0.1:8123", false},
         {"127.0.0.1:8123/", false},
     };
-    for (const Case &c : cases) EXPECT_EQ(host_allowed(c.host, 8123), c.allowed) << "'" << c.host << "'";
+    for (const Case &c : cases)
+        EXPECT_EQ(host_allowed(c.host, 8123), c.allowed) << "'" << c.host << "'";
     EXPECT_FALSE(host_allowed(std::string_view("127.0.0.1\0:8123", 15), 8123));
 }
 
@@ -79,7 +92,8 @@ TEST(ViewAccess, RandomTokensAre128BitsOfHex) {
 }
 
 TEST(ViewPage, FilesAreCompiledIn) {
-    for (const char *url : {"/index.html", "/app.js", "/app.css", "/vendor/uPlot.iife.min.js", "/vendor/uPlot.min.css"}) {
+    for (const char *url : {"/index.html", "/app.js", "/app.css", "/vendor/uPlot.iife.min.js",
+                            "/vendor/uPlot.min.css"}) {
         const EmbeddedFile *f = find_page_file(url);
         ASSERT_NE(f, nullptr) << url;
         EXPECT_GT(f->content.size(), 100u) << url;
@@ -89,7 +103,8 @@ TEST(ViewPage, FilesAreCompiledIn) {
     EXPECT_EQ(find_page_file("/../index.html"), nullptr);
     EXPECT_TRUE(find_page_file("/index.html")->media_type.rfind("text/html", 0) == 0);
     // the vendored library's licence travels with it, in its header comment
-    EXPECT_NE(find_page_file("/vendor/uPlot.iife.min.js")->content.find("uPlot"), std::string_view::npos);
+    EXPECT_NE(find_page_file("/vendor/uPlot.iife.min.js")->content.find("uPlot"),
+              std::string_view::npos);
 }
 
 const Plugin &plugin() {
@@ -105,11 +120,13 @@ class Api : public testing::Test {
         setup.function = plugin().describe(0);
         std::vector<double> truth;
         for (const ParameterInfo &p : setup.function.parameters) truth.push_back(p.default_value);
-        truth[8] = 1e-9;    // sigma_dc
-        truth[11] = 3;      // eps_inf
-        truth[12] = 5;      // Delta eps 1
-        truth[15] = 1e-4;   // tau HN1
-        for (unsigned seed : {1u, 2u}) setup.spectra.push_back(synthetic_spectrum(plugin(), setup.function, truth, 40, 0.01, seed));
+        truth[8] = 1e-9;   // sigma_dc
+        truth[11] = 3;     // eps_inf
+        truth[12] = 5;     // Delta eps 1
+        truth[15] = 1e-4;  // tau HN1
+        for (unsigned seed : {1u, 2u})
+            setup.spectra.push_back(
+                synthetic_spectrum(plugin(), setup.function, truth, 40, 0.01, seed));
         ParameterFile file;
         file.file = "start";
         for (const auto &[name, value] : std::vector<std::pair<const char *, double>>{
@@ -158,13 +175,15 @@ TEST_F(Api, BadBodiesGet400AndAMessage) {
         {R"({"parameters": {"R1": "1"}})", "parameters: parameter 'R1'"},
         {R"({"parameters": {"R1": 1e999}})", "not JSON"},  // beyond a double
         {R"({"parameters": {"R1": {"value": 1, "colour": 2}}})", "parameters: parameter 'R1'"},
-        {R"({"parameters": {"R1": {"value": 1, "min": 2, "max": 1}}})", "parameters: parameter 'R1'"},
+        {R"({"parameters": {"R1": {"value": 1, "min": 2, "max": 1}}})",
+         "parameters: parameter 'R1'"},
         {R"({"parameters": {"": 1}})", "parameters: parameter ''"},
         {R"({"parameters": {"tauHN1": {"value": 0, "log": true}}})", "log scale"},
         {R"({"spectrum": 0, "extra": 1})", "unknown member 'extra'"},
     };
     for (const Case &c : cases) {
-        for (ApiReply reply : {api_->evaluate(c.body), api_->fit(c.body), api_->auto_start(c.body)}) {
+        for (ApiReply reply :
+             {api_->evaluate(c.body), api_->fit(c.body), api_->auto_start(c.body)}) {
             EXPECT_EQ(reply.status, 400) << c.body;
             const Json j = parsed(reply);
             EXPECT_NE(j.value("error", std::string()).find(c.message), std::string::npos)
@@ -192,7 +211,8 @@ TEST_F(Api, EvaluateGivesTheModelTheResidualsAndTheCurve) {
     // the residuals are the log weighting's, chi2 their sum of squares
     double chi2 = 0;
     for (std::size_t i = 0; i < 40; ++i)
-        for (const char *r : {"residual_real", "residual_imag"}) chi2 += std::pow(j[r][i].get<double>(), 2);
+        for (const char *r : {"residual_real", "residual_imag"})
+            chi2 += std::pow(j[r][i].get<double>(), 2);
     EXPECT_NEAR(j["chi2"].get<double>(), chi2, 1e-12 * chi2);
     // and the session's current values are these
     EXPECT_EQ(parsed(api_->session())["current"], start());
@@ -248,7 +268,8 @@ TEST_F(Api, HandlersConcurrent) {
         j.erase("seconds");
         return j;
     };
-    for (const ApiReply &r : fits) EXPECT_EQ(without_seconds(parsed(r)), without_seconds(parsed(alone)));
+    for (const ApiReply &r : fits)
+        EXPECT_EQ(without_seconds(parsed(r)), without_seconds(parsed(alone)));
 }
 
 TEST_F(Api, AutoWaitsForAnEstimator) {
