@@ -191,38 +191,37 @@ const char *quantity_label(Quantity q) {
 
 const char *const kAskForColumns = "choose the columns with --columns F,E1,E2 (numbers from 1 or header names)";
 
-}  // namespace
+// Where the parts of a file are: the data from line `data` on, the header
+// and units row before it, and how the rows are written.
+struct Layout {
+    std::size_t data = 0;  // the first data row, among the content lines
+    Dialect dialect;
+    const Line *header = nullptr;
+    std::vector<std::string> names, units;  // the header's fields and the units row's
+};
 
-Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file,
-                                 const DataOptions &options) {
-    auto fail = [&](std::size_t line, std::size_t column, std::string message) {
-        return InputError{file, line, column, std::move(message)};
-    };
-    Expected<std::string> decoded = decode_text(bytes, file);
-    if (!decoded) return decoded.error();
-    const std::string_view text = decoded.value();
-
-    const std::vector<Line> lines = content_lines(text);
-    if (lines.empty()) return fail(0, 0, "empty file: no data rows");
-
+Expected<Layout> find_layout(const std::vector<Line> &lines, const std::string &file) {
+    auto fail = [&](std::size_t line, std::string message) { return InputError{file, line, 0, std::move(message)}; };
+    Layout layout;
     // "sep=;" on the first line, as spreadsheets write it
     std::size_t begin = 0;
     const std::optional<char> named = named_separator(lines.front().raw);
     if (named) {
         if (std::isalnum(static_cast<unsigned char>(*named)) || *named == '"' || *named == '.' ||
             *named == '-' || *named == '+')
-            return fail(lines.front().number, 0, "'sep=" + shorten(std::string(1, *named)) +
-                                                     "' names no usable separator");
+            return fail(lines.front().number, "'sep=" + shorten(std::string(1, *named)) +
+                                                  "' names no usable separator");
         begin = 1;
     }
 
     std::size_t data = begin;
     while (data < lines.size() && !is_number(first_token(lines[data].text))) ++data;
     if (data == lines.size())
-        return fail(0, 0, lines.size() - begin <= 1 ? "no data rows, only a header"
-                                                     : "no data rows: no line starts with a number");
+        return fail(0, lines.size() - begin <= 1 ? "no data rows, only a header"
+                                                  : "no data rows: no line starts with a number");
+    layout.data = data;
 
-    Dialect dialect;
+    Dialect &dialect = layout.dialect;
     dialect.delimiter = named ? *named : detect_delimiter(lines[data].text);
     if (dialect.delimiter == ';' || dialect.delimiter == '\t')
         for (std::size_t i = data; i < lines.size() && !dialect.decimal_comma; ++i)
@@ -232,128 +231,166 @@ Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file
     std::vector<const Line *> before;
     for (std::size_t i = begin; i < data; ++i)
         if (!all_empty(split(lines[i].text, dialect.delimiter))) before.push_back(&lines[i]);
-    const Line *header = nullptr;
-    std::vector<std::string> names, units;
     if (!before.empty()) {
-        header = before.back();
-        names = header_fields(header->text, dialect.delimiter);
-        if (before.size() >= 2 && is_units_row(names)) {
-            units = names;
-            header = before[before.size() - 2];
-            names = header_fields(header->text, dialect.delimiter);
+        layout.header = before.back();
+        layout.names = header_fields(layout.header->text, dialect.delimiter);
+        if (before.size() >= 2 && is_units_row(layout.names)) {
+            layout.units = layout.names;
+            layout.header = before[before.size() - 2];
+            layout.names = header_fields(layout.header->text, dialect.delimiter);
         }
     }
-    const std::vector<std::string_view> first_row = split(lines[data].text, dialect.delimiter);
+    return layout;
+}
 
+// The columns --columns gives, by number or header name.
+Expected<Columns> chosen_columns(const DataOptions &options, const Layout &layout, const std::string &file) {
     Columns columns;
     columns.sigma = options.sigma_si;
+    const std::vector<std::string> &names = layout.names;
+    for (int q = 0; q < 3; ++q) {
+        const std::string &wanted = options.columns[q];
+        std::size_t number = 0;
+        auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), number);
+        if (ec == std::errc() && end == wanted.data() + wanted.size() && number >= 1) {
+            columns.index[q] = number - 1;
+            continue;
+        }
+        if (layout.header == nullptr)
+            return InputError{file, 0, 0, "column '" + shorten(wanted) + "' is named, but the file has no header row"};
+        std::size_t found = 0;
+        while (found < names.size() && names[found] != wanted) ++found;
+        if (found == names.size())
+            return InputError{file, layout.header->number, 0, "no column named '" + shorten(wanted) + "' in the header"};
+        columns.index[q] = found;
+    }
+    return columns;
+}
+
+// The columns the header names (column_names.h), or by their places where
+// that is safe.
+Expected<Columns> named_columns(const DataOptions &options, const Layout &layout,
+                                const std::vector<std::string_view> &first_row, const std::string &file) {
+    const std::vector<std::string> &names = layout.names;
+    const std::vector<std::string> &units = layout.units;
+    const Line *header = layout.header;
+    auto fail = [&](std::size_t line, std::size_t column, std::string message) {
+        return InputError{file, line, column, std::move(message)};
+    };
+    Columns columns;
+    columns.sigma = options.sigma_si;
+    std::vector<ColumnName> meaning;
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        meaning.push_back(classify_column(names[c]));
+        if (meaning.back().unit == Unit::none && c < units.size()) meaning.back().unit = parse_unit(units[c]);
+    }
+    auto named_column = [&](Quantity q, std::size_t &at) -> std::optional<InputError> {
+        at = names.size();
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            if (meaning[c].quantity != q) continue;
+            if (at != names.size())
+                return fail(header->number, c + 1,
+                            "columns " + std::to_string(at + 1) + " ('" + shorten(names[at]) + "') and " +
+                                std::to_string(c + 1) + " ('" + shorten(names[c]) + "') both hold " +
+                                quantity_label(q) + ": " + kAskForColumns);
+            at = c;
+        }
+        return std::nullopt;
+    };
+    std::size_t at[4];
+    const Quantity wanted[4] = {Quantity::frequency, Quantity::eps_real, Quantity::eps_imag,
+                                Quantity::sigma_real};
+    for (int k = 0; k < 4; ++k)
+        if (std::optional<InputError> e = named_column(wanted[k], at[k])) return *e;
+    const std::size_t none = names.size();
+    std::array<std::size_t, 3> found = {at[0], at[1], none};
+    std::size_t sigma_at = at[3];
+    if (options.sigma_si) {
+        if (sigma_at != none) {
+            found[2] = sigma_at;
+        } else if (at[2] != none) {
+            return fail(header->number, at[2] + 1,
+                        "--sigma-si reads a conductivity, but the header names none, and column " +
+                            std::to_string(at[2] + 1) + " ('" + shorten(names[at[2]]) + "') holds eps''");
+        }
+    } else if (at[2] != none) {
+        found[2] = at[2];
+    } else if (sigma_at != none) {
+        found[2] = sigma_at;
+        columns.sigma = true;
+    }
+    if (columns.sigma && found[2] != none) {
+        const Unit u = meaning[found[2]].unit;
+        const std::string where = "column " + std::to_string(found[2] + 1) + " ('" + shorten(names[found[2]]) + "')";
+        if (u == Unit::siemens_per_cm && options.sigma_si)
+            return fail(header->number, found[2] + 1,
+                        where + " is in S/cm, but --sigma-si reads S/m: leave --sigma-si out");
+        if (u == Unit::none && !options.sigma_si)
+            return fail(header->number, found[2] + 1,
+                        where + " holds a conductivity without a unit: name it (S/m or S/cm) in the "
+                                "header or a units row, or give --sigma-si for S/m");
+        if (u != Unit::none && u != Unit::siemens_per_metre && u != Unit::siemens_per_cm)
+            return fail(header->number, found[2] + 1,
+                        where + ": '" + unit_symbol(u) + "' is not a unit of conductivity (S/m, S/cm)");
+        columns.sigma_unit = u == Unit::siemens_per_cm ? Unit::siemens_per_cm : Unit::siemens_per_metre;
+    }
+    // a quantity the header does not name is taken by its place, if the rows
+    // have no more than three columns and the name there says nothing else
+    const std::size_t width = std::max(filled_width(first_row), [&] {
+        std::size_t n = names.size();
+        while (n > 0 && names[n - 1].empty()) --n;
+        return n;
+    }());
+    for (std::size_t q = 0; q < 3; ++q) {
+        if (found[q] != none) continue;
+        const std::string what = q == 2 && columns.sigma ? "the conductivity sigma'" : kQuantityLabel[q];
+        if (width > 3)
+            return fail(header->number, 0,
+                        "the header names no column of " + what + " among " + std::to_string(width) +
+                            " columns: " + kAskForColumns);
+        if (q < names.size() && meaning[q].quantity != Quantity::unknown)
+            return fail(header->number, q + 1,
+                        "column " + std::to_string(q + 1) + " ('" + shorten(names[q]) + "') holds " +
+                            quantity_label(meaning[q].quantity) + ", not " + what + ": " + kAskForColumns);
+        found[q] = q;
+    }
+    columns.index = found;
+    if (at[0] != none) {
+        columns.hertz_per_unit = hertz_per(meaning[at[0]].unit);
+        if (columns.hertz_per_unit == 0)
+            return fail(header->number, at[0] + 1,
+                        "column " + std::to_string(at[0] + 1) + " ('" + shorten(names[at[0]]) +
+                            "'): not a unit of frequency (Hz, kHz, MHz, GHz)");
+    }
+    return columns;
+}
+
+}  // namespace
+
+Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file,
+                                 const DataOptions &options) {
+    auto fail = [&](std::size_t line, std::size_t column, std::string message) {
+        return InputError{file, line, column, std::move(message)};
+    };
+    Expected<std::string> decoded = decode_text(bytes, file);
+    if (!decoded) return decoded.error();
+    const std::vector<Line> lines = content_lines(decoded.value());
+    if (lines.empty()) return fail(0, 0, "empty file: no data rows");
+    Expected<Layout> found = find_layout(lines, file);
+    if (!found) return found.error();
+    const Layout &layout = found.value();
+    const Dialect dialect = layout.dialect;
+    const std::size_t data = layout.data;
+
     const bool chosen = std::none_of(options.columns.begin(), options.columns.end(),
                                      [](const std::string &c) { return c.empty(); });
-    if (chosen) {
-        for (int q = 0; q < 3; ++q) {
-            const std::string &wanted = options.columns[q];
-            std::size_t number = 0;
-            auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), number);
-            if (ec == std::errc() && end == wanted.data() + wanted.size() && number >= 1) {
-                columns.index[q] = number - 1;
-                continue;
-            }
-            if (header == nullptr)
-                return fail(0, 0, "column '" + shorten(wanted) + "' is named, but the file has no header row");
-            std::size_t found = 0;
-            while (found < names.size() && names[found] != wanted) ++found;
-            if (found == names.size())
-                return fail(header->number, 0, "no column named '" + shorten(wanted) + "' in the header");
-            columns.index[q] = found;
-        }
-    } else if (header == nullptr) {
-        columns.index = {0, 1, 2};
-    } else {
-        // by the header's names
-        std::vector<ColumnName> meaning;
-        for (std::size_t c = 0; c < names.size(); ++c) {
-            meaning.push_back(classify_column(names[c]));
-            if (meaning.back().unit == Unit::none && c < units.size()) meaning.back().unit = parse_unit(units[c]);
-        }
-        auto named_column = [&](Quantity q, std::size_t &at) -> std::optional<InputError> {
-            at = names.size();
-            for (std::size_t c = 0; c < names.size(); ++c) {
-                if (meaning[c].quantity != q) continue;
-                if (at != names.size())
-                    return fail(header->number, c + 1,
-                                "columns " + std::to_string(at + 1) + " ('" + shorten(names[at]) + "') and " +
-                                    std::to_string(c + 1) + " ('" + shorten(names[c]) + "') both hold " +
-                                    quantity_label(q) + ": " + kAskForColumns);
-                at = c;
-            }
-            return std::nullopt;
-        };
-        std::size_t at[4];
-        const Quantity wanted[4] = {Quantity::frequency, Quantity::eps_real, Quantity::eps_imag,
-                                    Quantity::sigma_real};
-        for (int k = 0; k < 4; ++k)
-            if (std::optional<InputError> e = named_column(wanted[k], at[k])) return *e;
-        const std::size_t none = names.size();
-        std::array<std::size_t, 3> found = {at[0], at[1], none};
-        std::size_t sigma_at = at[3];
-        if (options.sigma_si) {
-            if (sigma_at != none) {
-                found[2] = sigma_at;
-            } else if (at[2] != none) {
-                return fail(header->number, at[2] + 1,
-                            "--sigma-si reads a conductivity, but the header names none, and column " +
-                                std::to_string(at[2] + 1) + " ('" + shorten(names[at[2]]) + "') holds eps''");
-            }
-        } else if (at[2] != none) {
-            found[2] = at[2];
-        } else if (sigma_at != none) {
-            found[2] = sigma_at;
-            columns.sigma = true;
-        }
-        if (columns.sigma && found[2] != none) {
-            const Unit u = meaning[found[2]].unit;
-            const std::string where = "column " + std::to_string(found[2] + 1) + " ('" + shorten(names[found[2]]) + "')";
-            if (u == Unit::siemens_per_cm && options.sigma_si)
-                return fail(header->number, found[2] + 1,
-                            where + " is in S/cm, but --sigma-si reads S/m: leave --sigma-si out");
-            if (u == Unit::none && !options.sigma_si)
-                return fail(header->number, found[2] + 1,
-                            where + " holds a conductivity without a unit: name it (S/m or S/cm) in the "
-                                    "header or a units row, or give --sigma-si for S/m");
-            if (u != Unit::none && u != Unit::siemens_per_metre && u != Unit::siemens_per_cm)
-                return fail(header->number, found[2] + 1,
-                            where + ": '" + unit_symbol(u) + "' is not a unit of conductivity (S/m, S/cm)");
-            columns.sigma_unit = u == Unit::siemens_per_cm ? Unit::siemens_per_cm : Unit::siemens_per_metre;
-        }
-        // a quantity the header does not name is taken by its place, if the rows
-        // have no more than three columns and the name there says nothing else
-        const std::size_t width = std::max(filled_width(first_row), [&] {
-            std::size_t n = names.size();
-            while (n > 0 && names[n - 1].empty()) --n;
-            return n;
-        }());
-        for (std::size_t q = 0; q < 3; ++q) {
-            if (found[q] != none) continue;
-            const std::string what = q == 2 && columns.sigma ? "the conductivity sigma'" : kQuantityLabel[q];
-            if (width > 3)
-                return fail(header->number, 0,
-                            "the header names no column of " + what + " among " + std::to_string(width) +
-                                " columns: " + kAskForColumns);
-            if (q < names.size() && meaning[q].quantity != Quantity::unknown)
-                return fail(header->number, q + 1,
-                            "column " + std::to_string(q + 1) + " ('" + shorten(names[q]) + "') holds " +
-                                quantity_label(meaning[q].quantity) + ", not " + what + ": " + kAskForColumns);
-            found[q] = q;
-        }
-        columns.index = found;
-        if (at[0] != none) {
-            columns.hertz_per_unit = hertz_per(meaning[at[0]].unit);
-            if (columns.hertz_per_unit == 0)
-                return fail(header->number, at[0] + 1,
-                            "column " + std::to_string(at[0] + 1) + " ('" + shorten(names[at[0]]) +
-                                "'): not a unit of frequency (Hz, kHz, MHz, GHz)");
-        }
-    }
+    Expected<Columns> choice = Columns{{0, 1, 2}, 1, options.sigma_si, Unit::siemens_per_metre};
+    if (chosen)
+        choice = chosen_columns(options, layout, file);
+    else if (layout.header != nullptr)
+        choice = named_columns(options, layout, split(lines[data].text, dialect.delimiter), file);
+    if (!choice) return choice.error();
+    const Columns columns = choice.value();
     std::size_t needed = 0;
     for (std::size_t c : columns.index) needed = std::max(needed, c + 1);
 

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "interrupt.h"
 
 using namespace zavo_host;
 
@@ -37,6 +38,7 @@ int main(int argc, char **argv) {
 
     // the one error path: every failure ends here, as one line on stderr
     try {
+        install_interrupt_handlers();
         for (const Command &command : commands)
             if (*command.app) return command.run();
     } catch (const UsageError &e) {

@@ -11,7 +11,9 @@
 namespace zavo_host {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// The order of the file's members is kept by RepeatFinder: an ordered_json
+// looks each name up in a list, which for n members takes time n^2.
+using Json = nlohmann::json;
 
 struct Position {
     std::size_t line = 0;
@@ -103,6 +105,7 @@ class RepeatFinder {
             if (depth == 1) {
                 member_ = members_++;
                 parameter_ = name;
+                order_.push_back(name);
             }
             if (!names_.back().insert(name).second && found_.depth == 0)
                 found_ = Repeated{depth, member_, parameter_, depth == 2 ? name : std::string()};
@@ -110,8 +113,11 @@ class RepeatFinder {
         return true;
     }
     const Repeated &found() const { return found_; }
+    // The top-level names in the order of the file.
+    const std::vector<std::string> &order() const { return order_; }
 
    private:
+    std::vector<std::string> order_;
     std::vector<std::set<std::string>> names_;  // those of each open object
     std::size_t members_ = 0;                   // top-level members so far
     std::size_t member_ = 0;                    // the current one
@@ -163,7 +169,8 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
     ParameterFile result;
     result.file = file;
     std::size_t member = 0;
-    for (const auto &[name, setting] : root.items()) {
+    for (const std::string &name : repeats.order()) {
+        const Json &setting = root.at(name);
         ParameterEntry entry;
         entry.name = name;
         Position p = position(member++);

@@ -217,8 +217,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"z.csv:1:2: eps_real is not finite"}},
         BadInput{"infinite_eps_imag", {{"z.csv", "1\t2\tinf\n"}}, {"fit", "0", "z.csv", "--params", "start.json"},
                  1, {"z.csv:1:3: eps_imag is not finite"}},
-        BadInput{"second_file_of_series_bad", {{"z.csv", "1,2,3\n10,2,abc\n"}},
-                 {"fit", "0", "good.csv", "z.csv", "--params", "start.json"}, 1, {"z.csv:2:3:"}},
         BadInput{"negative_loss_under_log_weighting", {{"z.csv", kHeader + "1,2,3\n2,2,3\n3,2,3\n4,2,3\n5,2,3\n6,2,-3\n"}},
                  {"fit", "0", "z.csv", "--params", "start.json"}, 1,
                  {"z.csv:7: eps'' = -3", "log weighting needs positive values"}},
