@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "errors.h"
+#include "interrupt.h"
 #include "view_access.h"
 #include "view_page.h"
 
@@ -113,14 +114,14 @@ void open_browser(const std::string &url) {
 }  // namespace
 
 int serve_view(ViewApi &api, const ViewServerOptions &options) {
-    // SIGINT and SIGTERM are taken by a thread of ours with sigwait; they
-    // are blocked before any thread starts, so that every thread inherits
-    // the mask and none is interrupted
+    // SIGINT and SIGTERM are taken by a thread of ours with sigwait, not by
+    // the program's handlers (interrupt.h): they are blocked before any
+    // thread starts, so that every thread inherits the mask
+    const SignalsBlocked blocked;
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
     sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     const std::string token = random_token();
     httplib::Server server;
