@@ -1,7 +1,10 @@
 // zavo fit FUNCTION DATA...: fit eps' and eps'' of measured spectra, one file
 // alone or several as a series.
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "commands.h"
@@ -34,7 +37,31 @@ struct FitCommandOptions {
     std::vector<std::string> columns;
     bool sigma_si = false;
     int max_iterations = 200;
+    int starts = 0;  // 0: default_starts()
+    int threads = 0;
+    std::string differences = "forward";
+    std::string loss = "none";
+    double loss_scale = 1;
 };
+
+const std::map<std::string, Loss> kLosses = {
+    {"none", Loss::none}, {"huber", Loss::huber}, {"soft_l1", Loss::soft_l1}, {"cauchy", Loss::cauchy}};
+const std::map<std::string, Differences> kDifferences = {{"forward", Differences::forward},
+                                                         {"central", Differences::central}};
+
+// A finite number above 0.
+const CLI::Validator &positive_number() {
+    static const CLI::Validator validator(
+        [](std::string &text) -> std::string {
+            char *end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(value > 0) || !std::isfinite(value))
+                return "expected a positive number, got '" + text + "'";
+            return "";
+        },
+        "POSITIVE");
+    return validator;
+}
 
 int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     // CLI11 would take a lone data file for FUNCTION and then ask for DATA
@@ -46,6 +73,11 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     FitOptions fit_options;
     fit_options.weighting = *parse_weighting(options.weight);
     fit_options.max_iterations = options.max_iterations;
+    fit_options.starts = options.starts;
+    fit_options.threads = options.threads;
+    fit_options.differences = kDifferences.at(options.differences);
+    fit_options.loss = kLosses.at(options.loss);
+    fit_options.loss_scale = options.loss_scale;
     DataOptions data_options;
     data_options.sigma_si = options.sigma_si;
     if (!options.columns.empty())
@@ -163,9 +195,27 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         ->expected(3);
     fit->add_flag("--sigma-si", options->sigma_si,
                   "the third column is the real conductivity in S/m, converted to eps''");
-    fit->add_option("--max-iterations", options->max_iterations, "iterations of the solver")
+    fit->add_option("--max-iterations", options->max_iterations, "iterations of the solver, per start")
         ->capture_default_str()
         ->check(positive_integer());
+    fit->add_option("--starts", options->starts,
+                    "local fits per spectrum: the start values and N - 1 quasi-random starts around them "
+                    "(a decade either way on a log scale), the lowest chi2 kept; default: 1 with up to 3 "
+                    "varied parameters, else 16")
+        ->check(positive_integer());
+    fit->add_option("--threads", options->threads,
+                    "threads of one fit (its starts, or one start's Jacobian columns); default: one per core")
+        ->check(positive_integer());
+    fit->add_option("--differences", options->differences, "finite differences of the Jacobian")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"forward", "central"}));
+    fit->add_option("--loss", options->loss, "robust loss of the squared residuals, with --loss-scale")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"none", "huber", "soft_l1", "cauchy"}));
+    fit->add_option("--loss-scale", options->loss_scale,
+                    "the residual at which the robust loss turns (log weighting: 0.01 is 2.3 %)")
+        ->capture_default_str()
+        ->check(positive_number());
     return {fit, [options, &common] { return run_fit(*options, common); }};
 }
 

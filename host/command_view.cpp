@@ -5,11 +5,11 @@
 #include "commands.h"
 #include "errors.h"
 #include "fit.h"
+#include "fit_engine_options.h"
 #include "inputs.h"
 #include "plugin.h"
 #include "view_api.h"
 #include "view_server.h"
-#include "weighting.h"
 
 namespace zavo_host {
 namespace {
@@ -19,10 +19,9 @@ struct ViewCommandOptions {
     std::string function;
     std::vector<std::string> data;
     std::string params;
-    std::string weight = "log";
+    FitEngineArguments fit;
     std::vector<std::string> columns;
     bool sigma_si = false;
-    int max_iterations = 200;
     int port = 0;
     bool no_browser = false;
 };
@@ -44,8 +43,7 @@ int run_view(const ViewCommandOptions &options, const CommonOptions &common) {
     ViewSetup setup;
     setup.function = plugin.find(options.function);
     setup.start = load_parameters(options.params, setup.function, plugin);
-    setup.fit.weighting = *parse_weighting(options.weight);
-    setup.fit.max_iterations = options.max_iterations;
+    setup.fit = fit_options_of(options.fit);
     for (const std::string &path : options.data)
         setup.spectra.push_back(load_spectrum(path, data_options));
 
@@ -76,18 +74,13 @@ Command add_view_command(CLI::App &app, const CommonOptions &common) {
         ->check(CLI::Range(0, 65535).description("0 to 65535"));
     view->add_flag("--no-browser", options->no_browser,
                    "print the URL only; do not open a browser");
-    view->add_option("--weight", options->weight, "residuals of the fit")
-        ->capture_default_str()
-        ->check(CLI::IsMember(weighting_names()));
+    add_fit_engine_options(view, options->fit);
     view->add_option("--columns", options->columns,
                      "the columns of frequency, eps', eps'' (numbers from 1 or header names)")
         ->delimiter(',')
         ->expected(3);
     view->add_flag("--sigma-si", options->sigma_si,
                    "the third column is the real conductivity in S/m, converted to eps''");
-    view->add_option("--max-iterations", options->max_iterations, "iterations of the solver")
-        ->capture_default_str()
-        ->check(positive_integer());
     return {view, [options, &common] { return run_view(*options, common); }};
 }
 

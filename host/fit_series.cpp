@@ -82,7 +82,10 @@ SeriesFits fit_spectra(const Plugin &plugin, const FunctionInfo &function,
     SeriesFits series;
     series.files = spectra.size();
     if (jobs > 0) {
-        series.entries = fit_independently(plugin, function, spectra, setup, options, jobs, read_errors);
+        // the jobs are the parallelism: each fit on its own thread
+        FitOptions one_thread = options;
+        one_thread.threads = 1;
+        series.entries = fit_independently(plugin, function, spectra, setup, one_thread, jobs, read_errors);
         if (on_entry)
             for (const SeriesEntry &e : series.entries) on_entry(e);
     } else {

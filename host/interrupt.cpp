@@ -40,6 +40,12 @@ extern "C" void on_signal(int) {
     _exit(kExitInterrupted);
 }
 
+// A closed pipe or terminal: nothing more can be said, the temporary files go.
+extern "C" void on_fatal_signal(int signal_number) {
+    remove_temporaries();
+    _exit(128 + signal_number);
+}
+
 sigset_t both_signals() {
     sigset_t set;
     sigemptyset(&set);
@@ -60,6 +66,9 @@ void install_interrupt_handlers() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = on_fatal_signal;
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 bool stop_requested() { return g_stop_requested != 0; }

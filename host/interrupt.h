@@ -4,7 +4,8 @@
 // that what is finished can still be written, and a second ends it at once.
 //
 // The handler runs on the main thread: threads the host starts block both
-// signals (SignalsBlocked).
+// signals (SignalsBlocked).  SIGHUP and SIGPIPE (a closed terminal or pipe)
+// remove the temporary files too and end the program with 128 + the signal.
 #pragma once
 
 #include <string>

@@ -185,7 +185,10 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
         } else if (setting.is_object()) {
             for (const auto &[key, field] : setting.items()) {
                 if (key == "value" || key == "min" || key == "max") {
-                    if (field.is_null() && key != "value") continue;
+                    if (field.is_null() && key != "value") {
+                        (key == "min" ? entry.no_min : entry.no_max) = true;
+                        continue;
+                    }
                     if (!field.is_number()) return fail("'" + key + "' must be a number");
                     double v = field.get<double>();
                     if (!std::isfinite(v)) return fail("'" + key + "' is not finite");

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "default_bounds.h"
 #include "errors.h"
 #include "frequency_range.h"
 #include "parameter_file.h"
@@ -31,19 +32,29 @@ ApiReply bad_request(const std::string &message) { return reply(400, Json{{"erro
 
 Json number_or_null(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
-// A setup in the form of a parameter file: every parameter with its value,
-// vary flag, bounds (null where unbounded) and scale.
+// A setup in the form of a parameter file that resolves to it again: every
+// parameter with its value, vary flag and scale, and the bounds the file
+// gave (null: none); the bounds of a parameter's name are left to its name.
 Json setup_json(const FunctionInfo &function, const ParameterSetup &setup) {
     Json object = Json::object();
     for (std::size_t i = 0; i < setup.size(); ++i) {
         const ParameterSetting &s = setup[i];
-        object[function.parameters[i].name] = {{"value", s.value},
-                                               {"vary", s.vary},
-                                               {"min", number_or_null(s.min)},
-                                               {"max", number_or_null(s.max)},
-                                               {"log", s.log}};
+        Json entry = {{"value", s.value}, {"vary", s.vary}};
+        if (s.min_from_file) entry["min"] = number_or_null(s.min);
+        if (s.max_from_file) entry["max"] = number_or_null(s.max);
+        entry["log"] = s.log;
+        object[function.parameters[i].name] = entry;
     }
     return object;
+}
+
+// The bounds a parameter has by its name: null where unbounded, an open
+// side excluding the bound itself.
+Json bounds_json(const Bounds &b) {
+    return {{"min", number_or_null(b.min)},
+            {"max", number_or_null(b.max)},
+            {"min_open", b.min_open},
+            {"max_open", b.max_open}};
 }
 
 std::string base_name(const std::string &path) {
@@ -74,6 +85,7 @@ struct Request {
 
 // Parses a request body; `members` are those it may hold.
 std::variant<Request, std::string> parse_request(std::string_view body, const ViewSetup &view,
+                                                 const std::vector<FunctionInfo> &catalogue,
                                                  std::initializer_list<const char *> members) {
     const Json json = Json::parse(body.begin(), body.end(), nullptr, false);
     if (json.is_discarded()) return std::string("the request body is not JSON");
@@ -110,7 +122,7 @@ std::variant<Request, std::string> parse_request(std::string_view body, const Vi
         if (!read) return "parameters: " + read.error().message;
         file = std::move(read).value();
     }
-    Expected<ParameterSetup> setup = resolve_parameters(file, view.function);
+    Expected<ParameterSetup> setup = resolve_parameters(file, view.function, catalogue);
     if (!setup) return "parameters: " + setup.error().message;
     request.setup = std::move(setup).value();
     return request;
@@ -132,7 +144,10 @@ Json numbers(const std::vector<double> &values) {
 }  // namespace
 
 ViewApi::ViewApi(const Plugin &plugin, ViewSetup setup)
-    : plugin_(plugin), setup_(std::move(setup)), current_(setup_.start) {}
+    : plugin_(plugin),
+      setup_(std::move(setup)),
+      catalogue_(plugin.catalogue()),
+      current_(setup_.start) {}
 
 ApiReply ViewApi::session() const {
     const FunctionInfo &f = setup_.function;
@@ -142,7 +157,8 @@ ApiReply ViewApi::session() const {
                               {"ascii", p.ascii},
                               {"description", p.description},
                               {"default", p.default_value},
-                              {"log_scale", positive_by_nature(p)}});
+                              {"log_scale", positive_by_nature(p)},
+                              {"bounds", bounds_json(default_bounds(p))}});
     Json spectra = Json::array();
     for (const Spectrum &s : setup_.spectra)
         spectra.push_back({{"file", s.file},
@@ -173,7 +189,7 @@ ApiReply ViewApi::session() const {
 }
 
 ApiReply ViewApi::evaluate(std::string_view body) {
-    auto parsed = parse_request(body, setup_, {"spectrum", "parameters", "points"});
+    auto parsed = parse_request(body, setup_, catalogue_, {"spectrum", "parameters", "points"});
     if (auto *error = std::get_if<std::string>(&parsed)) return bad_request(*error);
     const Request &request = std::get<Request>(parsed);
     const Spectrum &s = setup_.spectra[request.spectrum];
@@ -211,7 +227,7 @@ ApiReply ViewApi::evaluate(std::string_view body) {
 }
 
 ApiReply ViewApi::fit(std::string_view body) {
-    auto parsed = parse_request(body, setup_, {"spectrum", "parameters"});
+    auto parsed = parse_request(body, setup_, catalogue_, {"spectrum", "parameters"});
     if (auto *error = std::get_if<std::string>(&parsed)) return bad_request(*error);
     const Request &request = std::get<Request>(parsed);
     const Spectrum &s = setup_.spectra[request.spectrum];
@@ -234,7 +250,7 @@ ApiReply ViewApi::fit(std::string_view body) {
 }
 
 ApiReply ViewApi::auto_start(std::string_view body) {
-    auto parsed = parse_request(body, setup_, {"spectrum", "parameters"});
+    auto parsed = parse_request(body, setup_, catalogue_, {"spectrum", "parameters"});
     if (auto *error = std::get_if<std::string>(&parsed)) return bad_request(*error);
     return reply(501, Json{{"error", "this host has no estimator of start values yet"}});
 }

@@ -61,6 +61,7 @@ class ViewApi {
    private:
     const Plugin &plugin_;
     const ViewSetup setup_;
+    const std::vector<FunctionInfo> catalogue_;  // for the hints of an unknown name
     // the values of the last evaluation or fit, so that a reloaded page
     // continues where it was
     mutable std::mutex mutex_;

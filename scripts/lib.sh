@@ -74,6 +74,10 @@ ZAVO_PYTHON_PACKAGES=(python3 python3-dev pybind11-dev python3-pybind11 python3-
                       python3-distributed python3-lmfit python3-matplotlib
                       python3-venv python3-pip python3-setuptools python3-wheel)
 
+# The fit benchmark's peers (bench/fit_peers.py): scipy's least_squares and
+# lmfit beside `zavo fit`; the benchmark only, no test needs them.
+ZAVO_BENCH_PACKAGES=(python3-numpy python3-scipy python3-lmfit time)
+
 # The 32-bit targets: gcc -m32, the mingw-w64 cross compiler, GoogleTest's
 # sources to build for both, and wine to run the Windows tests (wine32 needs
 # the i386 architecture, see need_architecture).

@@ -72,10 +72,21 @@
   // of 0 (an element switched off) has no place on it.
   function onLogSlider(row) { return row.log && row.value > 0; }
 
+  // A row's bounds: those the parameter file gives (row.min, row.max: a
+  // number, or null for none), else those of the parameter's name, whose
+  // open side excludes the bound itself.
+  function bounds(row) {
+    const own = row.info.bounds;
+    const side = (given, name, open) =>
+      given === undefined ? { at: name, open } : { at: given, open: false };
+    return { lo: side(row.min, own.min, own.min_open), hi: side(row.max, own.max, own.max_open) };
+  }
+
   // The slider's range in its own coordinate (log10 of the value on a log
   // slider), centred on the value and kept within the bounds.
   function centreSlider(row) {
-    const lo = row.min, hi = row.max;
+    const b = bounds(row);
+    const lo = b.lo.at, hi = b.hi.at;
     if (onLogSlider(row)) {
       const u = Math.log10(row.value);
       row.from = Math.max(u - SLIDER_DECADES, lo !== null && lo > 0 ? Math.log10(lo) : -Infinity);
@@ -88,6 +99,10 @@
       row.from = lo !== null ? lo : row.value - reach;
       row.to = hi !== null ? hi : row.value + reach;
     }
+    // the slider's ends that are open bounds themselves
+    const at = (v) => (onLogSlider(row) ? (v !== null && v > 0 ? Math.log10(v) : null) : v);
+    row.fromOpen = b.lo.open && at(lo) === row.from;
+    row.toOpen = b.hi.open && at(hi) === row.to;
     // a parameter positive by nature at 0 is an element switched off: it
     // comes on when a positive value is typed
     const off = row.info.log_scale && !(row.value > 0);
@@ -103,7 +118,11 @@
   }
 
   function sliderValue(row) {
-    const u = row.from + (row.to - row.from) * Number(row.slider.value) / SLIDER_STEPS;
+    const step = (row.to - row.from) / SLIDER_STEPS;
+    let u = row.from + step * Number(row.slider.value);
+    // an open bound is approached, never reached
+    if (row.fromOpen && u <= row.from) u = row.from + step / 2;
+    if (row.toOpen && u >= row.to) u = row.to - step / 2;
     return onLogSlider(row) ? Math.pow(10, u) : u;
   }
 
@@ -116,13 +135,34 @@
   function setRow(row, setting) {
     row.value = setting.value;
     row.vary.checked = !!setting.vary;
-    row.min = setting.min === undefined ? null : setting.min;
-    row.max = setting.max === undefined ? null : setting.max;
+    // as in a parameter file: absent, the bound of the name; null, none
+    row.min = "min" in setting ? setting.min : undefined;
+    row.max = "max" in setting ? setting.max : undefined;
     row.log = setting.log !== undefined ? !!setting.log : row.info.log_scale && row.value > 0;
-    row.minField.value = row.min === null ? "" : format(row.min, 8);
-    row.maxField.value = row.max === null ? "" : format(row.max, 8);
+    showBound(row.minField, row.min);
+    showBound(row.maxField, row.max);
     showValue(row);
     centreSlider(row);
+  }
+
+  function showBound(field, bound) {
+    field.value = bound === undefined ? "" : bound === null ? "none" : format(bound, 8);
+    field.classList.remove("invalid");
+  }
+
+  // "" leaves the bound to the name, "none" (or inf) removes it.
+  function parseBound(text) {
+    const t = text.trim().toLowerCase();
+    if (t === "") return undefined;
+    if (["none", "inf", "-inf", "+inf", "infinity", "-infinity"].includes(t)) return null;
+    const v = Number(t);
+    return Number.isFinite(v) ? v : NaN;
+  }
+
+  function boundPlaceholder(info, side) {
+    const b = info.bounds;
+    if (side === "min") return b.min === null ? "none" : (b.min_open ? "> " : "≥ ") + format(b.min, 4);
+    return b.max === null ? "none" : (b.max_open ? "< " : "≤ ") + format(b.max, 4);
   }
 
   function setValue(row, value) {
@@ -153,7 +193,7 @@
         e.setAttribute("aria-label", info.name + " " + label);
         return e;
       };
-      const row = { info, index, name: info.name, value: 0, min: null, max: null, log: false, from: 0, to: 1 };
+      const row = { info, index, name: info.name, value: 0, min: undefined, max: undefined, log: false, from: 0, to: 1 };
       cell(info.name, "name").title = info.description;
       row.slider = input("range", "slider", "slider");
       row.slider.min = "0";
@@ -167,6 +207,9 @@
       cell(row.vary);
       row.minField = input("text", "bound min", "minimum");
       row.maxField = input("text", "bound max", "maximum");
+      row.minField.placeholder = boundPlaceholder(info, "min");
+      row.maxField.placeholder = boundPlaceholder(info, "max");
+      row.minField.title = row.maxField.title = "empty: the bound of the name; none: no bound";
       cell(row.minField);
       cell(row.maxField);
       row.fitted = cell("", "fitted");
@@ -186,8 +229,8 @@
       });
       for (const [field, key] of [[row.minField, "min"], [row.maxField, "max"]]) {
         field.addEventListener("change", () => {
-          const v = parseNumber(field.value);
-          if (v === undefined) { field.classList.add("invalid"); return; }
+          const v = parseBound(field.value);
+          if (Number.isNaN(v)) { field.classList.add("invalid"); return; }
           field.classList.remove("invalid");
           row[key] = v;
           centreSlider(row);
@@ -206,8 +249,13 @@
   // The controls as a parameter file: what the API takes and --params reads.
   function parameterFile() {
     const file = {};
-    for (const row of state.rows)
-      file[row.name] = { value: row.value, vary: row.vary.checked, min: row.min, max: row.max, log: onLogSlider(row) };
+    for (const row of state.rows) {
+      const entry = { value: row.value, vary: row.vary.checked };
+      if (row.min !== undefined) entry.min = row.min;
+      if (row.max !== undefined) entry.max = row.max;
+      entry.log = onLogSlider(row);
+      file[row.name] = entry;
+    }
     return file;
   }
 

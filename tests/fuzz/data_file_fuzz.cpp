@@ -6,7 +6,8 @@
 // third column as a conductivity in S/m (--sigma-si).
 //
 // Checked, beyond AddressSanitizer and UndefinedBehaviorSanitizer:
-//   - an error carries the file name and a line within the input;
+//   - an error carries the file name and a line within the input, and a
+//     message of at most 400 bytes;
 //   - a spectrum has at least one point, all four arrays of its size,
 //     frequencies finite and > 0, eps' and eps'' finite, source lines
 //     increasing and within the input;
@@ -86,6 +87,8 @@ void check_reading(const Expected<Spectrum> &r, std::string_view bytes) {
         const InputError &e = r.error();
         FUZZ_CHECK(e.file == kFile, "an error names the file");
         FUZZ_CHECK(!e.message.empty(), "an error says what is wrong");
+        // fields and names are shown cut, whatever their length
+        FUZZ_CHECK(e.message.size() <= 400, "an error message is short");
         FUZZ_CHECK(e.line <= line_count(bytes), "an error's line is within the input");
         FUZZ_CHECK(e.to_string().rfind(kFile + ":", 0) == 0, "a message starts with the file");
         return;

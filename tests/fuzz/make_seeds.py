@@ -144,6 +144,10 @@ PARAMETER_FILE = {
     'malformed': '{\n  "R1": 1e5,\n  "C1" 1e-9\n}',
     'deep': '[' * 64 + ']' * 64,
     'empty': '',
+    # files the fit runs on (an even size fits function 0, an odd one 1)
+    'fit-drc': '{"R1": 1e5, "C1": 1e-10, "\u03b1drc1": {"value": 0, "max": 0.9}}',
+    'fit-dyre': '{"\u03c4D": {"value": 1e-6}, "\u03c3dc": 1e-8, "\u03b5\u221e": {"value": 1}}',
+    'fit-extremes': '{"\u03bdc": 1e6, "s": {"value": 0, "min": 0}, "C1": {"value": 0, "min": null}, "\u03c4HN2": 1e150}',
 }
 # fuzz_view_api: a handler byte (0 evaluate, 1 fit, 2 auto) and the body
 START = '{"sigmadc": 2e-9, "Deltaeps1": 4, "tauHN1": 2e-4, "epsinf": {"value": 3, "vary": false}}'

@@ -401,6 +401,18 @@ TEST_F(Files, WritesIntoAFifoInPlace) {
     EXPECT_EQ(Json::parse(received)["fits"].size(), 1u);
 }
 
+// Standard output closed early (a pipe into `head`): the program ends on
+// SIGPIPE, and the content that waited for standard output is removed.
+TEST_F(Files, AClosedPipeLeavesNoTemporaryFile) {
+    write_spectrum("big.csv", 1, 2000);
+    fs::create_directory(path("tmp"));
+    const std::string command = "cd " + zavo_test::quoted(dir_.string()) + " && TMPDIR=" +
+                                zavo_test::quoted(path("tmp").string()) + " " + zavo_test::quoted(ZAVO_PROGRAM) +
+                                " fit 0 big.csv --params start.json --curve - 2>/dev/null | head -c 10 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::is_empty(path("tmp")));
+}
+
 // The same spectrum in every dialect the reader takes fits to the same bits.
 TEST_F(Files, EveryDialectFitsTheSame) {
     const zavo_host::Expected<zavo_host::Spectrum> s = zavo_host::read_spectrum(read_text(path("good.csv")), "good.csv");

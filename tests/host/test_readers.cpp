@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "column_names.h"
 #include "data_dialects.h"
 #include "data_file.h"
 #include "names.h"
@@ -151,6 +152,37 @@ TEST(SpectrumDialects, ReadTheSameBits) {
             EXPECT_EQ(std::memcmp(&r.value().eps_real[i], &s.eps_real[i], 8), 0) << d.name << " " << i;
             EXPECT_EQ(std::memcmp(&r.value().eps_imag[i], &s.eps_imag[i], 8), 0) << d.name << " " << i;
         }
+    }
+}
+
+// The spellings of each quantity that instruments and spreadsheets write.
+TEST(ColumnNames, KnowsTheQuantitiesAndTheirUnits) {
+    struct Row {
+        const char *field;
+        Quantity quantity;
+        Unit unit;
+    };
+    const Row rows[] = {
+        {"frequency", Quantity::frequency, Unit::none},       {"Freq. [Hz]", Quantity::frequency, Unit::hertz},
+        {"f (kHz)", Quantity::frequency, Unit::kilohertz},    {"frequency_hz", Quantity::frequency, Unit::hertz},
+        {"f/MHz", Quantity::frequency, Unit::megahertz},      {"F mHz", Quantity::frequency, Unit::millihertz},
+        {"eps'", Quantity::eps_real, Unit::none},             {"ε′", Quantity::eps_real, Unit::none},
+        {"e'", Quantity::eps_real, Unit::none},               {"eps_real", Quantity::eps_real, Unit::none},
+        {"Epsilon'", Quantity::eps_real, Unit::none},         {"ε_r' (-)", Quantity::eps_real, Unit::dimensionless},
+        {"eps''", Quantity::eps_imag, Unit::none},            {"ε″", Quantity::eps_imag, Unit::none},
+        {"eps\"", Quantity::eps_imag, Unit::none},            {"eps_imag", Quantity::eps_imag, Unit::none},
+        {"Loss", Quantity::eps_imag, Unit::none},             {"e''", Quantity::eps_imag, Unit::none},
+        {"sigma", Quantity::sigma_real, Unit::none},          {"σ′ (S/cm)", Quantity::sigma_real, Unit::siemens_per_cm},
+        {"sigma_real_s_per_m", Quantity::sigma_real, Unit::siemens_per_metre},
+        {"Conductivity [S m⁻¹]", Quantity::sigma_real, Unit::siemens_per_metre},
+        {"sigma_imag_s_per_cm", Quantity::other, Unit::siemens_per_cm}, {"tan δ", Quantity::other, Unit::none},
+        {"M''", Quantity::other, Unit::none},                 {"T (K)", Quantity::other, Unit::unknown},
+        {"e1", Quantity::unknown, Unit::none},                {"Kanal 3", Quantity::unknown, Unit::none},
+    };
+    for (const Row &r : rows) {
+        const ColumnName c = classify_column(r.field);
+        EXPECT_EQ(c.quantity, r.quantity) << r.field;
+        EXPECT_EQ(c.unit, r.unit) << r.field;
     }
 }
 

@@ -245,7 +245,8 @@ TEST_F(Api, FitGivesTheResultEntryAndMovesTheCurrentValues) {
     // nothing varied: the statistics at the given values
     const ApiReply none = api_->fit(R"({"parameters": {"epsinf": {"value": 3, "vary": false}}})");
     ASSERT_EQ(none.status, 200) << none.body;
-    EXPECT_EQ(parsed(none)["solver_message"], "nothing varied");
+    EXPECT_FALSE(parsed(none)["parameters"]["ε∞"]["vary"].get<bool>());
+    EXPECT_EQ(parsed(none)["chi2"], parsed(api_->evaluate(R"({"parameters": {"epsinf": 3}})"))["chi2"]);
 }
 
 // Evaluations and fits at once from several threads, as the server's

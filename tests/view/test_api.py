@@ -155,11 +155,16 @@ def test_the_session_holds_the_function_the_spectra_and_the_start(server, workdi
     assert [s["name"] for s in session["spectra"]] == ["n87_25C.csv", "n87_55C.csv"]
     assert len(session["spectra"][0]["frequency"]) == 201
     start = session["start"]
-    assert start["R1"] == {"value": 500, "vary": True, "min": None, "max": None, "log": True}
+    # as a parameter file: bounds only where the file gives them
+    assert start["R1"] == {"value": 500, "vary": True, "log": True}
     assert start["αdrc1"] == {"value": 0.2, "vary": True, "min": 0, "max": 0.95, "log": False}
     assert start["σdc"]["vary"] is False
-    assert start["τHN1"] == {"value": 0, "vary": False, "min": None, "max": None, "log": False}
+    assert start["τHN1"] == {"value": 0, "vary": False, "log": False}
     assert session["current"] == start
+    # and the bounds of each name beside
+    by_name = {p["name"]: p for p in session["function"]["parameters"]}
+    assert by_name["R1"]["bounds"] == {"min": 0, "max": None, "min_open": True, "max_open": False}
+    assert by_name["αdrc1"]["bounds"] == {"min": 0, "max": 1, "min_open": False, "max_open": True}
 
 
 def test_evaluate_gives_the_model_zavo_eval_gives(server, workdir):
@@ -206,9 +211,15 @@ def test_a_bad_request_gets_400_and_a_message(server, body, message):
         assert message in json.loads(data)["error"]
 
 
-def test_a_fit_the_data_cannot_support_gets_400(server):
+def test_a_varied_start_outside_the_bounds_of_its_name_gets_400(server):
+    status, reply = api(server, "/api/fit", {"parameters": {"epsinf": 0.5, "Deltaeps1": 1}})
+    assert status == 400 and "outside its bounds" in reply["error"]
+
+
+def test_a_fit_from_values_the_data_cannot_be_compared_with_gets_400(server):
     # the model at these values is negative: the log weighting cannot compare it
-    status, reply = api(server, "/api/fit", {"parameters": {"epsinf": -5, "Deltaeps1": 1}})
+    status, reply = api(server, "/api/fit", {"parameters": {"epsinf": {"value": -5, "vary": False}, "Deltaeps1": 1,
+                                                            "tauHN1": 1e-5}})
     assert status == 400 and "cannot fit from these start values" in reply["error"]
 
 
