@@ -515,6 +515,8 @@
       setStatus("the server does not answer: " + e.message, true);
     } finally {
       setBusy(false);
+      // answered, for the page's tests
+      document.body.dataset.answers = String(Number(document.body.dataset.answers || 0) + 1);
     }
   }
 

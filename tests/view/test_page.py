@@ -92,13 +92,13 @@ def plot_pixels(driver, plot):
 
 
 def click_fit(driver):
-    before = driver.execute_script("const c = document.getElementById('chi2'); return c ? c.dataset.value : null")
+    """Clicks Fit, waits for the answer; returns the chi2 the report shows."""
+    answers = lambda d: int(d.execute_script("return Number(document.body.dataset.answers || 0)"))
+    before = answers(driver)
     driver.find_element(By.ID, "fit").click()
-    wait(driver, lambda d: d.find_element(By.ID, "status").text.startswith("fit:") and
-         not d.find_element(By.ID, "fit").get_property("disabled"), 120)
-    chi2 = driver.find_element(By.ID, "chi2").get_attribute("data-value")
-    assert chi2 is not None and chi2 != before or before is None
-    return float(chi2)
+    wait(driver, lambda d: answers(d) > before, 120)
+    assert driver.find_element(By.ID, "status").text == "fit: converged"
+    return float(driver.find_element(By.ID, "chi2").get_attribute("data-value"))
 
 
 def test_the_page_loads_without_a_console_error(browser, server):
