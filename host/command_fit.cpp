@@ -2,11 +2,15 @@
 // alone or several as a series.
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <thread>
 
+#include "auto_model.h"
+#include "auto_report.h"
 #include "commands.h"
 #include "csv_writer.h"
 #include "errors.h"
@@ -15,11 +19,13 @@
 #include "inputs.h"
 #include "output_file.h"
 #include "output_paths.h"
+#include "parameter_writer.h"
 #include "plot.h"
 #include "plugin.h"
 #include "report.h"
 #include "result_json.h"
 #include "series_entries.h"
+#include "work_pool.h"
 
 namespace zavo_host {
 namespace {
@@ -42,6 +48,9 @@ struct FitCommandOptions {
     std::string differences = "forward";
     std::string loss = "none";
     double loss_scale = 1;
+    bool auto_model = false;    // --auto: elements and start values from the data
+    bool continuation = false;  // --continue: with --auto, each spectrum from the one before
+    std::string save_start;
 };
 
 const std::map<std::string, Loss> kLosses = {
@@ -61,6 +70,61 @@ const CLI::Validator &positive_number() {
         },
         "POSITIVE");
     return validator;
+}
+
+
+// --auto: every spectrum's candidates fitted and one chosen (auto_model.h).
+int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin, const FunctionInfo &function,
+                 const FitOptions &fit_options, const DataOptions &data_options, std::ostream &report,
+                 const std::vector<std::string> &curves, const std::vector<std::string> &starts) {
+    const ParameterOverrides overrides = load_parameter_overrides(options.params, function, plugin);
+    std::vector<Spectrum> spectra;
+    for (const std::string &path : options.data) {
+        spectra.push_back(load_spectrum(path, data_options));
+        if (std::optional<InputError> error = check_fittable(spectra.back(), overrides.setup, fit_options.weighting))
+            throw HostError(*error);
+    }
+    const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::vector<AutoFit> autos =
+        fit_auto_series(plugin, function, spectra, &overrides, fit_options, jobs, options.continuation);
+    std::vector<FitResult> fits;
+    std::vector<AutoSummary> summaries;
+    for (const AutoFit &a : autos) {
+        fits.push_back(a.best().fit);
+        summaries.push_back(auto_summary(a));
+        report << fit_report(function, a.best().start, a.best().fit) << candidates_report(a) << "\n";
+    }
+    if (fits.size() > 1) report << series_report(function, fits) << "\n";
+    report.flush();
+
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    if (!options.plot.empty()) {
+        outputs.push_back(std::make_unique<OutputFile>(options.plot));
+        write_plot(*outputs.back(), fit_panels(plugin, function, spectra, fits));
+    }
+    if (!options.out.empty()) {
+        outputs.push_back(std::make_unique<OutputFile>(options.out));
+        outputs.back()->write(results_to_json(function, fit_options.weighting, fits, summaries));
+    }
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        if (!curves.empty()) {
+            outputs.push_back(std::make_unique<OutputFile>(curves[i]));
+            const std::vector<double> model = evaluate(plugin, function, spectra[i].frequency, fits[i].values);
+            outputs.back()->write([&](std::ostream &out) { write_model_csv(out, spectra[i].frequency, model); });
+        }
+        if (!starts.empty()) {
+            outputs.push_back(std::make_unique<OutputFile>(starts[i]));
+            outputs.back()->write(parameter_file_text(function, autos[i].best().start));
+        }
+    }
+    for (auto &output : outputs) output->commit();
+    int status = kExitOk;
+    for (const FitResult &fit : fits) {
+        if (fit.converged) continue;
+        std::cerr << "zavo: warning: the fit of " << fit.data << " did not converge: " << fit.solver_message << "\n";
+        status = kExitNotConverged;
+    }
+    return status;
 }
 
 int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
@@ -96,27 +160,41 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (!options.out.empty()) writes.push_back({"--out", options.out});
     for (const std::string &path : curves) writes.push_back({"--curve", path});
     if (!options.plot.empty()) writes.push_back({"--plot", options.plot});
+    const std::vector<std::string> starts =
+        options.save_start.empty() ? std::vector<std::string>() : curve_paths(options.save_start, options.data);
+    for (const std::string &path : starts) writes.push_back({"--save-start", path});
     check_outputs(reads, writes);
     // with an output on standard output, the report goes to standard error
     std::ostream &report = options.out == "-" || options.curve == "-" ? std::cerr : std::cout;
 
     const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);
+    if (options.auto_model)
+        return run_fit_auto(options, plugin, function, fit_options, data_options, report, curves, starts);
+    if (options.params.empty()) throw UsageError("--params is required without --auto");
+    if (options.continuation || !options.save_start.empty())
+        throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") + " needs --auto");
     const ParameterSetup setup = load_parameters(options.params, function, plugin);
 
     // a file that cannot be read becomes an entry with its error, as one
     // that cannot be fitted does, while the others go on
-    std::vector<Spectrum> all_spectra;
-    std::vector<std::string> read_errors;
-    for (const std::string &path : options.data) {
+    // (read on as many threads as the jobs, in the order of the files)
+    std::vector<Spectrum> all_spectra(options.data.size());
+    std::vector<std::string> read_errors(options.data.size());
+    std::vector<std::exception_ptr> faults(options.data.size());
+    WorkPool readers(std::max(1, std::min(options.jobs, static_cast<int>(options.data.size()))));
+    readers.run(options.data.size(), [&](std::size_t i) {
         try {
-            all_spectra.push_back(load_spectrum(path, data_options));
-            read_errors.emplace_back();
+            all_spectra[i] = load_spectrum(options.data[i], data_options);
         } catch (const HostError &e) {
-            all_spectra.emplace_back().file = path;
-            read_errors.emplace_back(e.what());
+            all_spectra[i].file = options.data[i];
+            read_errors[i] = e.what();
+        } catch (...) {
+            faults[i] = std::current_exception();  // not bad input: the one error path
         }
-    }
+    });
+    for (const std::exception_ptr &fault : faults)
+        if (fault) std::rethrow_exception(fault);
     // each fit's report as it ends (at the end for --jobs), each failure on stderr
     auto on_entry = [&](const SeriesEntry &e) {
         if (e.fit)
@@ -143,7 +221,8 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     }
     if (!options.out.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.out));
-        outputs.back()->write(with_failed_entries(results_to_json(function, fit_options.weighting, fits), series));
+        outputs.back()->write(with_failed_entries(
+            results_to_json(function, fit_options.weighting, fits, {}, std::max(1, options.jobs)), series));
     }
     if (!options.curve.empty())
         for (std::size_t i = 0; i < fits.size(); ++i) {
@@ -178,7 +257,14 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     fit->add_option("FUNCTION", options->function, "index or name")->required();
     // required, but checked in run_fit for a clearer message
     fit->add_option("DATA", options->data, "data files (delimited text: frequency, eps', eps'' by their header names or in this order)");
-    fit->add_option("--params", options->params, "parameter file (JSON): start values, vary, bounds")->required();
+    fit->add_option("--params", options->params,
+                    "parameter file (JSON): start values, vary, bounds; required without --auto");
+    fit->add_flag("--auto", options->auto_model,
+                  "choose the elements and start values from the data; a parameter file's settings are kept");
+    fit->add_flag("--continue", options->continuation,
+                  "with --auto, fit each later spectrum with the model and values chosen for the one before");
+    fit->add_option("--save-start", options->save_start,
+                    "with --auto, write the chosen model's start values as a parameter file (JSON)");
     fit->add_option("--out", options->out, "result file (JSON); - for standard output");
     fit->add_option("--curve", options->curve,
                     "the fitted model at the data frequencies (CSV; - for standard output); for "

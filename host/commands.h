@@ -31,6 +31,7 @@ Command add_list_command(CLI::App &app, const CommonOptions &common);
 Command add_describe_command(CLI::App &app, const CommonOptions &common);
 Command add_eval_command(CLI::App &app, const CommonOptions &common);
 Command add_fit_command(CLI::App &app, const CommonOptions &common);
+Command add_guess_command(CLI::App &app, const CommonOptions &common);
 Command add_view_command(CLI::App &app, const CommonOptions &common);
 
 // Declares --plugin on `command`, which may also be given before it.

@@ -8,8 +8,8 @@
 namespace zavo_host {
 namespace {
 
-// ln sqrt(10): half a decade
-constexpr double kLogStepLimit = 1.151292546497023;
+// a factor e^1.7 = 5.5 either way
+constexpr double kLogStepLimit = 1.7;
 
 }  // namespace
 

@@ -12,14 +12,16 @@
 // goes on with central ones (local_fit.h).  Every column is computed the same whichever thread
 // takes it, so the Jacobian has the same bits for every thread count.
 //
-// A trial point that moves a log-scaled parameter by more than half a
-// decade from the point of the last Jacobian is rejected unevaluated: the
-// solver then shrinks its step.  Far from the minimum an undamped step can
-// throw a relaxation time or a resistance out of the measured window, where
-// the data no longer depend on it and it never comes back.  (Measured on
-// the 14-parameter problem of bench/fit_peers.py, single starts: no limit
-// 3 of 20 reach the lowest chi2, two decades 4, one decade 6, half a
-// decade 7.)
+// A trial point that moves a log-scaled parameter by more than a factor
+// e^1.7 = 5.5 from the point of the last Jacobian is rejected unevaluated:
+// the solver then shrinks its step.  Far from the minimum an undamped step
+// can throw a relaxation time or a resistance out of the measured window,
+// where the data no longer depend on it and it never comes back.  (Measured
+// with bench/fit_peers.py: on the 14-parameter problem, 16 starts, the
+// lowest chi2 from 20 of 20 user starts with e^1.15 (half a decade) and
+// e^1.7, from 19 with a decade; single starts 3 of 20 with no limit, 4 to
+// 7 with any of these.  The series of 2-parameter spectra: a median of 25
+// evaluations a fit with half a decade, 16 with e^1.7.)
 //
 // The residuals of the last point evaluated are kept, and its Jacobian's
 // columns once taken: the solver asks for the Jacobian at a point it has

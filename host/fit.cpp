@@ -23,10 +23,16 @@ namespace {
 // the budget to so many of those still descending.  (On the 14-parameter
 // problem of bench/fit_peers.py, 16 starts, 20 seeded user starts: the full
 // budget for every start reaches the lowest chi2 from 20 of 20 with 32700
-// evaluations a fit; 40 then 3 from 20 of 20 with 10800; 20 then 3 from
-// 18 with 7600; 40 then 1 from 17.)
-constexpr int kScoutIterations = 40;
-constexpr std::size_t kContinued = 3;
+// evaluations a fit; 40 then 3 from 20 with 10800; 25 then 4 from 20 with
+// 9600; 30 then 3 from 19; 20 then 5 from 19; 20 then 3 from 18; 40 then 1
+// from 17.  N87 25 C: 5130 evaluations with 40 then 3, 3880 with 25 then 4.)
+constexpr int kScoutIterations = 25;
+constexpr std::size_t kContinued = 4;
+
+// The Jacobian's columns in parallel from so many points (bench_fit: 60
+// points, one start, 1.3 ms on one thread, 2.1 ms on eight; N87, 201
+// points: the whole process 27 ms on one, 21 ms on eight).
+constexpr std::size_t kColumnsInParallelFrom = 100;
 
 // Starts within this relative chi2 of the best reached it.
 constexpr double kSameMinimum = 1e-6;
@@ -141,15 +147,29 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     // Jacobian's columns in parallel
     const int starts = p == 0 ? 1 : options.starts > 0 ? options.starts : default_starts(p);
     const int threads = thread_count(options);
-    WorkPool pool(std::min(threads, starts > 1 ? starts : static_cast<int>(std::max<std::size_t>(p, 1))));
+    // a spectrum of few points evaluates faster than the workers wake
+    const bool columns_in_parallel = spectrum.size() >= kColumnsInParallelFrom;
+    const int work = starts > 1 ? starts : columns_in_parallel ? static_cast<int>(std::max<std::size_t>(p, 1)) : 1;
+    // by default a thread per start up to twice the cores: 16 starts on 15
+    // cores take one round of time slices, not two rounds of starts
+    WorkPool pool(options.threads > 0 ? std::min(threads, work) : std::min(work, 2 * threads));
     std::vector<LocalFit> fits(static_cast<std::size_t>(starts));
     // a multi-start first gives every start a short budget, then the rest
     // of it to the few that were still descending, lowest chi2 first
     FitOptions first = options;
     if (starts > 1) first.max_iterations = std::min(options.max_iterations, kScoutIterations);
+    // fewer starts than threads: the rest shared among their columns
+    const int scout_share =
+        columns_in_parallel ? std::max(1, std::min(threads / starts, static_cast<int>(p))) : 1;
     auto run = [&](std::size_t j) {
+        if (starts == 1) {
+            fits[j] = fit_locally(residuals, space, result.values, space.start(), first,
+                                  columns_in_parallel ? &pool : nullptr);
+            return;
+        }
+        WorkPool columns(scout_share);
         fits[j] = fit_locally(residuals, space, result.values, start_point(space, static_cast<int>(j)), first,
-                              starts > 1 ? nullptr : &pool);
+                              scout_share > 1 ? &columns : nullptr);
     };
     if (starts > 1)
         pool.run(fits.size(), run);
@@ -167,9 +187,16 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
         open.resize(std::min(open.size(), kContinued));
         FitOptions rest = options;
         rest.max_iterations = options.max_iterations - first.max_iterations;
+        // these few are the fit's critical path: the threads shared among
+        // their Jacobians' columns
+        const int share = columns_in_parallel && !open.empty()
+                              ? std::max(1, std::min(threads / static_cast<int>(open.size()), static_cast<int>(p)))
+                              : 1;
         pool.run(open.size(), [&](std::size_t i) {
             LocalFit &f = fits[open[i]];
-            LocalFit more = fit_locally(residuals, space, result.values, f.q, rest, nullptr);
+            WorkPool columns(share);
+            LocalFit more =
+                fit_locally(residuals, space, result.values, f.q, rest, share > 1 ? &columns : nullptr);
             more.evaluations += f.evaluations;
             more.iterations += f.iterations;
             f = std::move(more);

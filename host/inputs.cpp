@@ -22,6 +22,19 @@ ParameterSetup load_parameters(const std::string &path, const FunctionInfo &func
     return setup.value();
 }
 
+ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function,
+                                            const Plugin &plugin) {
+    ParameterOverrides overrides;
+    overrides.named.assign(function.parameters.size(), false);
+    overrides.setup = load_parameters(path, function, plugin);
+    if (path.empty()) return overrides;
+    Expected<ParameterFile> file = read_parameter_file(read_whole_file(path), path);
+    if (!file) throw HostError(file.error());
+    for (const ParameterEntry &entry : file.value().entries)
+        overrides.named[static_cast<std::size_t>(find_parameter(function, entry.name)->position)] = true;
+    return overrides;
+}
+
 Spectrum load_spectrum(const std::string &path, const DataOptions &options) {
     Expected<Spectrum> spectrum = read_spectrum(read_whole_file(path), path, options);
     if (!spectrum) throw HostError(spectrum.error());

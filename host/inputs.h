@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "auto_model.h"
 #include "data_file.h"
 #include "parameters.h"
 #include "plugin.h"
@@ -14,6 +15,11 @@ namespace zavo_host {
 // empty path leaves every parameter fixed at its default.  A name of another
 // of the plug-in's functions is reported as that function's.
 ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin);
+
+// The parameter file at `path` as overrides of estimated start values: what
+// it names, resolved; an empty path names nothing.
+ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function,
+                                            const Plugin &plugin);
 
 Spectrum load_spectrum(const std::string &path, const DataOptions &options);
 

@@ -2,11 +2,10 @@
 
 #include <ceres/ceres.h>
 
-#include <Eigen/Dense>
-
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 
 #include "covariance.h"
 #include "difference_cost.h"
@@ -104,6 +103,86 @@ class BoundWatch : public ceres::IterationCallback {
     bool stopped_ = false;
 };
 
+// One solve of the parameters not held, from q (updated in place).
+struct Solve {
+    bool converged = false;    // Ceres's own convergence
+    bool interrupted = false;  // ended by the BoundWatch
+    int iterations = 0;
+    std::string message;
+};
+
+Solve solve_free(DifferenceCost &cost, const std::vector<std::unique_ptr<ResidualRow>> &rows,
+                 ceres::LossFunction *loss, const VariedSpace &space, std::vector<double> &q,
+                 const std::vector<bool> &held, const std::vector<bool> &released, int iterations) {
+    ceres::Problem::Options po;
+    po.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
+    po.loss_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
+    ceres::Problem problem(po);
+    std::vector<double *> blocks;
+    for (double &qk : q) blocks.push_back(&qk);
+    if (loss == nullptr)
+        problem.AddResidualBlock(&cost, nullptr, blocks);
+    else
+        for (const auto &row : rows) problem.AddResidualBlock(row.get(), loss, blocks);
+    for (std::size_t k = 0; k < q.size(); ++k) {
+        if (std::isfinite(space.lower(k))) problem.SetParameterLowerBound(blocks[k], 0, space.lower(k));
+        if (std::isfinite(space.upper(k))) problem.SetParameterUpperBound(blocks[k], 0, space.upper(k));
+        if (held[k]) problem.SetParameterBlockConstant(blocks[k]);
+    }
+    ceres::Solver::Options options = solver_options(iterations);
+    BoundWatch watch(space, q, held, released);
+    options.callbacks.push_back(&watch);
+    options.update_state_every_iteration = true;
+    ceres::Solver::Summary summary;
+    ceres::Solve(options, &problem, &summary);
+    Solve out;
+    out.converged = summary.termination_type == ceres::CONVERGENCE;
+    out.interrupted = watch.stopped();
+    out.iterations = summary.num_successful_steps + summary.num_unsuccessful_steps;
+    out.message = summary.message;
+    return out;
+}
+
+// What the residuals r and Jacobian (row-major, loss weights applied) say at q.
+struct Examination {
+    std::vector<bool> hold;        // on a bound with the gradient pointing out
+    std::vector<BoundSide> side;   // the bound each held parameter is on
+    double cosine = 0;             // the largest |cos(r, column)| of the others
+    double open_step = 0;          // the Gauss-Newton step left, in standard errors
+    bool first_order = false;
+};
+
+Examination examine(const SpectrumResiduals &residuals, const VariedSpace &space, const std::vector<double> &q,
+                    const std::vector<double> &r, const std::vector<double> &jacobian) {
+    const std::size_t p = q.size(), n = r.size();
+    Examination e;
+    e.hold.assign(p, false);
+    e.side.assign(p, 0);
+    double rnorm = 0;
+    for (double x : r) rnorm += x * x;
+    rnorm = std::sqrt(rnorm);
+    for (std::size_t k = 0; k < p; ++k) {
+        double g = 0, length = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            g += jacobian[i * p + k] * r[i];
+            length += jacobian[i * p + k] * jacobian[i * p + k];
+        }
+        const bool low = q[k] <= space.lower(k), high = q[k] >= space.upper(k);
+        e.hold[k] = (low && g > 0) || (high && g < 0);
+        if (e.hold[k]) e.side[k] = low ? -1 : +1;
+        // a zero column or a perfect fit leaves nothing to descend
+        if (!e.hold[k] && length > 0 && rnorm > 0)
+            e.cosine = std::max(e.cosine, std::fabs(g) / (std::sqrt(length) * rnorm));
+    }
+    std::vector<bool> free(p);
+    for (std::size_t k = 0; k < p; ++k) free[k] = !e.hold[k];
+    const JacobianAnalysis a = analyse_jacobian(jacobian, r, space, q, free, 1.0, std::vector<std::string>(p));
+    const double dof = std::max(1.0, static_cast<double>(n) - static_cast<double>(p));
+    e.open_step = rnorm > 0 ? std::sqrt(a.predicted_decrease / (rnorm * rnorm) * dof) : 0.0;
+    e.first_order = (e.cosine <= kGradientTolerance && e.open_step <= kStepTolerance) || rnorm <= residuals.negligible();
+    return e;
+}
+
 }  // namespace
 
 LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &space,
@@ -123,121 +202,65 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
         return out;
     }
     out.evaluable = true;
-    const std::vector<std::string> no_names(p);
     const std::unique_ptr<ceres::LossFunction> loss = make_loss(options);
     std::vector<std::unique_ptr<ResidualRow>> rows;
     if (loss != nullptr)
         for (std::size_t i = 0; i < n; ++i) rows.push_back(std::make_unique<ResidualRow>(cost, i));
 
     std::vector<bool> held(p, false), released(p, false);
-    bool solver_converged = false, interrupted = false;
     int stalls = 0;
     const int rounds = static_cast<int>(2 * p) + 4;
     for (int round = 0;; ++round) {
-        const bool any_free = std::find(held.begin(), held.end(), false) != held.end();
-        if (any_free) {
-            const int left = options.max_iterations - out.iterations;
-            if (left <= 0) {
-                out.message = "the iteration limit was reached";
-                solver_converged = false;
-            } else {
-                ceres::Problem::Options po;
-                po.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
-                po.loss_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
-                ceres::Problem problem(po);
-                std::vector<double *> blocks;
-                for (std::size_t k = 0; k < p; ++k) blocks.push_back(&out.q[k]);
-                if (loss == nullptr)
-                    problem.AddResidualBlock(&cost, nullptr, blocks);
-                else
-                    for (const auto &row : rows) problem.AddResidualBlock(row.get(), loss.get(), blocks);
-                for (std::size_t k = 0; k < p; ++k) {
-                    if (std::isfinite(space.lower(k))) problem.SetParameterLowerBound(blocks[k], 0, space.lower(k));
-                    if (std::isfinite(space.upper(k))) problem.SetParameterUpperBound(blocks[k], 0, space.upper(k));
-                    if (held[k]) problem.SetParameterBlockConstant(blocks[k]);
-                }
-                ceres::Solver::Options so = solver_options(left);
-                BoundWatch watch(space, out.q, held, released);
-                so.callbacks.push_back(&watch);
-                so.update_state_every_iteration = true;
-                ceres::Solver::Summary summary;
-                ceres::Solve(so, &problem, &summary);
-                interrupted = watch.stopped();
-                out.iterations += static_cast<int>(summary.num_successful_steps + summary.num_unsuccessful_steps);
-                out.message = summary.message;
-                solver_converged = summary.termination_type == ceres::CONVERGENCE;
-            }
+        Solve solve;
+        if (std::find(held.begin(), held.end(), false) == held.end()) {
+            solve.converged = true;
+            solve.message = "every varied parameter is held at a bound";
+        } else if (out.iterations >= options.max_iterations) {
+            solve.message = "the iteration limit was reached";
         } else {
-            solver_converged = true;
-            out.message = "every varied parameter is held at a bound";
+            solve = solve_free(cost, rows, loss.get(), space, out.q, held, released,
+                               options.max_iterations - out.iterations);
+            out.iterations += solve.iterations;
         }
+        out.message = solve.message;
 
         out.jacobian.assign(n * p, 0.0);
         if (!cost.evaluate_at(out.q.data(), out.residuals.data(), out.jacobian.data())) {
             out.message = "the model cannot be evaluated beside the solution";
-            out.converged = false;
             break;
         }
         std::vector<double> r = out.residuals, jacobian = out.jacobian;
         weigh(loss.get(), r, jacobian, p);
+        const Examination e = examine(residuals, space, out.q, r, jacobian);
+        out.side = e.side;
+        out.gradient_cosine = e.cosine;
+        out.open_step = e.open_step;
+        for (std::size_t k = 0; k < p; ++k)
+            if (!e.hold[k] && (out.q[k] <= space.lower(k) || out.q[k] >= space.upper(k))) released[k] = true;
 
-        // which bounds hold: the gradient of the cost points out of the box
-        std::vector<bool> next(p, false);
-        double rnorm = 0;
-        for (double x : r) rnorm += x * x;
-        rnorm = std::sqrt(rnorm);
-        double cos_max = 0;
-        for (std::size_t k = 0; k < p; ++k) {
-            double g = 0, length = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                g += jacobian[i * p + k] * r[i];
-                length += jacobian[i * p + k] * jacobian[i * p + k];
-            }
-            const bool low = out.q[k] <= space.lower(k), high = out.q[k] >= space.upper(k);
-            out.side[k] = low ? -1 : high ? +1 : 0;
-            next[k] = (low && g > 0) || (high && g < 0);
-            // a zero column or a perfect fit leaves nothing to descend
-            if (!next[k] && length > 0 && rnorm > 0) cos_max = std::max(cos_max, std::fabs(g) / (std::sqrt(length) * rnorm));
-        }
-        out.gradient_cosine = cos_max;
-        std::vector<bool> free(p);
-        for (std::size_t k = 0; k < p; ++k) free[k] = !next[k];
-        const JacobianAnalysis a = analyse_jacobian(jacobian, r, space, out.q, free, 1.0, no_names);
-        const double dof = std::max(1.0, static_cast<double>(n) - static_cast<double>(p));
-        out.open_step = rnorm > 0 ? std::sqrt(a.predicted_decrease / (rnorm * rnorm) * dof) : 0.0;
-        const bool first_order = (cos_max <= kGradientTolerance && out.open_step <= kStepTolerance) ||
-                                 rnorm <= residuals.negligible();
-        for (std::size_t k = 0; k < p; ++k) {
-            if (out.side[k] != 0 && !next[k]) released[k] = true;
-            if (!next[k]) out.side[k] = 0;
-        }
-
-        if (next == held && first_order && solver_converged && !interrupted) {
+        const bool settled = e.hold == held;
+        if (settled && e.first_order && solve.converged && !solve.interrupted) {
             out.converged = true;
             break;
         }
         if (round + 1 >= rounds || out.iterations >= options.max_iterations) {
-            out.converged = false;
-            if (solver_converged)
-                out.message = next != held ? "the bounds held did not settle"
-                                           : "the solver stopped where a step would still lower chi2 (" +
-                                                 out.message + ")";
+            if (solve.converged)
+                out.message = !settled ? "the bounds held did not settle"
+                                       : "the solver stopped where a step would still lower chi2 (" + out.message + ")";
             break;
         }
         // a stall on forward differences: the model's rounding can make
         // them too coarse for the last steps (the Dyre term's logarithm
         // near 0), so the rest of this fit takes central ones
-        if (next == held && !first_order && !interrupted && solver_converged && cost.forward()) {
+        if (settled && !e.first_order && !solve.interrupted && solve.converged && cost.forward()) {
             cost.use_central();
-            held = next;
             continue;
         }
-        if (next == held && !first_order && !interrupted && ++stalls > 2) {
-            out.converged = false;
+        if (settled && !e.first_order && !solve.interrupted && ++stalls > 2) {
             out.message = "the solver stopped where a step would still lower chi2 (" + out.message + ")";
             break;
         }
-        held = next;
+        held = e.hold;
     }
     out.chi2 = 0;
     for (double x : out.residuals) out.chi2 += x * x;

@@ -1,9 +1,19 @@
 #include "work_pool.h"
 
+#include <system_error>
+
 namespace zavo_host {
 
 WorkPool::WorkPool(int threads) {
-    for (int t = 1; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    // a thread the system refuses leaves fewer workers, never a failure:
+    // which thread runs an iteration does not change its result
+    for (int t = 1; t < threads; ++t) {
+        try {
+            workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
 }
 
 WorkPool::~WorkPool() {

@@ -24,7 +24,7 @@ expect() {
         failed=1
     fi
 }
-expect "--help --version describe eval fit list view" ""
+expect "--help --version describe eval fit guess list view" ""
 expect "fit" f
 expect "--weight" fit --we
 expect "log modulus proportional unit" fit --weight ""

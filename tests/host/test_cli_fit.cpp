@@ -45,10 +45,11 @@ class CliFit : public testing::Test {
         return zavo_test::run_program(ZAVO_PROGRAM, dir_, args);
     }
 
-    // The model at `params` at 40 frequencies with a fixed 0.5 % ripple.
-    void write_spectrum(const std::string &name, const std::string &params) const {
+    // The model at `params` at `points` frequencies with a fixed 0.5 % ripple.
+    void write_spectrum(const std::string &name, const std::string &params, int points = 40) const {
         write_text(path("model.json"), params);
-        Outcome r = run({"eval", "0", "--params", "model.json", "--freq", "1e-2:1e7:40", "--out", name});
+        Outcome r = run({"eval", "0", "--params", "model.json", "--freq", "1e-2:1e7:" + std::to_string(points),
+                         "--out", name});
         ASSERT_EQ(r.status, 0) << r.err;
         std::istringstream in(read_text(path(name)));
         std::string line, out;
@@ -229,15 +230,17 @@ std::string without_seconds(const std::string &text) {
     return j.dump();
 }
 
-TEST_F(CliFit, GivesTheSameResultForEveryThreadCount) {
+TEST_F(CliFit, ConcurrentFitsGiveTheSameResultForEveryThreadCount) {
     const std::string params = R"({"R1": 1.5e10, "C1": 7e-10, "σdc": 1.3e-8, "ε∞": 3.5, "Δε1": 4,
                                    "αHN1": 0.3, "βHN1": 0.7, "τHN1": 1.5e-6})";
-    // one start: the Jacobian's columns in parallel; eight: the starts in parallel
+    // one start: the Jacobian's columns in parallel (from 100 points); eight:
+    // the starts in parallel
+    write_spectrum("truth120.csv", kTruth, 120);
     for (const char *starts : {"1", "8"}) {
         std::string first;
         for (const char *threads : {"1", "2", "3", "8"}) {
             Outcome r;
-            fit("0", "truth.csv", params, {"--starts", starts, "--threads", threads}, r);
+            fit("0", "truth120.csv", params, {"--starts", starts, "--threads", threads}, r);
             ASSERT_EQ(r.status, 0) << r.err;
             const std::string result = without_seconds(read_text(path("result.json")));
             if (first.empty())
