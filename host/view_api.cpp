@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <variant>
 
 #include <nlohmann/json.hpp>
 
+#include "auto_model.h"
+#include "auto_report.h"
 #include "default_bounds.h"
 #include "errors.h"
 #include "frequency_range.h"
@@ -34,14 +37,18 @@ Json number_or_null(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr
 
 // A setup in the form of a parameter file that resolves to it again: every
 // parameter with its value, vary flag and scale, and the bounds the file
-// gave (null: none); the bounds of a parameter's name are left to its name.
+// gave or that differ from its name's (null: none); the bounds of a
+// parameter's name are left to its name.
 Json setup_json(const FunctionInfo &function, const ParameterSetup &setup) {
     Json object = Json::object();
     for (std::size_t i = 0; i < setup.size(); ++i) {
         const ParameterSetting &s = setup[i];
         Json entry = {{"value", s.value}, {"vary", s.vary}};
-        if (s.min_from_file) entry["min"] = number_or_null(s.min);
-        if (s.max_from_file) entry["max"] = number_or_null(s.max);
+        const Bounds name = default_bounds(function.parameters[i]);
+        if (s.min_from_file || s.min != name.min || s.min_open != name.min_open)
+            entry["min"] = number_or_null(s.min);
+        if (s.max_from_file || s.max != name.max || s.max_open != name.max_open)
+            entry["max"] = number_or_null(s.max);
         entry["log"] = s.log;
         object[function.parameters[i].name] = entry;
     }
@@ -80,6 +87,7 @@ double weighted_residual(Weighting weighting, double m, double d, double dr, dou
 struct Request {
     std::size_t spectrum = 0;
     ParameterSetup setup;
+    std::vector<bool> named;  // per parameter: whether "parameters" names it
     std::size_t points = 0;
 };
 
@@ -125,6 +133,11 @@ std::variant<Request, std::string> parse_request(std::string_view body, const Vi
     Expected<ParameterSetup> setup = resolve_parameters(file, view.function, catalogue);
     if (!setup) return "parameters: " + setup.error().message;
     request.setup = std::move(setup).value();
+    request.named.assign(request.setup.size(), false);
+    for (const ParameterEntry &entry : file.entries)
+        request
+            .named[static_cast<std::size_t>(find_parameter(view.function, entry.name)->position)] =
+            true;
     return request;
 }
 
@@ -181,7 +194,7 @@ ApiReply ViewApi::session() const {
                  // the plug-in's, F/cm, for the page's views in S/cm
                  {"epsilon0", kEpsilon0},
                  {"max_iterations", setup_.fit.max_iterations},
-                 {"auto", false},
+                 {"auto", true},
                  {"spectra", spectra},
                  {"start", setup_json(f, setup_.start)},
                  {"current", setup_json(f, current)}};
@@ -252,7 +265,27 @@ ApiReply ViewApi::fit(std::string_view body) {
 ApiReply ViewApi::auto_start(std::string_view body) {
     auto parsed = parse_request(body, setup_, catalogue_, {"spectrum", "parameters"});
     if (auto *error = std::get_if<std::string>(&parsed)) return bad_request(*error);
-    return reply(501, Json{{"error", "this host has no estimator of start values yet"}});
+    const Request &request = std::get<Request>(parsed);
+    const Spectrum &s = setup_.spectra[request.spectrum];
+    // what "parameters" names stands; the rest is estimated from the data
+    const ParameterOverrides overrides{request.setup, request.named};
+    if (std::optional<InputError> error = check_fittable(s, overrides.setup, setup_.fit.weighting))
+        return bad_request(error->to_string());
+    const int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    AutoFit fit;
+    try {
+        fit = fit_auto(plugin_, setup_.function, s, &overrides, setup_.fit, jobs);
+    } catch (const HostError &e) {
+        return bad_request(e.what());
+    }
+    const AutoCandidate &chosen = fit.best();
+    const Json file = Json::parse(
+        results_to_json(setup_.function, setup_.fit.weighting, {chosen.fit}, {auto_summary(fit)}));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        current_ = continue_from(chosen.start, chosen.fit);
+    }
+    return reply(200, file.at("fits").at(0));
 }
 
 }  // namespace zavo_host

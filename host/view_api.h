@@ -12,7 +12,9 @@
 //   POST /api/fit       {"spectrum": k, "parameters": {...}}
 //                       -> one entry of the result file, as `zavo fit` writes it
 //   POST /api/auto      {"spectrum": k, "parameters": {...}}
-//                       -> the same, from start values estimated from the data
+//                       -> the same for the model and start values chosen
+//                       from the data (auto_model.h); what "parameters"
+//                       names stands
 //
 // "parameters" has the form of a parameter file; parameters it does not name
 // are fixed at their defaults, as in a file.  A bad request gets 400 and

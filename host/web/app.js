@@ -484,30 +484,51 @@
       line(report, "");
       line(report, "correlations above 0.9: " + strong.join(", "));
     }
+    if (entry.auto) {
+      line(report, "");
+      line(report, "candidates (* chosen):  elements  k  χ²  BIC  converged");
+      entry.auto.candidates.forEach((c, i) => line(report, (i === entry.auto.chosen ? "* " : "  ") +
+        (c.elements.join("+") || "none") + "  " + c.free_parameters + "  " + format(c.chi2, 5) + "  " +
+        format(c.bic, 6) + "  " + (c.converged ? "yes" : "no")));
+    }
   }
 
-  // A result entry's values into the rows; with `flags`, its vary flags too.
-  function takeEntry(entry, flags) {
+  // A fit's values of the varied parameters into the rows.
+  function takeEntry(entry) {
     for (const row of state.rows) {
       const p = entry.parameters[row.name];
       // a value the fit could not give a number for stays as it was
       if (!p || typeof p.value !== "number") continue;
-      if (flags) row.vary.checked = !!p.vary;
-      if (p.vary || flags) setValue(row, p.value);
+      if (p.vary) setValue(row, p.value);
     }
   }
 
-  async function runFit(path, label, flags) {
+  // What Auto keeps: the parameters fixed by hand away from their defaults;
+  // the rest the host estimates from the data.
+  function fixedByHand() {
+    const file = parameterFile(), kept = {};
+    for (const row of state.rows)
+      if (!row.vary.checked && row.value !== row.info.default) kept[row.name] = file[row.name];
+    return kept;
+  }
+
+  async function runFit(path, label, parameters) {
     setBusy(true);
     setStatus(label + "…");
     try {
-      const r = await call("POST", path, { spectrum: state.spectrum, parameters: parameterFile() });
+      const r = await call("POST", path, { spectrum: state.spectrum, parameters });
       if (r.status !== 200) {
         setStatus(r.json.error || label + " failed (" + r.status + ")", true);
         return;
       }
       state.fits[state.spectrum] = r.json;
-      takeEntry(r.json, flags);
+      if (r.json.auto) {
+        // the chosen model: its values, vary flags and bounds, as the session now holds them
+        const session = await call("GET", "/api/session");
+        if (session.status === 200) applySetup(session.json.current);
+      } else {
+        takeEntry(r.json);
+      }
       showReport();
       setStatus(r.json.converged ? label + ": converged" : label + ": not converged", !r.json.converged);
       requestEvaluate();
@@ -562,7 +583,7 @@
       select.appendChild(o);
     });
     select.disabled = session.spectra.length < 2;
-    $("auto").title = session.auto ? $("auto").title : "this host has no estimator of start values yet";
+    $("auto").disabled = !session.auto;
     buildRows();
     applySetup(session.current);
     buildPlots();
@@ -580,8 +601,8 @@
       buildPlots();
       draw();
     });
-    $("fit").addEventListener("click", () => runFit("/api/fit", "fit", false));
-    $("auto").addEventListener("click", () => runFit("/api/auto", "auto", true));
+    $("fit").addEventListener("click", () => runFit("/api/fit", "fit", parameterFile()));
+    $("auto").addEventListener("click", () => runFit("/api/auto", "auto", fixedByHand()));
     $("save").addEventListener("click", save);
     $("reset").addEventListener("click", reset);
     // the plots take the width the parameter table leaves

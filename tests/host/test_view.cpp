@@ -273,10 +273,19 @@ TEST_F(Api, HandlersConcurrent) {
         EXPECT_EQ(without_seconds(parsed(r)), without_seconds(parsed(alone)));
 }
 
-TEST_F(Api, AutoWaitsForAnEstimator) {
-    const ApiReply reply = api_->auto_start("{}");
-    EXPECT_EQ(reply.status, 501);
-    EXPECT_FALSE(parsed(api_->session())["auto"].get<bool>());
+TEST_F(Api, AutoChoosesAModelAndKeepsWhatTheRequestNames) {
+    const ApiReply reply = api_->auto_start(R"({"spectrum": 1, "parameters": {"epsinf": {"value": 3, "vary": false}}})");
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const Json entry = parsed(reply);
+    ASSERT_TRUE(entry["auto"]["candidates"].is_array());
+    EXPECT_LT(entry["auto"]["chosen"].get<std::size_t>(), entry["auto"]["candidates"].size());
+    EXPECT_EQ(entry["parameters"]["ε∞"]["value"], 3.0);
+    EXPECT_FALSE(entry["parameters"]["ε∞"]["vary"].get<bool>());
+    // the one relaxation is found, and the current values are the fit's
+    EXPECT_TRUE(entry["parameters"]["τHN1"]["vary"].get<bool>());
+    const Json current = parsed(api_->session())["current"];
+    EXPECT_EQ(current["τHN1"]["value"], entry["parameters"]["τHN1"]["value"]);
+    EXPECT_TRUE(parsed(api_->session())["auto"].get<bool>());
 }
 
 }  // namespace

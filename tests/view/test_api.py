@@ -244,9 +244,25 @@ def test_the_fit_is_zavo_fits_result_entry(server, workdir):
     assert current["σdc"] == session["start"]["σdc"]
 
 
-def test_auto_answers_501_until_the_host_estimates_start_values(server):
-    status, reply = api(server, "/api/auto", {"spectrum": 0})
-    assert status == 501 and "estimator" in reply["error"]
+@pytest.mark.parametrize("parameters,params_file", [
+    ({}, None),
+    ({"σdc": {"value": 1000, "vary": False}}, {"σdc": {"value": 1000, "vary": False}}),
+])
+def test_auto_is_zavo_fit_autos_result_entry(server, workdir, parameters, params_file):
+    status, entry = api(server, "/api/auto", {"spectrum": 0, "parameters": parameters})
+    assert status == 200, entry
+    args = ["fit", "0", "n87_25C.csv", "--auto", "--out", "auto.json"]
+    if params_file is not None:
+        (workdir / "fixed.json").write_text(json.dumps(params_file))
+        args += ["--params", "fixed.json"]
+    run(args, workdir)
+    cli = json.loads((workdir / "auto.json").read_text())["fits"][0]
+    assert without_seconds(entry) == without_seconds(cli)
+    # the chosen model's values are the current ones: a fit from them goes on from there
+    current = api(server, "/api/session")[1]["current"]
+    for name, p in entry["parameters"].items():
+        assert current[name]["value"] == p["value"], name
+        assert current[name]["vary"] == p["vary"], name
 
 
 @pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM])

@@ -91,14 +91,19 @@ def plot_pixels(driver, plot):
     return driver.execute_script(f"return document.querySelector('#{plot} canvas').toDataURL()")
 
 
-def click_fit(driver):
-    """Clicks Fit, waits for the answer; returns the chi2 the report shows."""
+def click(driver, button):
+    """Clicks Fit or Auto, waits for the answer; returns the chi2 the report shows."""
     answers = lambda d: int(d.execute_script("return Number(document.body.dataset.answers || 0)"))
     before = answers(driver)
-    driver.find_element(By.ID, "fit").click()
+    driver.find_element(By.ID, button).click()
     wait(driver, lambda d: answers(d) > before, 120)
-    assert driver.find_element(By.ID, "status").text == "fit: converged"
     return float(driver.find_element(By.ID, "chi2").get_attribute("data-value"))
+
+
+def click_fit(driver):
+    chi2 = click(driver, "fit")
+    assert driver.find_element(By.ID, "status").text == "fit: converged"
+    return chi2
 
 
 def test_the_page_loads_without_a_console_error(browser, server):
@@ -183,6 +188,22 @@ def test_save_downloads_a_parameter_file_that_params_accepts(browser, server, wo
     assert content["R1"]["value"] == row_value(browser, "R1")
     shutil.copy(saved, workdir / "saved.json")
     assert click_fit(browser) == cli_fit(workdir, "n87_25C.csv", "saved.json")["chi2"]
+    assert console_errors(browser) == []
+
+
+def test_auto_keeps_what_was_fixed_by_hand_and_gives_zavo_fit_autos_result(browser, server, workdir):
+    open_page(browser, server)
+    chi2 = click(browser, "auto")
+    # σdc, fixed at 1000 by the parameter file, is what the page keeps
+    (workdir / "fixed.json").write_text(json.dumps({"σdc": {"value": 1000, "vary": False, "log": True}}))
+    run(["fit", "0", "n87_25C.csv", "--auto", "--params", "fixed.json", "--out", "auto.json"], workdir)
+    cli = json.loads((workdir / "auto.json").read_text())["fits"][0]
+    assert chi2 == cli["chi2"]
+    for name, p in cli["parameters"].items():
+        assert row_value(browser, name) == p["value"], name
+        checkbox = row(browser, name).find_element(By.CSS_SELECTOR, "input.vary")
+        assert checkbox.is_selected() == p["vary"], name
+    assert "candidates" in browser.find_element(By.ID, "report").text
     assert console_errors(browser) == []
 
 
