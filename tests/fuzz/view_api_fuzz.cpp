@@ -4,12 +4,13 @@
 // synthetic spectra of function 0 and the real plug-in.
 //
 // Checked, beyond AddressSanitizer and UndefinedBehaviorSanitizer:
-//   - every reply is 200, 400 or 501 (never 500: the plug-in does not fail)
+//   - every reply is 200 or 400 (never 500: the plug-in does not fail)
 //     with a JSON object for its body;
-//   - a 400 or 501 says why in a non-empty "error" string;
+//   - a 400 says why in a non-empty "error" string;
 //   - an evaluation gives one value per data point in each of its four
 //     arrays, and a curve of exactly the points asked for;
-//   - a fit gives an entry with every parameter of the function;
+//   - a fit or an automatic fit gives an entry with every parameter of the
+//     function, the automatic one its candidates and the one chosen;
 //   - the session still answers afterwards.
 
 #include <cstdint>
@@ -63,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const ApiReply reply = handler == 0   ? view.evaluate(body)
                            : handler == 1 ? view.fit(body)
                                           : view.auto_start(body);
-    FUZZ_CHECK(reply.status == 200 || reply.status == 400 || reply.status == 501,
-               "a client's status");
+    FUZZ_CHECK(reply.status == 200 || reply.status == 400, "a client's status");
     const Json json = Json::parse(reply.body, nullptr, false);
     FUZZ_CHECK(!json.is_discarded() && json.is_object(), "a JSON object for a body");
     if (reply.status != 200) {
@@ -82,10 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                : json["curve"]["frequency"].size() == points &&
                                      json["curve"]["eps_real"].size() == points,
                    "the curve has the points asked for");
-    } else if (handler == 1) {
+    } else {
         FUZZ_CHECK(json["parameters"].is_object() && json["parameters"].size() == 24,
                    "every parameter in the entry");
         FUZZ_CHECK(json["points"] == kPoints, "the spectrum's points");
+        if (handler == 2)
+            FUZZ_CHECK(
+                json["auto"]["chosen"].is_number_unsigned() &&
+                    json["auto"]["chosen"].get<std::size_t>() < json["auto"]["candidates"].size(),
+                "the chosen candidate is one of them");
     }
     FUZZ_CHECK(view.session().status == 200, "the session answers");
     return 0;
