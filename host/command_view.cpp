@@ -1,13 +1,16 @@
 // zavo view FUNCTION DATA...: the spectra and the model in the browser, with
 // a slider per parameter and the fit one click away (view_server.h).
+#include <filesystem>
 #include <memory>
 
 #include "commands.h"
 #include "errors.h"
 #include "fit.h"
 #include "fit_engine_options.h"
+#include "input_file.h"
 #include "inputs.h"
 #include "plugin.h"
+#include "sha256.h"
 #include "view_api.h"
 #include "view_server.h"
 
@@ -44,8 +47,15 @@ int run_view(const ViewCommandOptions &options, const CommonOptions &common) {
     setup.function = plugin.find(options.function);
     setup.start = load_parameters(options.params, setup.function, plugin);
     setup.fit = fit_options_of(options.fit);
-    for (const std::string &path : options.data)
+    // the result entries say how they were made, as `zavo fit`'s do
+    const std::string plugin_file =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(plugin.path()));
+    for (const std::string &path : options.data) {
         setup.spectra.push_back(load_spectrum(path, data_options));
+        setup.provenance.push_back({plugin_file, plugin.package_name(),
+                                    sha256_hex(read_whole_file(path)), common.command_line,
+                                    ZAVO_VERSION, FitWindow{}});
+    }
 
     ViewApi api(plugin, std::move(setup));
     ViewServerOptions server;

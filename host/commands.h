@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zavo_host {
 
@@ -20,6 +21,7 @@ inline constexpr int kExitNotConverged = 3;
 // What the program's own options (given before the command) set.
 struct CommonOptions {
     std::string plugin;  // --plugin; empty: the default plug-in
+    std::vector<std::string> command_line;  // the program's arguments, argv[0] first
 };
 
 struct Command {

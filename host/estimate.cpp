@@ -446,18 +446,27 @@ SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
         if (est.drc.empty()) edge(0, 1, false);
     }
 
-    // --- the universal response: sigma' rising above twice its plateau
+    // --- the universal response: sigma', less what the estimated
+    // relaxations add (omega eps0 eps''_HN), rising above twice its plateau
+    // where it is at least half of sigma'
+    std::vector<double> conduction_rest(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = 2 * kPi * c.frequency[i];
+        double loss = 0;
+        for (const RelaxationEstimate &r : est.relaxations) {
+            const std::complex<double> z = std::pow(std::complex<double>(0, w * r.tau), 1 - r.alpha);
+            loss -= std::imag(r.delta_eps / std::pow(1.0 + z, r.beta));
+        }
+        conduction_rest[i] = c.sigma_real[i] - w * kEstimateEpsilon0 * loss;
+    }
     if (cond.plateau) {
-        std::size_t start = n;
+        std::vector<std::size_t> rising;
         for (std::size_t i = bulk->hi; i < n; ++i)
-            if (c.sigma_real[i] > 2 * cond.sigma_dc) {
-                start = i;
-                break;
-            }
-        if (start + 2 < n) {
+            if (conduction_rest[i] > 2 * cond.sigma_dc && conduction_rest[i] > 0.5 * c.sigma_real[i]) rising.push_back(i);
+        if (rising.size() >= 3) {
             double sx = 0, sy = 0, sxx = 0, sxy = 0, m = 0;
-            for (std::size_t i = start; i < n; ++i) {
-                const double xv = std::log(c.frequency[i]), yv = std::log(c.sigma_real[i] - cond.sigma_dc);
+            for (std::size_t i : rising) {
+                const double xv = std::log(c.frequency[i]), yv = std::log(conduction_rest[i] - cond.sigma_dc);
                 sx += xv, sy += yv, sxx += xv * xv, sxy += xv * yv, m += 1;
             }
             const double slope = (m * sxy - sx * sy) / (m * sxx - sx * sx);

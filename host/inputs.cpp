@@ -3,20 +3,35 @@
 #include "errors.h"
 #include "input_file.h"
 #include "parameter_file.h"
+#include "result_file.h"
 
 namespace zavo_host {
 
-ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin) {
+ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin,
+                               std::optional<std::size_t> entry) {
     if (path.empty()) {
         ParameterFile none;
         return resolve_parameters(none, function).value();
     }
-    Expected<ParameterFile> file = read_parameter_file(read_whole_file(path), path);
-    if (!file) throw HostError(file.error());
-    Expected<ParameterSetup> setup = resolve_parameters(file.value(), function);
+    const std::string text = read_whole_file(path);
+    ParameterFile parameters;
+    if (is_result_file(text)) {
+        Expected<ResultStart> start = read_result_start(text, path, entry.value_or(0));
+        if (!start) throw HostError(start.error());
+        if (!start.value().function.empty() && start.value().function != function.name)
+            throw HostError(path + ": fit entry " + std::to_string(entry.value_or(0)) + " is a fit of " +
+                            start.value().function + ", not of " + function.name);
+        parameters = start.value().parameters;
+    } else {
+        if (entry) throw UsageError("--entry " + std::to_string(*entry) + ": " + path + " is not a result file");
+        Expected<ParameterFile> file = read_parameter_file(text, path);
+        if (!file) throw HostError(file.error());
+        parameters = file.value();
+    }
+    Expected<ParameterSetup> setup = resolve_parameters(parameters, function);
     if (!setup) {
         // the other functions are asked for only when a name is unknown
-        setup = resolve_parameters(file.value(), function, plugin.catalogue());
+        setup = resolve_parameters(parameters, function, plugin.catalogue());
         throw HostError(setup.error());
     }
     return setup.value();

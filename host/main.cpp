@@ -18,6 +18,7 @@ int main(int argc, char **argv) {
     app.require_subcommand(1);
     app.set_version_flag("--version", "zavo " ZAVO_VERSION);
     CommonOptions common;
+    common.command_line.assign(argv, argv + argc);
     app.add_option("--plugin", common.plugin, "the plug-in library, for every command (default: see a command's --help)");
     const std::vector<Command> commands = {add_list_command(app, common), add_describe_command(app, common),
                                            add_eval_command(app, common), add_fit_command(app, common),

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "units.h"
 #include "work_pool.h"
 
 namespace zavo_host {
@@ -29,14 +30,19 @@ const char *loss_name(Loss loss) {
     return "";
 }
 
-Json parameter_entry(const FitResult &fit, std::size_t i) {
+Json parameter_entry(const FitResult &fit, std::size_t i, const ParameterInfo &info) {
     Json p;
     p["value"] = number(fit.values[i]);
     const bool varied = fit.status[i] != ParameterStatus::fixed;
     if (!varied || std::isfinite(fit.errors[i])) p["stderr"] = number(fit.errors[i]);
     p["vary"] = varied;
-    if (!varied) return p;
+    p["unit"] = parameter_unit(info);
     p["status"] = status_name(fit.status[i]);
+    // a fixed parameter starts where it stays; bounds do not apply to it
+    if (!varied) {
+        p["start"] = number(fit.values[i]);
+        return p;
+    }
     if (!fit.status_reason[i].empty()) p["reason"] = fit.status_reason[i];
     const ParameterSetting &s = fit.setup[i];
     p["start"] = number(s.value);
@@ -54,9 +60,14 @@ Json parameter_entry(const FitResult &fit, std::size_t i) {
 // One fit's entry as dump(2) lays it out at its place in the "fits" array:
 // every line indented by 4 more (dump escapes a newline in a string, so a
 // '\n' ends a line).
-std::string entry_text(const FunctionInfo &function, const FitResult &fit, const AutoSummary *summary) {
+std::string entry_text(const FunctionInfo &function, Weighting weighting, const FitResult &fit,
+                       const AutoSummary *summary, const FitProvenance *provenance) {
     Json entry;
     entry["data"] = fit.data;
+    if (provenance != nullptr) {
+        add_provenance(entry, function, *provenance);
+        entry["weighting"] = weighting_name(weighting);
+    }
     entry["converged"] = fit.converged;
     entry["solver_message"] = fit.solver_message;
     entry["chi2"] = number(fit.chi2);
@@ -71,11 +82,11 @@ std::string entry_text(const FunctionInfo &function, const FitResult &fit, const
                        {"reached_best", fit.starts_reached_best},
                        {"best", fit.best_start},
                        {"best_evaluations", fit.best_evaluations}};
-    if (fit.loss != Loss::none) entry["loss"] = {{"name", loss_name(fit.loss)}, {"scale", fit.loss_scale}};
+    entry["loss"] = {{"name", loss_name(fit.loss)}, {"scale", fit.loss_scale}};
     entry["seconds"] = fit.seconds;
     Json parameters = Json::object();
     for (std::size_t i = 0; i < fit.values.size(); ++i)
-        parameters[function.parameters[i].name] = parameter_entry(fit, i);
+        parameters[function.parameters[i].name] = parameter_entry(fit, i, function.parameters[i]);
     entry["parameters"] = parameters;
     Json correlation = Json::object();
     for (std::size_t i = 0; i < fit.correlation.size(); ++i) {
@@ -110,7 +121,7 @@ std::string entry_text(const FunctionInfo &function, const FitResult &fit, const
 
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
                             const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos,
-                            int threads) {
+                            int threads, const std::vector<FitProvenance> &provenance) {
     Json root;
     root["function"] = function.name;
     root["function_index"] = function.index;
@@ -125,7 +136,8 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting,
     std::vector<std::string> entries(fits.size());
     WorkPool pool(std::max(1, std::min(threads, static_cast<int>(fits.size()))));
     pool.run(fits.size(), [&](std::size_t n) {
-        entries[n] = entry_text(function, fits[n], n < autos.size() ? &autos[n] : nullptr);
+        entries[n] = entry_text(function, weighting, fits[n], n < autos.size() ? &autos[n] : nullptr,
+                                n < provenance.size() ? &provenance[n] : nullptr);
     });
     text += "[";
     for (std::size_t n = 0; n < entries.size(); ++n) {

@@ -6,6 +6,7 @@
 
 #include "fit.h"
 #include "plugin.h"
+#include "provenance.h"
 
 namespace zavo_host {
 
@@ -30,9 +31,10 @@ struct AutoSummary {
 // parameters with a standard error.
 // With `autos` (one per fit), each entry carries "auto": {"candidates":
 // [...], "chosen": k}.  The entries are made on `threads` threads, with
-// the same text.
+// the same text.  provenance[i], where given, describes how fits[i] was
+// made.
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
                             const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos = {},
-                            int threads = 1);
+                            int threads = 1, const std::vector<FitProvenance> &provenance = {});
 
 }  // namespace zavo_host

@@ -13,9 +13,12 @@
 #include "auto_report.h"
 #include "default_bounds.h"
 #include "errors.h"
+#include "fit_window.h"
 #include "frequency_range.h"
+#include "model_curves.h"
 #include "parameter_file.h"
 #include "result_json.h"
+#include "units.h"
 #include "vacuum_permittivity.h"
 #include "weighting.h"
 
@@ -67,19 +70,6 @@ Json bounds_json(const Bounds &b) {
 std::string base_name(const std::string &path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The residual of model value m against data value d of a point whose data
-// are (dr, di), weighted as the fit weights it; NaN where the weighting
-// cannot compare them (a log of a value that is not positive).
-double weighted_residual(Weighting weighting, double m, double d, double dr, double di) {
-    switch (weighting) {
-        case Weighting::log: return m > 0 && d > 0 ? std::log10(m) - std::log10(d) : std::nan("");
-        case Weighting::proportional: return (m - d) / std::fabs(d);
-        case Weighting::unit: return m - d;
-        case Weighting::modulus: return (m - d) / std::hypot(dr, di);
-    }
-    return std::nan("");
 }
 
 // A request to evaluate or fit: which spectrum, the parameters resolved
@@ -156,6 +146,11 @@ Json numbers(const std::vector<double> &values) {
 
 }  // namespace
 
+std::vector<FitProvenance> ViewApi::provenance_of(std::size_t spectrum) const {
+    if (spectrum >= setup_.provenance.size()) return {};
+    return {setup_.provenance[spectrum]};
+}
+
 ViewApi::ViewApi(const Plugin &plugin, ViewSetup setup)
     : plugin_(plugin),
       setup_(std::move(setup)),
@@ -171,6 +166,7 @@ ApiReply ViewApi::session() const {
                               {"description", p.description},
                               {"default", p.default_value},
                               {"log_scale", positive_by_nature(p)},
+                              {"unit", parameter_unit(p)},
                               {"bounds", bounds_json(default_bounds(p))}});
     Json spectra = Json::array();
     for (const Spectrum &s : setup_.spectra)
@@ -210,17 +206,11 @@ ApiReply ViewApi::evaluate(std::string_view body) {
 
     const std::vector<double> model =
         zavo_host::evaluate(plugin_, setup_.function, s.frequency, values);
-    std::vector<double> residuals(model.size());
+    // weighted as the fit weighs them, every point counted
+    const std::vector<double> residuals =
+        weighted_residuals(s, model, setup_.fit.weighting, FitWindow{});
     double chi2 = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const double d[2] = {s.eps_real[i], s.eps_imag[i]};
-        for (std::size_t c = 0; c < 2; ++c) {
-            const double r =
-                weighted_residual(setup_.fit.weighting, model[2 * i + c], d[c], d[0], d[1]);
-            residuals[2 * i + c] = r;
-            chi2 += r * r;
-        }
-    }
+    for (double r : residuals) chi2 += r * r;
     Json json = {{"spectrum", request.spectrum},          {"eps_real", column(model, 0)},
                  {"eps_imag", column(model, 1)},          {"residual_real", column(residuals, 0)},
                  {"residual_imag", column(residuals, 1)}, {"chi2", number_or_null(chi2)}};
@@ -228,9 +218,15 @@ ApiReply ViewApi::evaluate(std::string_view body) {
         const auto [lo, hi] = std::minmax_element(s.frequency.begin(), s.frequency.end());
         const std::vector<double> f = log_spaced(*lo, *hi, request.points);
         const std::vector<double> curve = zavo_host::evaluate(plugin_, setup_.function, f, values);
+        Json elements = Json::array();
+        for (const Contribution &c : element_contributions(plugin_, setup_.function, f, values))
+            elements.push_back({{"element", c.element},
+                                {"eps_real", column(c.model, 0)},
+                                {"eps_imag", column(c.model, 1)}});
         json["curve"] = {{"frequency", numbers(f)},
                          {"eps_real", column(curve, 0)},
-                         {"eps_imag", column(curve, 1)}};
+                         {"eps_imag", column(curve, 1)},
+                         {"elements", elements}};
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -254,7 +250,8 @@ ApiReply ViewApi::fit(std::string_view body) {
         return bad_request(e.what());
     }
     // the entry exactly as the result file holds it
-    const Json file = Json::parse(results_to_json(setup_.function, setup_.fit.weighting, {result}));
+    const Json file = Json::parse(results_to_json(setup_.function, setup_.fit.weighting, {result},
+                                                  {}, 1, provenance_of(request.spectrum)));
     {
         std::lock_guard<std::mutex> lock(mutex_);
         current_ = continue_from(request.setup, result);
@@ -279,8 +276,9 @@ ApiReply ViewApi::auto_start(std::string_view body) {
         return bad_request(e.what());
     }
     const AutoCandidate &chosen = fit.best();
-    const Json file = Json::parse(
-        results_to_json(setup_.function, setup_.fit.weighting, {chosen.fit}, {auto_summary(fit)}));
+    const Json file =
+        Json::parse(results_to_json(setup_.function, setup_.fit.weighting, {chosen.fit},
+                                    {auto_summary(fit)}, 1, provenance_of(request.spectrum)));
     {
         std::lock_guard<std::mutex> lock(mutex_);
         current_ = continue_from(chosen.start, chosen.fit);

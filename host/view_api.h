@@ -8,7 +8,8 @@
 //   POST /api/evaluate  {"spectrum": k, "parameters": {...}, "points": n}
 //                       -> the model and the weighted residuals at the
 //                       spectrum's frequencies, and on n log-spaced
-//                       frequencies over its range
+//                       frequencies over its range the model and each
+//                       active element's contribution
 //   POST /api/fit       {"spectrum": k, "parameters": {...}}
 //                       -> one entry of the result file, as `zavo fit` writes it
 //   POST /api/auto      {"spectrum": k, "parameters": {...}}
@@ -31,6 +32,7 @@
 #include "fit.h"
 #include "parameters.h"
 #include "plugin.h"
+#include "provenance.h"
 
 namespace zavo_host {
 
@@ -45,6 +47,9 @@ struct ViewSetup {
     std::vector<Spectrum> spectra;  // at least one
     ParameterSetup start;           // the parameter file resolved, or the defaults
     FitOptions fit;
+    // how each spectrum's result entries are made (the plug-in, the data
+    // file's checksum, the command line); none: entries without it
+    std::vector<FitProvenance> provenance;
 };
 
 class ViewApi {
@@ -61,6 +66,9 @@ class ViewApi {
     ApiReply auto_start(std::string_view body);
 
    private:
+    // the provenance of spectrum k's result entries, if the setup has it
+    std::vector<FitProvenance> provenance_of(std::size_t spectrum) const;
+
     const Plugin &plugin_;
     const ViewSetup setup_;
     const std::vector<FunctionInfo> catalogue_;  // for the hints of an unknown name

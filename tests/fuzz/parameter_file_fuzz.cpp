@@ -19,9 +19,9 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -73,14 +73,16 @@ bool same_entries(const ParameterFile &a, const ParameterFile &b) {
 // "<none>": the shortest prefix ending in a quote that is a JSON string.
 std::string string_at(std::string_view rest) {
     if (rest.empty() || rest.front() != '"') return "<none>";
-    for (std::size_t end = rest.find('"', 1); end != std::string_view::npos; end = rest.find('"', end + 1)) {
+    for (std::size_t end = rest.find('"', 1); end != std::string_view::npos;
+         end = rest.find('"', end + 1)) {
         const auto token = nlohmann::json::parse(rest.substr(0, end + 1), nullptr, false);
         if (token.is_string()) return token.get<std::string>();
     }
     return "<none>";
 }
 
-void check_position(std::size_t line, std::size_t column, const std::vector<std::string_view> &lines) {
+void check_position(std::size_t line, std::size_t column,
+                    const std::vector<std::string_view> &lines) {
     FUZZ_CHECK((line == 0) == (column == 0), "a column exactly when there is a line");
     FUZZ_CHECK(line <= lines.size(), "a line within the text");
     if (line != 0) FUZZ_CHECK(column <= lines[line - 1].size() + 1, "a column within its line");
@@ -136,15 +138,17 @@ const zavo_host::Spectrum &small_spectrum(const zavo_host::Plugin &plugin, uint3
     static zavo_host::Spectrum spectra[2];
     zavo_host::Spectrum &s = spectra[index];
     if (!s.frequency.empty()) return s;
-    const double vector[25] = {1e5, 1e-10, 0.1, 0.9, 1000, 1e-8, 0.2, 1, 1e-8, 1e4, 0.6, 3, 5,
-                               0.2, 0.8, 1e-5, 2, 0, 1, 0.01, 1, 0.5, 0.5, 1, 1e-6};
+    const double vector[25] = {1e5, 1e-10, 0.1,  0.9, 1000, 1e-8, 0.2,  1, 1e-8, 1e4, 0.6, 3,   5,
+                               0.2, 0.8,   1e-5, 2,   0,    1,    0.01, 1, 0.5,  0.5, 1,   1e-6};
     s.file = "small.csv";
     for (int k = 0; k < 8; ++k) s.frequency.push_back(std::pow(10.0, -2 + 9.0 * k / 7));
     std::vector<double> model(16);
-    FUZZ_CHECK(plugin.calculate(index, s.frequency, vector, model.data()) == FITFUNC_OK, "the spectrum evaluates");
+    FUZZ_CHECK(plugin.calculate(index, s.frequency, vector, model.data()) == FITFUNC_OK,
+               "the spectrum evaluates");
     for (std::size_t i = 0; i < 8; ++i) {
         s.eps_real.push_back(model[2 * i] * (1 + 0.01 * std::sin(3.0 * static_cast<double>(i))));
-        s.eps_imag.push_back(model[2 * i + 1] * (1 + 0.01 * std::cos(5.0 * static_cast<double>(i))));
+        s.eps_imag.push_back(model[2 * i + 1] *
+                             (1 + 0.01 * std::cos(5.0 * static_cast<double>(i))));
         s.line.push_back(i + 2);
     }
     return s;
@@ -174,7 +178,8 @@ void check_fit(const ParameterFile &file, uint32_t index) {
         const ParameterSetting &s = setup.value()[i];
         const ParameterStatus status = fit.status[i];
         FUZZ_CHECK((status == ParameterStatus::fixed) == !s.vary, "fixed exactly when not varied");
-        if (fit.converged) FUZZ_CHECK(std::isfinite(fit.values[i]), "a converged fit has finite values");
+        if (fit.converged)
+            FUZZ_CHECK(std::isfinite(fit.values[i]), "a converged fit has finite values");
         if (status == ParameterStatus::at_lower)
             FUZZ_CHECK(std::fabs(fit.values[i] - s.min) <= 1e-9 * std::max(1.0, std::fabs(s.min)),
                        "held at the lower bound");
@@ -185,8 +190,9 @@ void check_fit(const ParameterFile &file, uint32_t index) {
             FUZZ_CHECK(std::isnan(fit.errors[i]), "a standard error only for a free parameter");
     }
     if (fit.converged) FUZZ_CHECK(std::isfinite(fit.chi2), "a converged fit has a finite chi2");
-    FUZZ_CHECK(results_to_json(function, options.weighting, {fit}).find("null") == std::string::npos,
-               "no null in the result file");
+    FUZZ_CHECK(
+        results_to_json(function, options.weighting, {fit}).find("null") == std::string::npos,
+        "no null in the result file");
 }
 
 }  // namespace
@@ -200,7 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (lf.size() != text.size()) {
         const Expected<ParameterFile> l = read_parameter_file(lf, kFile);
         FUZZ_CHECK(l.ok() == r.ok(), "CRLF reads as LF");
-        if (r.ok()) FUZZ_CHECK(same_entries(l.value(), r.value()), "CRLF reads the same entries as LF");
+        if (r.ok())
+            FUZZ_CHECK(same_entries(l.value(), r.value()), "CRLF reads the same entries as LF");
         else FUZZ_CHECK(l.error().line == r.error().line, "CRLF fails on the line LF fails on");
     }
 

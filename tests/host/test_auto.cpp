@@ -24,21 +24,24 @@ const Plugin &plugin() {
     return p;
 }
 
-std::vector<double> vector_of(const FunctionInfo &function, const std::map<std::string, double> &set) {
+std::vector<double> vector_of(const FunctionInfo &function,
+                              const std::map<std::string, double> &set) {
     std::vector<double> v;
     for (const ParameterInfo &p : function.parameters) v.push_back(p.default_value);
-    for (const auto &[name, value] : set) v[static_cast<std::size_t>(find_parameter(function, name)->position)] = value;
+    for (const auto &[name, value] : set)
+        v[static_cast<std::size_t>(find_parameter(function, name)->position)] = value;
     return v;
 }
 
 // Two relaxations two and a half decades apart over a weak conductivity.
 const std::map<std::string, double> kTwoRelaxations = {
-    {"epsinf", 3},       {"sigmadc", 1e-13},  {"Deltaeps1", 5},   {"tauHN1", 1e-5}, {"alphaHN1", 0.1},
-    {"Deltaeps2", 3},    {"tauHN2", 3e-3},    {"betaHN2", 0.7}};
+    {"epsinf", 3},     {"sigmadc", 1e-13}, {"Deltaeps1", 5}, {"tauHN1", 1e-5},
+    {"alphaHN1", 0.1}, {"Deltaeps2", 3},   {"tauHN2", 3e-3}, {"betaHN2", 0.7}};
 
 TEST(AutoModel, TwoRelaxationsAreTwoHavriliakNegamiTerms) {
     const FunctionInfo function = plugin().describe(0);
-    const Spectrum s = synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 100, 0.01, 3);
+    const Spectrum s =
+        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 100, 0.01, 3);
     const AutoFit fit = fit_auto(plugin(), function, s, nullptr, FitOptions{}, 4);
     const AutoCandidate &best = fit.best();
     EXPECT_EQ(best.elements.hn, 2);
@@ -62,7 +65,8 @@ TEST(AutoModel, TwoRelaxationsAreTwoHavriliakNegamiTerms) {
 
 TEST(AutoModel, FixedValuesOfAParameterFileSurvive) {
     const FunctionInfo function = plugin().describe(0);
-    const Spectrum s = synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 100, 0.01, 5);
+    const Spectrum s =
+        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 100, 0.01, 5);
     ParameterOverrides overrides;
     overrides.setup = resolve_parameters(ParameterFile{}, function).value();
     overrides.named.assign(function.parameters.size(), false);
@@ -98,17 +102,20 @@ TEST(AutoModel, TheProgramReportsCandidatesAndSavesAStartThatReloads) {
     const fs::path dir = fs::path(ZAVO_AUTO_DIR);
     fs::create_directories(dir);
     const FunctionInfo function = plugin().describe(0);
-    const Spectrum s = synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 80, 0.01, 9);
+    const Spectrum s =
+        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 80, 0.01, 9);
     std::ostringstream csv;
     write_spectrum_csv(csv, s);
     zavo_test::write_text(dir / "two.csv", csv.str());
 
-    const zavo_test::Outcome guess = zavo_test::run_program(ZAVO_PROGRAM, dir, {"guess", "0", "two.csv"}, "guess");
+    const zavo_test::Outcome guess =
+        zavo_test::run_program(ZAVO_PROGRAM, dir, {"guess", "0", "two.csv"}, "guess");
     EXPECT_EQ(guess.status, 0) << guess.err;
-    EXPECT_NE(guess.out.find("elements: HN1+HN2"), std::string::npos) << guess.out;
+    EXPECT_NE(guess.out.find("elements: HN1+HN2\n"), std::string::npos) << guess.out;
 
     const zavo_test::Outcome fit = zavo_test::run_program(
-        ZAVO_PROGRAM, dir, {"fit", "0", "two.csv", "--auto", "--out", "r.json", "--save-start", "start.json"}, "fit");
+        ZAVO_PROGRAM, dir,
+        {"fit", "0", "two.csv", "--auto", "--out", "r.json", "--save-start", "start.json"}, "fit");
     ASSERT_EQ(fit.status, 0) << fit.err;
     EXPECT_NE(fit.out.find("candidates"), std::string::npos);
     const nlohmann::json r = nlohmann::json::parse(zavo_test::read_text(dir / "r.json"));
@@ -120,9 +127,20 @@ TEST(AutoModel, TheProgramReportsCandidatesAndSavesAStartThatReloads) {
     for (const char *key : {"chi2", "aic", "bic", "free_parameters", "converged"})
         EXPECT_TRUE(a["candidates"][chosen].contains(key)) << key;
 
+    // a series continued: the later spectrum fits the chosen model alone
+    const zavo_test::Outcome series = zavo_test::run_program(
+        ZAVO_PROGRAM, dir,
+        {"fit", "0", "two.csv", "two.csv", "--auto", "--continue", "--out", "c.json"}, "series");
+    ASSERT_EQ(series.status, 0) << series.err;
+    const nlohmann::json c = nlohmann::json::parse(zavo_test::read_text(dir / "c.json"));
+    EXPECT_GT(c["fits"][0]["auto"]["candidates"].size(), 1u);
+    ASSERT_EQ(c["fits"][1]["auto"]["candidates"].size(), 1u);
+    EXPECT_EQ(c["fits"][1]["auto"]["candidates"][0]["elements"], nlohmann::json({"HN1", "HN2"}));
+
     // the saved start refits to the same chi2 by hand
     const zavo_test::Outcome again = zavo_test::run_program(
-        ZAVO_PROGRAM, dir, {"fit", "0", "two.csv", "--params", "start.json", "--out", "again.json"}, "again");
+        ZAVO_PROGRAM, dir, {"fit", "0", "two.csv", "--params", "start.json", "--out", "again.json"},
+        "again");
     ASSERT_EQ(again.status, 0) << again.err;
     const nlohmann::json b = nlohmann::json::parse(zavo_test::read_text(dir / "again.json"));
     EXPECT_NEAR(b["fits"][0]["chi2"].get<double>(), r["fits"][0]["chi2"].get<double>(),

@@ -26,7 +26,8 @@ using zavo_test::read_text;
 using zavo_test::write_text;
 
 // Blocking electrodes in series with a conducting sample with one relaxation.
-const char *const kTruth = R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8, "epsinf": 3,
+const char *const kTruth =
+    R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8, "epsinf": 3,
                                "Deltaeps1": 5, "alphaHN1": 0.2, "betaHN1": 0.8, "tauHN1": 1e-6})";
 
 class CliFit : public testing::Test {
@@ -48,8 +49,8 @@ class CliFit : public testing::Test {
     // The model at `params` at `points` frequencies with a fixed 0.5 % ripple.
     void write_spectrum(const std::string &name, const std::string &params, int points = 40) const {
         write_text(path("model.json"), params);
-        Outcome r = run({"eval", "0", "--params", "model.json", "--freq", "1e-2:1e7:" + std::to_string(points),
-                         "--out", name});
+        Outcome r = run({"eval", "0", "--params", "model.json", "--freq",
+                         "1e-2:1e7:" + std::to_string(points), "--out", name});
         ASSERT_EQ(r.status, 0) << r.err;
         std::istringstream in(read_text(path(name)));
         std::string line, out;
@@ -59,7 +60,8 @@ class CliFit : public testing::Test {
             double f, e1, e2;
             ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &e1, &e2), 3);
             char row[128];
-            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f, e1 * (1 + 0.005 * std::sin(1.7 * k)),
+            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f,
+                          e1 * (1 + 0.005 * std::sin(1.7 * k)),
                           e2 * (1 + 0.005 * std::cos(2.3 * k)));
             out += row;
         }
@@ -72,7 +74,8 @@ class CliFit : public testing::Test {
              const std::vector<std::string> &extra, Outcome &outcome) const {
         write_text(path("params.json"), params);
         fs::remove(path("result.json"));
-        std::vector<std::string> args = {"fit", function, data, "--params", "params.json", "--out", "result.json"};
+        std::vector<std::string> args = {"fit",         function, data,         "--params",
+                                         "params.json", "--out",  "result.json"};
         args.insert(args.end(), extra.begin(), extra.end());
         outcome = run(args);
         if (!fs::exists(path("result.json"))) return Json();
@@ -85,10 +88,13 @@ class CliFit : public testing::Test {
 };
 
 std::string n87(int celsius) {
-    return std::string(ZAVO_SOURCE_DIR) + "/examples/n87-ferrite/n87_" + std::to_string(celsius) + "C.csv";
+    return std::string(ZAVO_SOURCE_DIR) + "/examples/n87-ferrite/n87_" + std::to_string(celsius) +
+           "C.csv";
 }
 
-std::string n87_parameters() { return read_text(std::string(ZAVO_SOURCE_DIR) + "/examples/n87-ferrite/params.json"); }
+std::string n87_parameters() {
+    return read_text(std::string(ZAVO_SOURCE_DIR) + "/examples/n87-ferrite/params.json");
+}
 
 struct Case {
     const char *name;
@@ -127,7 +133,8 @@ TEST_P(CliFitOutcome, EndsAsReported) {
     EXPECT_EQ(c.status == 0, c.converged);
     for (const auto &[names, status] : c.statuses) {
         std::string name = names.substr(0, names.find('|'));
-        if (name != names && result["parameters"][name]["status"] != status) name = names.substr(names.find('|') + 1);
+        if (name != names && result["parameters"][name]["status"] != status)
+            name = names.substr(names.find('|') + 1);
         const Json &p = result["parameters"][name];
         EXPECT_EQ(p["status"], status) << name << ": " << p.dump();
         // a standard error exactly where the parameter is free
@@ -144,6 +151,7 @@ TEST_P(CliFitOutcome, EndsAsReported) {
 constexpr double kScipy25 = 0.0140437 * (1 + 1e-6), kScipy55 = 0.00739743 * (1 + 1e-6),
                  kScipy85 = 0.0075244 * (1 + 1e-6);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFitOutcome,
     testing::Values(
@@ -181,14 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"iteration_limit", "0", n87(25), n87_parameters(), {"--max-iterations", "2", "--starts", "1"}, 3,
              "did not converge", false, {}}),
     [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+// clang-format on
 
 TEST_F(CliFit, LeavesABoundItStartsOnWhenTheOptimumIsInside) {
     // αHN1 (truth 0.2) from its lower bound 0, βHN1 (truth 0.8) from its upper bound 1
     Outcome r;
-    const Json result = fit("0", "truth.csv",
-                            R"({"R1": 1e10, "C1": 1e-9, "σdc": 1e-8, "ε∞": 3, "Δε1": 5, "τHN1": 1e-6,
+    const Json result =
+        fit("0", "truth.csv",
+            R"({"R1": 1e10, "C1": 1e-9, "σdc": 1e-8, "ε∞": 3, "Δε1": 5, "τHN1": 1e-6,
                                 "αdrc1": {"value": 0.1, "vary": false}, "αHN1": 0, "βHN1": 1})",
-                            {"--starts", "1"}, r);
+            {"--starts", "1"}, r);
     ASSERT_EQ(r.status, 0) << r.err;
     const Json &alpha = result["parameters"]["αHN1"], &beta = result["parameters"]["βHN1"];
     EXPECT_EQ(alpha["status"], "free");
@@ -207,11 +217,12 @@ TEST_F(CliFit, LeavesABoundItStartsOnWhenTheOptimumIsInside) {
 TEST_F(CliFit, NamesAParameterTheDataDoNotDetermine) {
     // τHN2 with Δε2 = 0: the second relaxation is switched off
     Outcome r;
-    const Json result = fit("0", "truth.csv",
-                            R"({"R1": 1e10, "C1": 1e-9, "σdc": 1e-8, "ε∞": 3, "Δε1": 5, "τHN1": 1e-6,
+    const Json result =
+        fit("0", "truth.csv",
+            R"({"R1": 1e10, "C1": 1e-9, "σdc": 1e-8, "ε∞": 3, "Δε1": 5, "τHN1": 1e-6,
                                 "αdrc1": {"value": 0.1, "vary": false}, "αHN1": 0.2, "βHN1": 0.8,
                                 "τHN2": 1e-3})",
-                            {}, r);
+            {}, r);
     ASSERT_EQ(r.status, 0) << r.err;
     const Json &tau = result["parameters"]["τHN2"];
     EXPECT_EQ(tau["status"], "undetermined");
@@ -224,9 +235,13 @@ TEST_F(CliFit, NamesAParameterTheDataDoNotDetermine) {
 }
 
 // The result file without its timings.
+// The result file without the time each fit took and the command line.
 std::string without_seconds(const std::string &text) {
     Json j = Json::parse(text);
-    for (Json &fit : j["fits"]) fit.erase("seconds");
+    for (Json &fit : j["fits"]) {
+        fit.erase("seconds");
+        fit.erase("command_line");
+    }
     return j.dump();
 }
 
@@ -243,10 +258,8 @@ TEST_F(CliFit, ConcurrentFitsGiveTheSameResultForEveryThreadCount) {
             fit("0", "truth120.csv", params, {"--starts", starts, "--threads", threads}, r);
             ASSERT_EQ(r.status, 0) << r.err;
             const std::string result = without_seconds(read_text(path("result.json")));
-            if (first.empty())
-                first = result;
-            else
-                EXPECT_EQ(result, first) << "--starts " << starts << " --threads " << threads;
+            if (first.empty()) first = result;
+            else EXPECT_EQ(result, first) << "--starts " << starts << " --threads " << threads;
         }
     }
 }
@@ -271,12 +284,15 @@ TEST_F(CliFit, ARobustLossDiscountsAnOutlier) {
                                    "αHN1": 0.3, "βHN1": 0.7, "τHN1": 1.5e-6})";
     Outcome plain_run, robust_run;
     const Json plain = fit("0", "outlier.csv", params, {"--starts", "1"}, plain_run);
-    const Json robust = fit("0", "outlier.csv", params, {"--starts", "1", "--loss", "cauchy", "--loss-scale", "0.01"},
-                            robust_run);
+    const Json robust =
+        fit("0", "outlier.csv", params,
+            {"--starts", "1", "--loss", "cauchy", "--loss-scale", "0.01"}, robust_run);
     ASSERT_FALSE(plain.is_null());
     ASSERT_EQ(robust_run.status, 0) << robust_run.err;
     EXPECT_EQ(robust["loss"]["name"], "cauchy");
-    auto off = [](const Json &fit) { return std::fabs(std::log(fit["parameters"]["τHN1"]["value"].get<double>() / 1e-6)); };
+    auto off = [](const Json &fit) {
+        return std::fabs(std::log(fit["parameters"]["τHN1"]["value"].get<double>() / 1e-6));
+    };
     EXPECT_LT(off(robust), 0.02);
     EXPECT_LT(off(robust), off(plain));
 }

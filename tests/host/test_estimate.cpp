@@ -62,8 +62,12 @@ class OneRelaxation : public ::testing::TestWithParam<RelaxationCase> {};
 
 TEST_P(OneRelaxation, PeakOfTheDerivativeLossGivesTheTerm) {
     const RelaxationCase &t = GetParam();
-    const Spectrum s = spectrum_of({{"epsinf", 3}, {"sigmadc", 1e-18}, {"Deltaeps1", t.delta_eps},
-                                    {"tauHN1", t.tau}, {"alphaHN1", t.alpha}, {"betaHN1", t.beta}},
+    const Spectrum s = spectrum_of({{"epsinf", 3},
+                                    {"sigmadc", 1e-18},
+                                    {"Deltaeps1", t.delta_eps},
+                                    {"tauHN1", t.tau},
+                                    {"alphaHN1", t.alpha},
+                                    {"betaHN1", t.beta}},
                                    7);
     const SpectrumEstimates e = estimate_spectrum(s);
     ASSERT_FALSE(e.relaxations.empty());
@@ -97,7 +101,8 @@ TEST(Estimate, PureConductivityIsAPlateauOfSigma) {
 }
 
 TEST(Estimate, UniversalResponseIsThePowerLawAboveThePlateau) {
-    const Spectrum s = spectrum_of({{"epsinf", 4}, {"sigmadc", 1e-8}, {"nuc", 100}, {"s", 0.6}}, 13);
+    const Spectrum s =
+        spectrum_of({{"epsinf", 4}, {"sigmadc", 1e-8}, {"nuc", 100}, {"s", 0.6}}, 13);
     const SpectrumEstimates e = estimate_spectrum(s);
     EXPECT_TRUE(e.conduction.plateau);
     EXPECT_TRUE(e.conduction.udr);
@@ -109,7 +114,8 @@ TEST(Estimate, UniversalResponseIsThePowerLawAboveThePlateau) {
 TEST(Estimate, ElectrodeStepIsADistributedRcElement) {
     // a leaky blocking layer (C/eps0 ~ 1100, R = 1e9 Ohm cm) before a bulk of
     // 1e-6 S/cm: the step near sigma/C/(2 pi) ~ 1.6 kHz
-    const Spectrum s = spectrum_of({{"epsinf", 5}, {"sigmadc", 1e-6}, {"R1", 1e9}, {"C1", 1e-10}}, 17);
+    const Spectrum s =
+        spectrum_of({{"epsinf", 5}, {"sigmadc", 1e-6}, {"R1", 1e9}, {"C1", 1e-10}}, 17);
     const SpectrumEstimates e = estimate_spectrum(s);
     EXPECT_TRUE(e.conduction.plateau);
     EXPECT_LT(decades(e.conduction.sigma_dc, 1e-6), 0.02);

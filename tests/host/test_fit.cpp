@@ -101,8 +101,7 @@ TEST(RoundTrip, RecoversFunction0) {
 
 // The Dyre hopping term with its relaxation time varied, beside ε∞ and σdc.
 TEST(RoundTrip, RecoversFunction1WithTheDyreTime) {
-    round_trip(1, {},
-               {{"σdc", 1e-8, 1.2e-8}, {"ε∞", 3.0, 2.5}, {"τD", 1e-4, 2e-4}});
+    round_trip(1, {}, {{"σdc", 1e-8, 1.2e-8}, {"ε∞", 3.0, 2.5}, {"τD", 1e-4, 2e-4}});
 }
 
 TEST(Fit, NothingVariedEvaluatesOnce) {

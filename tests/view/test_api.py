@@ -230,14 +230,18 @@ def test_a_huge_body_is_refused_and_the_server_goes_on(server):
 
 
 def without_seconds(entry):
-    return {k: v for k, v in entry.items() if k != "seconds"}
+    """An entry but for its time and the command line that made it."""
+    return {k: v for k, v in entry.items() if k not in ("seconds", "command_line")}
 
 
 def test_the_fit_is_zavo_fits_result_entry(server, workdir):
     status, session = api(server, "/api/session")
     status, entry = api(server, "/api/fit", {"spectrum": 0, "parameters": session["start"]})
     assert status == 200
-    assert without_seconds(entry) == without_seconds(cli_fit(workdir, "n87_25C.csv", "params.json"))
+    cli = cli_fit(workdir, "n87_25C.csv", "params.json")
+    assert without_seconds(entry) == without_seconds(cli)
+    assert entry["command_line"][1:] == ["view", "0", "n87_25C.csv", "n87_55C.csv", "--params", "params.json",
+                                         "--no-browser"]
     # the fitted values are now the current ones, ready for the next file
     current = api(server, "/api/session")[1]["current"]
     assert current["R1"]["value"] == entry["parameters"]["R1"]["value"]

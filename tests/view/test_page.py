@@ -169,7 +169,7 @@ def test_save_downloads_a_parameter_file_that_params_accepts(browser, server, wo
     wait(browser, lambda d: saved.exists() and saved.stat().st_size > 0)
     # the start values as saved fit as the bundled file does
     shutil.copy(saved, workdir / "saved.json")
-    without_seconds = lambda e: {k: v for k, v in e.items() if k != "seconds"}
+    without_seconds = lambda e: {k: v for k, v in e.items() if k not in ("seconds", "command_line")}
     assert without_seconds(cli_fit(workdir, "n87_25C.csv", "saved.json")) == \
         without_seconds(cli_fit(workdir, "n87_25C.csv", "params.json"))
 
