@@ -265,14 +265,16 @@
   // conductivities in S/cm, with the host's vacuum permittivity in F/cm.
   const eps0 = () => state.session.epsilon0;
   const VIEWS = {
-    eps: { panels: [["ε′", (f, e1) => e1], ["ε″", (f, e1, e2) => e2]], log: true },
+    eps: { panels: [["ε′", (f, e1) => e1], ["ε″", (f, e1, e2) => e2]], log: true, elements: true },
     sigma: {
       panels: [["σ′ (S/cm)", (f, e1, e2) => TWO_PI * f * eps0() * e2], ["σ″ (S/cm)", (f, e1) => TWO_PI * f * eps0() * e1]],
       log: true,
+      elements: true,
     },
     modulus: {
       panels: [["M′", (f, e1, e2) => e1 / (e1 * e1 + e2 * e2)], ["M″", (f, e1, e2) => e2 / (e1 * e1 + e2 * e2)]],
       log: true,
+      elements: true,
     },
     tand: { panels: [["tan δ", (f, e1, e2) => e2 / e1]], log: true },
     cole: { panels: [], log: false },
@@ -288,16 +290,22 @@
 
   // Data points and model curve on one x axis: uPlot wants a single sorted
   // x array, so the two are merged with gaps where a series has no value.
-  function merge(xa, ya, xb, yb) {
-    const x = [], a = [], b = [];
+  // `ybs` are the curves on xb (the model, then the elements).
+  function merge(xa, ya, xb, ybs) {
+    const x = [], a = [], bs = ybs.map(() => []);
     let i = 0, j = 0;
+    const takeB = (k) => bs.forEach((b, n) => b.push(k === null ? null : ybs[n][k]));
     while (i < xa.length || j < xb.length) {
-      if (j >= xb.length || (i < xa.length && xa[i] < xb[j])) { x.push(xa[i]); a.push(ya[i++]); b.push(null); }
-      else if (i >= xa.length || xb[j] < xa[i]) { x.push(xb[j]); a.push(null); b.push(yb[j++]); }
-      else { x.push(xa[i]); a.push(ya[i++]); b.push(yb[j++]); }
+      if (j >= xb.length || (i < xa.length && xa[i] < xb[j])) { x.push(xa[i]); a.push(ya[i++]); takeB(null); }
+      else if (i >= xa.length || xb[j] < xa[i]) { x.push(xb[j]); a.push(null); takeB(j++); }
+      else { x.push(xa[i]); a.push(ya[i++]); takeB(j++); }
     }
-    return [x, a, b];
+    return [x, a, ...bs];
   }
+
+  // The element contributions as thin lines, one colour each.
+  const ELEMENT_COLOURS = ["#8c6bb1", "#41ae76", "#ef6548", "#4292c6", "#dd3497", "#cc4c02", "#737373", "#88419d"];
+  const elementNames = () => ((state.model && state.model.curve && state.model.curve.elements) || []).map((e) => e.element);
 
   const positive = (v) => (v !== null && v > 0 && Number.isFinite(v) ? v : null);
   const finite = (v) => (v !== null && Number.isFinite(v) ? v : null);
@@ -306,7 +314,7 @@
 
   function plotWidth() { return Math.max(320, $("plots").clientWidth - 8); }
 
-  function frequencyPlotOptions(label, logY, height) {
+  function frequencyPlotOptions(label, logY, height, elements) {
     return {
       width: plotWidth(),
       height,
@@ -319,6 +327,10 @@
           value: (u, v) => format(v, 5) },
         { label: "model", stroke: MODEL_COLOUR, width: 1.5, spanGaps: true, points: { show: false },
           value: (u, v) => format(v, 5) },
+        ...elements.map((name, n) => ({
+          label: name, stroke: ELEMENT_COLOURS[n % ELEMENT_COLOURS.length], width: 1, dash: [4, 3],
+          spanGaps: true, points: { show: false }, value: (u, v) => format(v, 4),
+        })),
       ],
     };
   }
@@ -332,6 +344,8 @@
   function buildPlots() {
     destroyPlots();
     const view = VIEWS[state.view];
+    // the elements drawn: those of the last evaluation, in the views of eps', eps'' and the like
+    state.drawnElements = view.elements ? elementNames() : [];
     const ids = ["plot-a", "plot-b"];
     if (state.view === "cole") {
       const opts = {
@@ -351,7 +365,8 @@
       state.plots.push(new uPlot(opts, [null, [[], []], [[], []]], $("plot-a")));
     } else {
       view.panels.forEach(([label], k) => {
-        state.plots.push(new uPlot(frequencyPlotOptions(label, view.log, 200), [[], [], []], $(ids[k])));
+        state.plots.push(new uPlot(frequencyPlotOptions(label, view.log, 200, state.drawnElements),
+          [[], [], [], ...state.drawnElements.map(() => [])], $(ids[k])));
       });
     }
     const residualOptions = {
@@ -384,11 +399,16 @@
       state.plots[0].setData([null, [d1, d2], [curve.eps_real.map(finite), curve.eps_imag.map(finite)]]);
     } else {
       const keep = view.log ? positive : finite;
-      view.panels.forEach(([, quantity], k) => {
-        const yd = f.map((fk, j) => keep(quantity(fk, d1[j], d2[j])));
-        const ym = curve.frequency.map((fk, j) =>
-          curve.eps_real[j] === null || curve.eps_imag[j] === null ? null : keep(quantity(fk, curve.eps_real[j], curve.eps_imag[j])));
-        state.plots[k].setData(merge(f, yd, curve.frequency, ym));
+      // an element switched on or off: the plots get its line or lose it
+      const names = view.elements ? elementNames() : [];
+      if (names.join() !== state.drawnElements.join()) buildPlots();
+      // quantity q of a curve (the model or an element) at the curve's frequencies
+      const along = (c, q) => curve.frequency.map((fk, j) =>
+        c.eps_real[j] === null || c.eps_imag[j] === null ? null : keep(q(fk, c.eps_real[j], c.eps_imag[j])));
+      view.panels.forEach(([, q], k) => {
+        const yd = f.map((fk, j) => keep(q(fk, d1[j], d2[j])));
+        const elements = names.map((name) => along(curve.elements.find((e) => e.element === name), q));
+        state.plots[k].setData(merge(f, yd, curve.frequency, [along(curve, q), ...elements]));
       });
     }
     state.plots[state.plots.length - 1].setData([f, order.map((i) => finite(m.residual_real[i])),

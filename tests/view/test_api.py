@@ -182,6 +182,9 @@ def test_evaluate_gives_the_model_zavo_eval_gives(server, workdir):
     assert [r[0] for r in rows] == curve["frequency"]
     assert [r[1] for r in rows] == curve["eps_real"]
     assert [r[2] for r in rows] == curve["eps_imag"]
+    # the active elements' contributions on the curve
+    assert [e["element"] for e in curve["elements"]] == ["DRC1", "DRC2"]
+    assert all(len(e["eps_real"]) == 50 for e in curve["elements"])
     # and the current values follow
     assert api(server, "/api/session")[1]["current"] == session["start"]
 

@@ -111,6 +111,9 @@ def test_the_page_loads_without_a_console_error(browser, server):
     assert console_errors(browser) == []
     assert browser.title == "zavo view: DRC-DRC-(3HN|1UDR)"
     assert len(browser.find_elements(By.CSS_SELECTOR, "#parameters tbody tr")) == 24
+    # the two electrode elements of the start values, each as its own line
+    legend = browser.find_element(By.CSS_SELECTOR, "#plot-a .u-legend").text
+    assert "DRC1" in legend and "DRC2" in legend and "HN1" not in legend
     # every view draws, none with an error
     for view in ("sigma", "modulus", "tand", "cole", "eps"):
         Select(browser.find_element(By.ID, "view")).select_by_value(view)
