@@ -2,7 +2,8 @@
 """The page of `zavo view` as it feels: the time from a slider's step to the
 model redrawn (the evaluation's request, the server's answer, the parse and
 the redraw of all plots), in headless Chromium, for a 200-point spectrum
-with the page's 300-point model line.  Run after building the default
+with one DRC element and one relaxation, and the page's 200-point model
+line with the elements' contributions.  Run after building the default
 preset:
 
     bench/view_page.py [--steps N] [--build DIR]
@@ -60,19 +61,24 @@ def main():
             draws = lambda: int(driver.execute_script("return Number(document.body.dataset.draws || 0)"))
             WebDriverWait(driver, 30).until(lambda d: draws() >= 1)
             slider = driver.find_element(By.CSS_SELECTOR, 'tr[data-parameter="τHN1"] input.slider')
-            times = []
+            times, answers = [], []
             for step in range(args.steps):
                 before = draws()
                 slider.send_keys(Keys.ARROW_RIGHT if step % 100 < 50 else Keys.ARROW_LEFT)
                 WebDriverWait(driver, 30, poll_frequency=0.001).until(lambda d: draws() > before)
                 times.append(float(driver.execute_script("return document.body.dataset.roundTripMs")))
+                answers.append(float(driver.execute_script("return document.body.dataset.answerMs")))
         finally:
             driver.quit()
             server.send_signal(signal.SIGTERM)
             server.wait(timeout=15)
-    times.sort()
-    print(f"slider step to model redrawn, 200 points + 300-point curve, {len(times)} steps: "
-          f"median {statistics.median(times):.2f} ms, 90th percentile {times[int(0.9 * len(times))]:.2f} ms")
+    def summary(values):
+        values = sorted(values)
+        return f"median {statistics.median(values):.2f} ms, 90th percentile {values[int(0.9 * len(values))]:.2f} ms"
+
+    print(f"{len(times)} slider steps, 200 data points, 200-point model line and contributions")
+    print(f"  request to parsed answer:  {summary(answers)}")
+    print(f"  slider step to redrawn:    {summary(times)}")
 
 
 if __name__ == "__main__":

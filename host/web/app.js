@@ -6,7 +6,7 @@
 (() => {
   const token = new URLSearchParams(location.search).get("token") || "";
   const TWO_PI = 2 * Math.PI;
-  const CURVE_POINTS = 300;  // the model line, log-spaced over the data's range
+  const CURVE_POINTS = 200;  // the model line, log-spaced over the data's range
   const SLIDER_STEPS = 1000;
   const SLIDER_DECADES = 3;  // a log slider's reach either side of its value
 
@@ -194,7 +194,14 @@
         return e;
       };
       const row = { info, index, name: info.name, value: 0, min: undefined, max: undefined, log: false, from: 0, to: 1 };
-      cell(info.name, "name").title = info.description;
+      const nameCell = cell(info.name, "name");
+      nameCell.title = info.description;
+      if (info.unit) {
+        const unit = document.createElement("span");
+        unit.className = "unit";
+        unit.textContent = " " + info.unit;
+        nameCell.appendChild(unit);
+      }
       row.slider = input("range", "slider", "slider");
       row.slider.min = "0";
       row.slider.max = String(SLIDER_STEPS);
@@ -434,9 +441,11 @@
         const r = await call("POST", "/api/evaluate",
           { spectrum: state.spectrum, parameters: parameterFile(), points: CURVE_POINTS });
         if (r.status === 200) {
+          const answered = performance.now();
           state.model = r.json;
           draw();
-          // request, answer and redraw, for bench/view_page.py
+          // request and parsed answer, then the redraw, for bench/view_page.py
+          document.body.dataset.answerMs = String(answered - started);
           document.body.dataset.roundTripMs = String(performance.now() - started);
           if ($("status").className === "error") setStatus("");
         } else {
