@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "auto_model.h"
-#include "determinacy.h"
 #include "data_file.h"
+#include "determinacy.h"
 #include "plugin.h"
 
 namespace zavo_bench {
@@ -36,15 +36,17 @@ struct Draw {
 };
 
 inline double log_uniform(std::mt19937 &rng, double lo, double hi) {
-    return std::pow(10.0, std::uniform_real_distribution<double>(std::log10(lo), std::log10(hi))(rng));
+    return std::pow(10.0,
+                    std::uniform_real_distribution<double>(std::log10(lo), std::log10(hi))(rng));
 }
 
 inline double uniform(std::mt19937 &rng, double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(rng);
 }
 
-inline bool evaluate(const Plugin &plugin, const FunctionInfo &f, const std::vector<double> &frequency,
-                     const std::vector<double> &values, std::vector<double> &out) {
+inline bool evaluate(const Plugin &plugin, const FunctionInfo &f,
+                     const std::vector<double> &frequency, const std::vector<double> &values,
+                     std::vector<double> &out) {
     out.assign(2 * frequency.size(), 0);
     if (plugin.calculate(f.index, frequency, values.data(), out.data()) != FITFUNC_OK) return false;
     for (double v : out)
@@ -118,15 +120,18 @@ inline Draw draw_spectrum(const Plugin &plugin, const FunctionInfo &f, unsigned 
 
         Spectrum s;
         s.file = "synthetic-" + std::to_string(seed);
-        for (int i = 0; i < points; ++i) s.frequency.push_back(std::pow(10.0, lmin + span * i / (points - 1)));
+        for (int i = 0; i < points; ++i)
+            s.frequency.push_back(std::pow(10.0, lmin + span * i / (points - 1)));
         std::vector<double> model, other;
         if (!evaluate(plugin, f, s.frequency, v, model)) continue;
         // every element must show: switched off, the spectrum changes
         bool distinct = true;
         auto off = [&](std::vector<int> positions, std::vector<double> values) {
             std::vector<double> w = v;
-            for (std::size_t k = 0; k < positions.size(); ++k) w[static_cast<std::size_t>(positions[k])] = values[k];
-            if (!evaluate(plugin, f, s.frequency, w, other) || rms_log_difference(model, other) < 0.02)
+            for (std::size_t k = 0; k < positions.size(); ++k)
+                w[static_cast<std::size_t>(positions[k])] = values[k];
+            if (!evaluate(plugin, f, s.frequency, w, other) ||
+                rms_log_difference(model, other) < 0.02)
                 distinct = false;
         };
         for (int k = 0; k < m.hn; ++k) off({at.delta_eps[k], at.tau_hn[k]}, {0, 0});
@@ -186,7 +191,9 @@ inline Draw draw_spectrum(const Plugin &plugin, const FunctionInfo &f, unsigned 
         bool determined = det.computed;
         const std::vector<int> varied = varied_positions(truth);
         for (std::size_t j = 0; determined && j < varied.size(); ++j)
-            determined = det.sigma[j] <= 0.5 * (truth[static_cast<std::size_t>(varied[j])].log ? 2.302585092994046 : 1.0);
+            determined =
+                det.sigma[j] <=
+                0.5 * (truth[static_cast<std::size_t>(varied[j])].log ? 2.302585092994046 : 1.0);
         if (!determined) continue;
         d.spectrum = s;
         d.truth = v;

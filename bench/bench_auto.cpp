@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "auto_generator.h"
@@ -34,8 +34,8 @@ void BM_AutoSynthetic(benchmark::State &state) {
     int within = 0, right_hn = 0;
     double seconds = 0, worst = 0, cpu_seconds = 0;
     for (auto _ : state) {
-        std::printf("%4s %5s %6s %-22s %-22s %11s %11s %7s\n", "seed", "pts", "dec", "true", "chosen",
-                    "red.chi2", "from truth", "wall s");
+        std::printf("%4s %5s %6s %-22s %-22s %11s %11s %7s\n", "seed", "pts", "dec", "true",
+                    "chosen", "red.chi2", "from truth", "wall s");
         for (int i = 0; i < count; ++i) {
             const unsigned seed = 1000u + static_cast<unsigned>(i);
             const zavo_bench::Draw d = zavo_bench::draw_spectrum(plugin, function, seed);
@@ -46,10 +46,13 @@ void BM_AutoSynthetic(benchmark::State &state) {
             const double cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
             cpu_seconds += cpu;
             // the peer: the true elements from the true values, same bounds
-            ParameterSetup truth = start_from_estimates(function, d.spectrum, a.estimates, d.elements, nullptr);
+            ParameterSetup truth =
+                start_from_estimates(function, d.spectrum, a.estimates, d.elements, nullptr);
             for (std::size_t p = 0; p < truth.size(); ++p)
-                truth[p].value = truth[p].vary ? std::clamp(d.truth[p], truth[p].min, truth[p].max) : d.truth[p];
-            const FitResult reference = fit_spectrum(plugin, function, d.spectrum, truth, FitOptions{});
+                truth[p].value =
+                    truth[p].vary ? std::clamp(d.truth[p], truth[p].min, truth[p].max) : d.truth[p];
+            const FitResult reference =
+                fit_spectrum(plugin, function, d.spectrum, truth, FitOptions{});
             const double got = a.best().fit.reduced_chi2, ref = reference.reduced_chi2;
             const bool ok = got <= 1.05 * ref;
             within += ok;
@@ -61,16 +64,18 @@ void BM_AutoSynthetic(benchmark::State &state) {
                 for (const std::string &n : element_names(m)) t += (t.empty() ? "" : "+") + n;
                 return t;
             };
-            std::printf("%4u %5zu %6.1f %-22s %-22s %11.4g %11.4g %7.2f%s\n", seed, d.spectrum.size(),
+            std::printf("%4u %5zu %6.1f %-22s %-22s %11.4g %11.4g %7.2f%s\n", seed,
+                        d.spectrum.size(),
                         std::log10(d.spectrum.frequency.back() / d.spectrum.frequency.front()),
                         names(d.elements).c_str(), names(a.best().elements).c_str(), got, ref, wall,
                         ok ? "" : "  (chi2 beyond 5 %)");
         }
     }
-    std::printf("within 5 %% of the fit from the truth: %d of %d; true number of HN terms: %d of %d; "
-                "wall time per spectrum %.2f s mean, %.2f s worst (%d fits at once); processor time %.2f s "
-                "per spectrum\n",
-                within, count, right_hn, count, seconds / count, worst, jobs, cpu_seconds / count);
+    std::printf(
+        "within 5 %% of the fit from the truth: %d of %d; true number of HN terms: %d of %d; "
+        "wall time per spectrum %.2f s mean, %.2f s worst (%d fits at once); processor time %.2f s "
+        "per spectrum\n",
+        within, count, right_hn, count, seconds / count, worst, jobs, cpu_seconds / count);
     state.counters["within_5pct"] = static_cast<double>(within) / count;
     state.counters["hn_right"] = static_cast<double>(right_hn) / count;
     state.counters["s_per_spectrum"] = seconds / count;
@@ -93,7 +98,8 @@ void BM_AutoN87(benchmark::State &state) {
             const double rms = std::sqrt(a.best().fit.chi2 / (2.0 * static_cast<double>(s.size())));
             worst_rms = std::max(worst_rms, rms);
             std::string names;
-            for (const std::string &n : element_names(a.best().elements)) names += (names.empty() ? "" : "+") + n;
+            for (const std::string &n : element_names(a.best().elements))
+                names += (names.empty() ? "" : "+") + n;
             std::printf("n87_%sC: %s, rms log10 residual %.4f, %s, %.2f s\n", t, names.c_str(), rms,
                         a.best().fit.converged ? "converged" : "NOT converged", wall);
         }

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <initializer_list>
 #include <limits>
 #include <thread>
 
 #include "determinacy.h"
+#include "errors.h"
 
 namespace zavo_host {
 namespace {
@@ -41,7 +43,8 @@ void fix(ParameterSetup &setup, int at, double value) {
 // first; when there are too few, the strongest split in two a decade apart.
 // With `split`, the strongest is split even when enough are estimated: two
 // peaks merged into one is the estimates' commonest miss.
-std::vector<RelaxationEstimate> relaxation_seeds(const SpectrumEstimates &e, int count, bool split) {
+std::vector<RelaxationEstimate> relaxation_seeds(const SpectrumEstimates &e, int count,
+                                                 bool split) {
     std::vector<RelaxationEstimate> seeds(e.relaxations.begin(), e.relaxations.end());
     const int keep = split ? count - 1 : count;
     if (seeds.size() > static_cast<std::size_t>(keep)) seeds.resize(static_cast<std::size_t>(keep));
@@ -55,9 +58,9 @@ std::vector<RelaxationEstimate> relaxation_seeds(const SpectrumEstimates &e, int
             seeds.push_back(r);
             continue;
         }
-        auto strongest = std::max_element(seeds.begin(), seeds.end(), [](const auto &a, const auto &b) {
-            return a.delta_eps < b.delta_eps;
-        });
+        auto strongest = std::max_element(
+            seeds.begin(), seeds.end(),
+            [](const auto &a, const auto &b) { return a.delta_eps < b.delta_eps; });
         RelaxationEstimate a = *strongest, b = *strongest;
         a.tau *= std::sqrt(10.0);
         b.tau /= std::sqrt(10.0);
@@ -67,7 +70,8 @@ std::vector<RelaxationEstimate> relaxation_seeds(const SpectrumEstimates &e, int
         *strongest = a;
         seeds.push_back(b);
     }
-    std::sort(seeds.begin(), seeds.end(), [](const auto &a, const auto &b) { return a.tau < b.tau; });
+    std::sort(seeds.begin(), seeds.end(),
+              [](const auto &a, const auto &b) { return a.tau < b.tau; });
     return seeds;
 }
 
@@ -80,7 +84,8 @@ Extent extent_of(const Spectrum &s) {
     Extent x{std::numeric_limits<double>::max(), 0, std::numeric_limits<double>::max(), 0,
              std::numeric_limits<double>::max(), 0};
     for (std::size_t i = 0; i < s.size(); ++i) {
-        const double e1 = std::fabs(s.eps_real[i]), sig = 2 * kPi * s.frequency[i] * kEstimateEpsilon0 * std::fabs(s.eps_imag[i]);
+        const double e1 = std::fabs(s.eps_real[i]),
+                     sig = 2 * kPi * s.frequency[i] * kEstimateEpsilon0 * std::fabs(s.eps_imag[i]);
         if (e1 > 0) x.eps_min = std::min(x.eps_min, e1);
         x.eps_max = std::max(x.eps_max, e1);
         if (sig > 0) x.sigma_min = std::min(x.sigma_min, sig);
@@ -139,7 +144,8 @@ ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum
     const ElementPositions at(function);
     const Extent x = extent_of(spectrum);
     ParameterSetup setup(function.parameters.size());
-    for (std::size_t i = 0; i < setup.size(); ++i) setup[i].value = function.parameters[i].default_value;
+    for (std::size_t i = 0; i < setup.size(); ++i)
+        setup[i].value = function.parameters[i].default_value;
 
     const double w_min = 2 * kPi * x.f_min, w_max = 2 * kPi * x.f_max;
     const double tau_lo = 1e-3 / w_max, tau_hi = 1e3 / w_min;
@@ -182,8 +188,8 @@ ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum
                 d.alpha = 0.1;
             }
             set(setup, at.R[k], d.R, 1e-6 / x.sigma_max, 1e6 / x.sigma_min, true);
-            set(setup, at.C[k], d.C, kEstimateEpsilon0 * 1e-3 * x.eps_min, kEstimateEpsilon0 * 1e3 * x.eps_max,
-                true);
+            set(setup, at.C[k], d.C, kEstimateEpsilon0 * 1e-3 * x.eps_min,
+                kEstimateEpsilon0 * 1e3 * x.eps_max, true);
             set(setup, at.alpha_drc[k], d.alpha, 0, 0.95, false);
             set(setup, at.beta_drc[k], d.beta, 0.05, 1, false);
         } else {
@@ -216,7 +222,8 @@ ModelElements estimated_model(const FunctionInfo &function, const SpectrumEstima
     return m;
 }
 
-std::vector<ModelElements> candidate_models(const FunctionInfo &function, const SpectrumEstimates &e) {
+std::vector<ModelElements> candidate_models(const FunctionInfo &function,
+                                            const SpectrumEstimates &e) {
     const ModelElements first = estimated_model(function, e);
     const ElementPositions at(function);
     std::vector<ModelElements> out = {first};
@@ -232,9 +239,10 @@ std::vector<ModelElements> candidate_models(const FunctionInfo &function, const 
             for (int udr = 0; udr <= (udr_choices ? 1 : 0); ++udr)
                 for (int dyre = 0; dyre <= (dyre_choices ? 1 : 0); ++dyre) {
                     ModelElements m{hn, drc, udr == 1, dyre == 1};
-                    if (hn == 0 && drc == 0 && !m.udr && !m.dyre && !e.relaxations.empty()) continue;
-                    const bool same = m.hn == first.hn && m.drc == first.drc && m.udr == first.udr &&
-                                      m.dyre == first.dyre;
+                    if (hn == 0 && drc == 0 && !m.udr && !m.dyre && !e.relaxations.empty())
+                        continue;
+                    const bool same = m.hn == first.hn && m.drc == first.drc &&
+                                      m.udr == first.udr && m.dyre == first.dyre;
                     if (!same) out.push_back(m);
                 }
     return out;
@@ -262,7 +270,8 @@ void assess_candidate(const Plugin &plugin, const FunctionInfo &function, const 
     if (d.computed)
         for (std::size_t j = 0; j < free.size(); ++j) {
             const std::size_t i = static_cast<std::size_t>(free[j]);
-            if (!std::isfinite(d.sigma[j]) || d.sigma[j] > (c.start[i].log ? kLn10 : 1.0)) c.undetermined = true;
+            if (!std::isfinite(d.sigma[j]) || d.sigma[j] > (c.start[i].log ? kLn10 : 1.0))
+                c.undetermined = true;
         }
     const ElementPositions at(function);
     auto off = [&](int pos, bool lower) {
@@ -271,7 +280,8 @@ void assess_candidate(const Plugin &plugin, const FunctionInfo &function, const 
         return c.start[i].vary && at_bound(c.start[i], fit.values[i], lower);
     };
     for (int h = 0; h < c.elements.hn; ++h)
-        c.switched_off |= off(at.delta_eps[h], true) || off(at.tau_hn[h], true) || off(at.tau_hn[h], false);
+        c.switched_off |=
+            off(at.delta_eps[h], true) || off(at.tau_hn[h], true) || off(at.tau_hn[h], false);
     for (int d = 0; d < c.elements.drc; ++d) c.switched_off |= off(at.R[d], true);
     if (c.elements.udr) c.switched_off |= off(at.s, true) || off(at.nu_c, false);
     if (c.elements.dyre) c.switched_off |= off(at.tau_d, true) || off(at.tau_d, false);
@@ -298,7 +308,8 @@ namespace {
 // most `iterations` iterations; failures are recorded per candidate.
 void fit_candidates(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
                     FitOptions options, int iterations, int jobs, std::vector<AutoCandidate> &cs,
-                    const std::vector<std::size_t> &which, std::vector<std::exception_ptr> &failures) {
+                    const std::vector<std::size_t> &which,
+                    std::vector<std::exception_ptr> &failures) {
     options.max_iterations = iterations;
     // one local fit on one thread each: the candidates are the starts, and
     // they run side by side
@@ -309,6 +320,12 @@ void fit_candidates(const Plugin &plugin, const FunctionInfo &function, const Sp
         for (std::size_t k = next++; k < which.size(); k = next++) {
             AutoCandidate &c = cs[which[k]];
             try {
+                // a candidate needs fewer parameters than residuals
+                const std::size_t varied = varied_positions(c.start).size();
+                if (varied >= 2 * spectrum.size())
+                    throw HostError(spectrum.file + ": " + std::to_string(spectrum.size()) +
+                                    " points are too few for any candidate model (" +
+                                    std::to_string(varied) + " varied parameters)");
                 c.fit = fit_spectrum(plugin, function, spectrum, c.start, options);
                 assess_candidate(plugin, function, spectrum, options.weighting, c);
             } catch (...) {
@@ -317,12 +334,79 @@ void fit_candidates(const Plugin &plugin, const FunctionInfo &function, const Sp
         }
     };
     std::vector<std::thread> threads;
-    const std::size_t n_threads = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1,
-                                                          std::max<std::size_t>(which.size(), 1));
+    const std::size_t n_threads = std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::max(jobs, 1)), 1, std::max<std::size_t>(which.size(), 1));
     for (std::size_t t = 1; t < n_threads; ++t) threads.emplace_back(work);
     work();
     for (std::thread &t : threads) t.join();
 }
+
+// What a parameter file says of an element: on (a switch named with a
+// value other than 0, or varied), off (named, fixed at 0), or nothing.
+enum class Forced { none, on, off };
+
+Forced forced(const ParameterOverrides *o, std::initializer_list<int> switches) {
+    if (o == nullptr) return Forced::none;
+    Forced f = Forced::none;
+    for (int pos : switches) {
+        if (pos < 0 || !o->named[static_cast<std::size_t>(pos)]) continue;
+        const ParameterSetting &s = o->setup[static_cast<std::size_t>(pos)];
+        if (s.vary || s.value != 0) return Forced::on;
+        f = Forced::off;
+    }
+    return f;
+}
+
+// Whether a model holds every element the parameter file switches on and
+// none it switches off.
+bool allowed_by(const FunctionInfo &function, const ParameterOverrides *o, const ModelElements &m) {
+    const ElementPositions at(function);
+    for (int k = 0; k < 3; ++k) {
+        const Forced f = forced(o, {at.delta_eps[k], at.tau_hn[k]});
+        if ((f == Forced::on && m.hn <= k) || (f == Forced::off && m.hn > k)) return false;
+    }
+    for (int k = 0; k < 2; ++k) {
+        const Forced f = forced(o, {at.R[k]});
+        if ((f == Forced::on && m.drc <= k) || (f == Forced::off && m.drc > k)) return false;
+    }
+    const Forced udr = forced(o, {at.s, at.nu_c}), dyre = forced(o, {at.tau_d});
+    if ((udr == Forced::on && !m.udr) || (udr == Forced::off && m.udr)) return false;
+    if ((dyre == Forced::on && !m.dyre) || (dyre == Forced::off && m.dyre)) return false;
+    return true;
+}
+
+// The smallest model holding what the parameter file switches on.
+ModelElements least_allowed(const FunctionInfo &function, const ParameterOverrides *o) {
+    const ElementPositions at(function);
+    ModelElements m;
+    for (int k = 0; k < 3; ++k)
+        if (forced(o, {at.delta_eps[k], at.tau_hn[k]}) == Forced::on) m.hn = k + 1;
+    for (int k = 0; k < 2; ++k)
+        if (forced(o, {at.R[k]}) == Forced::on) m.drc = k + 1;
+    m.udr = forced(o, {at.s, at.nu_c}) == Forced::on;
+    m.dyre = forced(o, {at.tau_d}) == Forced::on;
+    return m;
+}
+
+}  // namespace
+
+ModelElements as_parameter_file_says(const FunctionInfo &function, const ParameterOverrides *o,
+                                     ModelElements m) {
+    const ElementPositions at(function);
+    const ModelElements least = least_allowed(function, o);
+    m.hn = std::max(m.hn, least.hn);
+    m.drc = std::max(m.drc, least.drc);
+    for (int k = 0; k < 3; ++k)
+        if (forced(o, {at.delta_eps[k], at.tau_hn[k]}) == Forced::off) m.hn = std::min(m.hn, k);
+    for (int k = 0; k < 2; ++k)
+        if (forced(o, {at.R[k]}) == Forced::off) m.drc = std::min(m.drc, k);
+    const Forced udr = forced(o, {at.s, at.nu_c}), dyre = forced(o, {at.tau_d});
+    if (udr != Forced::none) m.udr = udr == Forced::on;
+    if (dyre != Forced::none) m.dyre = dyre == Forced::on;
+    return m;
+}
+
+namespace {
 
 bool same_elements(const ModelElements &a, const ModelElements &b) {
     return a.hn == b.hn && a.drc == b.drc && a.udr == b.udr && a.dyre == b.dyre;
@@ -342,13 +426,18 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         c.start = continue_from(previous->start, previous->fit);
         cs.push_back(c);
     } else {
+        std::vector<ModelElements> models;
         for (const ModelElements &m : candidate_models(function, result.estimates))
+            if (allowed_by(function, overrides, m)) models.push_back(m);
+        if (models.empty()) models.push_back(least_allowed(function, overrides));
+        for (const ModelElements &m : models)
             for (bool split : {false, true}) {
                 if (split && m.hn < 2) continue;
                 AutoCandidate c;
                 c.elements = m;
                 c.split = split;
-                c.start = start_from_estimates(function, spectrum, result.estimates, m, overrides, split);
+                c.start =
+                    start_from_estimates(function, spectrum, result.estimates, m, overrides, split);
                 cs.push_back(c);
             }
     }
@@ -363,21 +452,24 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < cs.size(); ++i)
         if (!failures[i]) order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cs[a].bic < cs[b].bic; });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return cs[a].bic < cs[b].bic; });
     std::vector<std::size_t> go_on;
     auto take = [&](bool sound_only, std::size_t limit) {
         for (std::size_t i : order) {
             const bool sound = !cs[i].undetermined && !cs[i].switched_off;
             if (sound_only && !sound) continue;
             bool seen = false;
-            for (std::size_t j : go_on) seen = seen || same_elements(cs[i].elements, cs[j].elements);
+            for (std::size_t j : go_on)
+                seen = seen || same_elements(cs[i].elements, cs[j].elements);
             if (!seen && go_on.size() < limit) go_on.push_back(i);
         }
     };
     take(true, kFinalists - 1);
     take(false, kFinalists);
     for (std::size_t i : order)
-        if (std::find(go_on.begin(), go_on.end(), i) == go_on.end() && !cs[i].fit.converged) cs[i].abandoned = true;
+        if (std::find(go_on.begin(), go_on.end(), i) == go_on.end() && !cs[i].fit.converged)
+            cs[i].abandoned = true;
     std::vector<std::size_t> unfinished;
     for (std::size_t i : go_on)
         if (!cs[i].fit.converged && options.max_iterations > first_iterations) {
@@ -391,8 +483,8 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
             cs[i].first_leg_seconds = seconds;
             cs[i].original_start = start;
         }
-    fit_candidates(plugin, function, spectrum, options, options.max_iterations - first_iterations, jobs, cs,
-                   unfinished, failures);
+    fit_candidates(plugin, function, spectrum, options, options.max_iterations - first_iterations,
+                   jobs, cs, unfinished, failures);
     for (std::size_t i : unfinished) {
         cs[i].fit.evaluations += cs[i].first_leg_evaluations;
         cs[i].fit.seconds += cs[i].first_leg_seconds;
@@ -419,7 +511,8 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
             if (failures[i] || cs[i].elements.drc == 0) continue;
             for (int k = 0; k < cs[i].elements.drc; ++k) {
                 double de = 0;
-                if (drc_step_frequency(cs[i], k, de) > result.estimates.f_min * std::sqrt(10.0)) cs[i].drc_in_window = true;
+                if (drc_step_frequency(cs[i], k, de) > result.estimates.f_min * std::sqrt(10.0))
+                    cs[i].drc_in_window = true;
             }
             const int k = cs[i].elements.drc - 1;
             double de = 0;
@@ -431,13 +524,16 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
             c.elements = cs[i].elements;
             c.elements.drc -= 1;
             c.elements.hn += 1;
+            if (!allowed_by(function, overrides, c.elements)) continue;
             c.swapped = true;
-            c.start = start_from_estimates(function, spectrum, result.estimates, c.elements, overrides);
+            c.start =
+                start_from_estimates(function, spectrum, result.estimates, c.elements, overrides);
             for (int p : cs[i].fit.varied)
                 if (c.start[static_cast<std::size_t>(p)].vary)
-                    c.start[static_cast<std::size_t>(p)].value = std::clamp(cs[i].fit.values[static_cast<std::size_t>(p)],
-                                                                            c.start[static_cast<std::size_t>(p)].min,
-                                                                            c.start[static_cast<std::size_t>(p)].max);
+                    c.start[static_cast<std::size_t>(p)].value =
+                        std::clamp(cs[i].fit.values[static_cast<std::size_t>(p)],
+                                   c.start[static_cast<std::size_t>(p)].min,
+                                   c.start[static_cast<std::size_t>(p)].max);
             const int h = cs[i].elements.hn;
             auto put = [&](int pos, double v) {
                 if (pos < 0 || !c.start[static_cast<std::size_t>(pos)].vary) return;
@@ -452,7 +548,8 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
             failures.emplace_back();
             swapped.push_back(cs.size() - 1);
         }
-        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, swapped, failures);
+        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs,
+                       swapped, failures);
     }
 
     // a shape exponent held at its bound (alpha = 0, beta = 1) by the first
@@ -463,9 +560,13 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         std::vector<std::size_t> again;
         const std::size_t n = cs.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (failures[i] || cs[i].abandoned || cs[i].added || cs[i].released || cs[i].drc_in_window) continue;
+            if (failures[i] || cs[i].abandoned || cs[i].added || cs[i].released ||
+                cs[i].drc_in_window)
+                continue;
             ParameterSetup start = cs[i].start;
-            for (int p : cs[i].fit.varied) start[static_cast<std::size_t>(p)].value = cs[i].fit.values[static_cast<std::size_t>(p)];
+            for (int p : cs[i].fit.varied)
+                start[static_cast<std::size_t>(p)].value =
+                    cs[i].fit.values[static_cast<std::size_t>(p)];
             bool moved = false;
             auto release = [&](int pos, double inside) {
                 if (pos < 0 || !start[static_cast<std::size_t>(pos)].vary) return;
@@ -493,7 +594,8 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
             failures.emplace_back();
             again.push_back(cs.size() - 1);
         }
-        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, again, failures);
+        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, again,
+                       failures);
     }
 
     // a relaxation the chosen model lacks: one more HN term where eps''_der
@@ -504,7 +606,8 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         if (base.elements.hn >= 3) return false;
         Spectrum model = spectrum;
         std::vector<double> values(2 * spectrum.size());
-        if (plugin.calculate(function.index, spectrum.frequency, base.fit.values.data(), values.data()) != FITFUNC_OK)
+        if (plugin.calculate(function.index, spectrum.frequency, base.fit.values.data(),
+                             values.data()) != FITFUNC_OK)
             return false;
         for (std::size_t i = 0; i < spectrum.size(); ++i) {
             model.eps_real[i] = values[2 * i];
@@ -514,9 +617,12 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         if (!(extra.delta_eps > 0)) return false;
         c.elements = base.elements;
         c.elements.hn += 1;
+        if (!allowed_by(function, overrides, c.elements)) return false;
         c.added = true;
         c.start = start_from_estimates(function, spectrum, result.estimates, c.elements, overrides);
-        for (int p : base.fit.varied) c.start[static_cast<std::size_t>(p)].value = base.fit.values[static_cast<std::size_t>(p)];
+        for (int p : base.fit.varied)
+            c.start[static_cast<std::size_t>(p)].value =
+                base.fit.values[static_cast<std::size_t>(p)];
         const int k = base.elements.hn;
         auto put = [&](int pos, double v) {
             if (pos < 0 || !c.start[static_cast<std::size_t>(pos)].vary) return;
@@ -544,7 +650,9 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         std::size_t fewer = cs.size();
         for (std::size_t i : ok) {
             const ModelElements &m = cs[i].elements, &n = cs[chosen].elements;
-            if (cs[i].abandoned || m.hn + 1 != n.hn || m.drc != n.drc || m.udr != n.udr || m.dyre != n.dyre) continue;
+            if (cs[i].abandoned || m.hn + 1 != n.hn || m.drc != n.drc || m.udr != n.udr ||
+                m.dyre != n.dyre)
+                continue;
             if (fewer == cs.size() || cs[i].fit.chi2 < cs[fewer].fit.chi2) fewer = i;
         }
         if (fewer != cs.size()) bases.push_back(fewer);
@@ -560,7 +668,8 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
             added.push_back(cs.size() - 1);
         }
         if (added.empty()) break;
-        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, added, failures);
+        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, added,
+                       failures);
     }
 
     // last, two more starts of the chosen model from its own values: every
@@ -614,16 +723,18 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
                 c.elements = best.elements;
                 c.moved = true;
                 c.start = from;
-                for (const auto &[src, dst] : {std::pair{at.delta_eps[added], at.delta_eps[weakest]},
-                                               std::pair{at.tau_hn[added], at.tau_hn[weakest]},
-                                               std::pair{at.alpha_hn[added], at.alpha_hn[weakest]},
-                                               std::pair{at.beta_hn[added], at.beta_hn[weakest]}})
+                for (const auto &[src, dst] :
+                     {std::pair{at.delta_eps[added], at.delta_eps[weakest]},
+                      std::pair{at.tau_hn[added], at.tau_hn[weakest]},
+                      std::pair{at.alpha_hn[added], at.alpha_hn[weakest]},
+                      std::pair{at.beta_hn[added], at.beta_hn[weakest]}})
                     put(c.start, dst, moved.start[static_cast<std::size_t>(src)].value);
                 cs.push_back(c);
                 failures.emplace_back();
                 more.push_back(cs.size() - 1);
             }
-            fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, more, failures);
+            fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs,
+                           more, failures);
         }
     }
 
@@ -645,8 +756,8 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
                 c.start = continue_from(best.start, best.fit);
                 cs.push_back(c);
                 failures.emplace_back();
-                fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs,
-                               {cs.size() - 1}, failures);
+                fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs,
+                               cs, {cs.size() - 1}, failures);
             }
         }
     }
@@ -663,11 +774,13 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
 }
 
 std::vector<AutoFit> fit_auto_series(const Plugin &plugin, const FunctionInfo &function,
-                                     const std::vector<Spectrum> &spectra, const ParameterOverrides *overrides,
-                                     const FitOptions &options, int jobs, bool continuation) {
+                                     const std::vector<Spectrum> &spectra,
+                                     const ParameterOverrides *overrides, const FitOptions &options,
+                                     int jobs, bool continuation) {
     std::vector<AutoFit> fits;
     for (const Spectrum &spectrum : spectra) {
-        const AutoCandidate *previous = continuation && !fits.empty() ? &fits.back().best() : nullptr;
+        const AutoCandidate *previous =
+            continuation && !fits.empty() ? &fits.back().best() : nullptr;
         fits.push_back(fit_auto(plugin, function, spectrum, overrides, options, jobs, previous));
     }
     return fits;

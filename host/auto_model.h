@@ -3,15 +3,16 @@
 // side by side, one chosen by BIC under the identifiability rules:
 //   - candidates: from two fewer Havriliak-Negami terms than the estimated
 //     in-window relaxations (at most 3) up to 3; the estimated
-//     electrode/interface steps (at most 2) as DRC elements, and one more;
-//     the universal response off and, when sigma' shows a plateau, on; for a
-//     function with the Dyre term, that off and on;
+//     electrode/interface steps (at most 2) as DRC elements, one fewer and
+//     one more (none at all unless a step or a low-frequency rise of eps' is
+//     seen); the universal response off and, when sigma' shows a plateau,
+//     on; for a function with the Dyre term, that off and on;
 //   - a candidate with an undetermined parameter (a standard error from the
-//     column-scaled Jacobian beyond a decade on a log scale, or beyond 1 on a
-//     linear one, where alpha, beta and s live in [0, 1]) or with a parameter on the
-//     bound that switches its element off (delta eps or tau of an HN term, R
-//     of a DRC element, s or nu_c of the universal response, tau_D) is only
-//     chosen when every candidate is such;
+//     column-scaled Jacobian beyond a decade on a log scale, or beyond 1 on
+//     a linear one, where alpha, beta and s live in [0, 1]) or with a
+//     parameter on the bound that switches its element off (delta eps or tau
+//     of an HN term, R of a DRC element, s or nu_c of the universal
+//     response, tau_D) is only chosen when every candidate is such;
 //   - so is one with a DRC element whose step lies inside the window (half a
 //     decade above its low end) where the estimates saw no electrode step:
 //     that step is a relaxation, and the model with it as an HN term is
@@ -34,7 +35,9 @@
 // below the conductivity plateau DRC elements (estimate.h), so the two kinds,
 // which can stand in for each other, are not traded on chi2 alone.
 // Elements a candidate leaves out are switched off by their parameters
-// (delta eps = 0 and tau = 0, R = 0, s = 0, tau_D = 0).
+// (delta eps = 0 and tau = 0, R = 0, s = 0, tau_D = 0).  An element whose
+// switch (delta eps or tau, R, s or nu_c, tau_D) a parameter file names is
+// in every candidate when named varied or non-zero, in none when fixed at 0.
 #pragma once
 
 #include <string>
@@ -48,8 +51,8 @@
 namespace zavo_host {
 
 struct ModelElements {
-    int hn = 0;    // Havriliak-Negami terms, 0 to 3
-    int drc = 0;   // distributed RC elements, 0 to 2
+    int hn = 0;   // Havriliak-Negami terms, 0 to 3
+    int drc = 0;  // distributed RC elements, 0 to 2
     bool udr = false;
     bool dyre = false;
 };
@@ -59,8 +62,8 @@ std::vector<std::string> element_names(const ModelElements &elements);
 
 // What a parameter file names: its settings override the estimates.
 struct ParameterOverrides {
-    ParameterSetup setup;        // the file resolved against the function
-    std::vector<bool> named;     // per parameter
+    ParameterSetup setup;     // the file resolved against the function
+    std::vector<bool> named;  // per parameter
 };
 
 // The function's parameters that the elements use, by their ASCII names;
@@ -79,11 +82,18 @@ struct ElementPositions {
 // With `split` the strongest estimated relaxation starts as two terms a
 // decade apart (for two or more terms), a second start of the same model.
 ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum &spectrum,
-                                    const SpectrumEstimates &estimates, const ModelElements &elements,
+                                    const SpectrumEstimates &estimates,
+                                    const ModelElements &elements,
                                     const ParameterOverrides *overrides, bool split = false);
 
 // The candidate models of a spectrum (see above), the estimated one first.
-std::vector<ModelElements> candidate_models(const FunctionInfo &function, const SpectrumEstimates &estimates);
+std::vector<ModelElements> candidate_models(const FunctionInfo &function,
+                                            const SpectrumEstimates &estimates);
+
+// `elements` with what a parameter file switches on added and what it
+// switches off taken out (where the file says nothing, as they are).
+ModelElements as_parameter_file_says(const FunctionInfo &function,
+                                     const ParameterOverrides *overrides, ModelElements elements);
 
 // The model the estimates suggest by themselves, before any fit.
 ModelElements estimated_model(const FunctionInfo &function, const SpectrumEstimates &estimates);
@@ -95,18 +105,18 @@ struct AutoCandidate {
     int free_parameters = 0;
     double aic = 0;
     double bic = 0;
-    bool undetermined = false;  // a parameter the data do not fix
-    bool switched_off = false;  // a parameter on the bound that switches its element off
-    double condition = 0;       // of the scaled Jacobian at the solution
-    bool split = false;         // started with the strongest relaxation split in two
-    bool added = false;         // the chosen model and one HN term where its loss falls short
-    bool released = false;      // refitted with shape exponents moved off their bounds
-    bool reshaped = false;      // the chosen model refitted with every shape exponent reset
-    bool moved = false;         // the chosen model refitted with its weakest HN term moved
-    bool continued = false;     // the chosen fit, stopped short, fitted on from its values
-    bool swapped = false;       // a DRC element inside the window refitted as an HN term
-    bool drc_in_window = false; // a DRC element stands in for a relaxation inside the window
-    bool abandoned = false;     // stopped after the first iterations, others being better
+    bool undetermined = false;   // a parameter the data do not fix
+    bool switched_off = false;   // a parameter on the bound that switches its element off
+    double condition = 0;        // of the scaled Jacobian at the solution
+    bool split = false;          // started with the strongest relaxation split in two
+    bool added = false;          // the chosen model and one HN term where its loss falls short
+    bool released = false;       // refitted with shape exponents moved off their bounds
+    bool reshaped = false;       // the chosen model refitted with every shape exponent reset
+    bool moved = false;          // the chosen model refitted with its weakest HN term moved
+    bool continued = false;      // the chosen fit, stopped short, fitted on from its values
+    bool swapped = false;        // a DRC element inside the window refitted as an HN term
+    bool drc_in_window = false;  // a DRC element stands in for a relaxation inside the window
+    bool abandoned = false;      // stopped after the first iterations, others being better
     // the first leg of a candidate fitted on (internal to fit_auto)
     long first_leg_evaluations = 0;
     double first_leg_seconds = 0;
@@ -117,7 +127,7 @@ struct AutoCandidate {
 // each of the best element sets, at most kFinalists of them, then on to the
 // iteration limit.
 inline constexpr int kFirstIterations = 25;
-inline constexpr std::size_t kFinalists = 4;
+inline constexpr std::size_t kFinalists = 6;
 
 struct AutoFit {
     SpectrumEstimates estimates;
@@ -144,7 +154,8 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
 // `continuation`, the first on its own and each later one from the model and
 // values chosen for the one before.
 std::vector<AutoFit> fit_auto_series(const Plugin &plugin, const FunctionInfo &function,
-                                     const std::vector<Spectrum> &spectra, const ParameterOverrides *overrides,
-                                     const FitOptions &options, int jobs, bool continuation);
+                                     const std::vector<Spectrum> &spectra,
+                                     const ParameterOverrides *overrides, const FitOptions &options,
+                                     int jobs, bool continuation);
 
 }  // namespace zavo_host

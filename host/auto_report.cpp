@@ -41,8 +41,8 @@ std::string g(double v) { return format_number("%.4g", v); }
 AutoSummary auto_summary(const AutoFit &fit) {
     AutoSummary s;
     for (const AutoCandidate &c : fit.candidates)
-        s.candidates.push_back({element_names(c.elements), c.fit.chi2, c.aic, c.bic, c.free_parameters,
-                                c.fit.converged});
+        s.candidates.push_back({element_names(c.elements), c.fit.chi2, c.aic, c.bic,
+                                c.free_parameters, c.fit.converged});
     s.chosen = fit.chosen;
     return s;
 }
@@ -55,13 +55,24 @@ std::string candidates_report(const AutoFit &fit) {
         std::string why = c.abandoned ? "stopped early, others better" : "";
         if (c.undetermined) why += std::string(why.empty() ? "" : ", ") + "undetermined parameter";
         if (c.drc_in_window) why += std::string(why.empty() ? "" : ", ") + "DRC inside the window";
-        if (c.switched_off) why += std::string(why.empty() ? "" : ", ") + "element switched off at a bound";
-        rows.push_back({i == fit.chosen ? "*" : "", std::to_string(i), joined(element_names(c.elements)),
-                        c.continued ? "continued" : c.reshaped ? "reshaped" : c.moved ? "moved HN" : c.swapped ? "DRC as HN" : c.released ? "released" : c.added ? "added HN" : c.split ? "split" : "estimates", std::to_string(c.free_parameters), format_number("%.5g", c.fit.chi2),
-                        format_number("%.1f", c.aic), format_number("%.1f", c.bic), c.fit.converged ? "yes" : "no",
-                        why});
+        if (c.switched_off)
+            why += std::string(why.empty() ? "" : ", ") + "element switched off at a bound";
+        rows.push_back({i == fit.chosen ? "*" : "", std::to_string(i),
+                        joined(element_names(c.elements)),
+                        c.continued  ? "continued"
+                        : c.reshaped ? "reshaped"
+                        : c.moved    ? "moved HN"
+                        : c.swapped  ? "DRC as HN"
+                        : c.released ? "released"
+                        : c.added    ? "added HN"
+                        : c.split    ? "split"
+                                     : "estimates",
+                        std::to_string(c.free_parameters), format_number("%.5g", c.fit.chi2),
+                        format_number("%.1f", c.aic), format_number("%.1f", c.bic),
+                        c.fit.converged ? "yes" : "no", why});
     }
-    return "   candidates (chosen: least BIC among the converged and sound, *):\n" + table(rows, "   ");
+    return "   candidates (chosen: least BIC among the converged and sound, *):\n" +
+           table(rows, "   ");
 }
 
 std::string estimates_report(const FunctionInfo &function, const SpectrumEstimates &e,
@@ -70,8 +81,8 @@ std::string estimates_report(const FunctionInfo &function, const SpectrumEstimat
     const ConductionEstimate &c = e.conduction;
     out << "   window " << g(e.f_min) << " to " << g(e.f_max) << " Hz\n";
     if (c.plateau)
-        out << "   conduction: σ′ plateau " << g(c.sigma_dc) << " S/cm from " << g(c.plateau_low) << " to "
-            << g(c.plateau_high) << " Hz\n";
+        out << "   conduction: σ′ plateau " << g(c.sigma_dc) << " S/cm from " << g(c.plateau_low)
+            << " to " << g(c.plateau_high) << " Hz\n";
     else
         out << "   conduction: no σ′ plateau; σdc start " << g(c.sigma_dc) << " S/cm\n";
     if (c.udr)
@@ -92,7 +103,8 @@ std::string estimates_report(const FunctionInfo &function, const SpectrumEstimat
         out << "   electrode/interface steps: none\n";
     } else {
         std::vector<std::vector<std::string>> rows = {{"step Hz", "R Ω·cm", "C F/cm", "α", "β"}};
-        for (const DrcEstimate &d : e.drc) rows.push_back({g(d.step_frequency), g(d.R), g(d.C), g(d.alpha), g(d.beta)});
+        for (const DrcEstimate &d : e.drc)
+            rows.push_back({g(d.step_frequency), g(d.R), g(d.C), g(d.alpha), g(d.beta)});
         out << "   electrode/interface steps:\n" << table(rows, "     ");
     }
     out << "   elements: " << joined(element_names(elements)) << "\n";
@@ -102,7 +114,8 @@ std::string estimates_report(const FunctionInfo &function, const SpectrumEstimat
         if (!s.vary && s.value == function.parameters[i].default_value) continue;
         rows.push_back({function.parameters[i].name, format_number("%.6g", s.value),
                         std::isfinite(s.min) ? g(s.min) : "", std::isfinite(s.max) ? g(s.max) : "",
-                        std::string(s.vary ? "" : "fixed") + (s.log ? (s.vary ? "log scale" : ", log scale") : "")});
+                        std::string(s.vary ? "" : "fixed") +
+                            (s.log ? (s.vary ? "log scale" : ", log scale") : "")});
     }
     out << "   start values (the other parameters at their defaults):\n" << table(rows, "     ");
     return out.str();

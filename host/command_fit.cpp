@@ -247,9 +247,9 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     const FunctionInfo function = plugin.find(options.function);
     if (options.auto_model)
         return run_fit_auto(options, plugin, function, fit_options, data_options, report, curves, starts, common);
-    if (options.params.empty()) throw UsageError("--params is required without --auto");
     if (options.continuation || !options.save_start.empty())
         throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") + " needs --auto");
+    if (options.params.empty()) throw UsageError("--params is required without --auto");
     const ParameterSetup setup =
         load_parameters(options.params, function, plugin,
                         options.entry ? std::optional<std::size_t>(static_cast<std::size_t>(*options.entry))

@@ -11,7 +11,8 @@ namespace {
 bool residuals(const Plugin &plugin, const FunctionInfo &function, const Spectrum &s,
                const std::vector<double> &values, Weighting weighting, std::vector<double> &model,
                Eigen::VectorXd &r) {
-    if (plugin.calculate(function.index, s.frequency, values.data(), model.data()) != FITFUNC_OK) return false;
+    if (plugin.calculate(function.index, s.frequency, values.data(), model.data()) != FITFUNC_OK)
+        return false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double d[2] = {s.eps_real[i], s.eps_imag[i]};
         for (std::size_t c = 0; c < 2; ++c) {
@@ -32,8 +33,9 @@ bool residuals(const Plugin &plugin, const FunctionInfo &function, const Spectru
 
 }  // namespace
 
-Determinacy determinacy(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
-                        const ParameterSetup &setup, Weighting weighting) {
+Determinacy determinacy(const Plugin &plugin, const FunctionInfo &function,
+                        const Spectrum &spectrum, const ParameterSetup &setup,
+                        Weighting weighting) {
     Determinacy out;
     const std::vector<int> varied = varied_positions(setup);
     const Eigen::Index n = static_cast<Eigen::Index>(2 * spectrum.size());
@@ -51,7 +53,8 @@ Determinacy determinacy(const Plugin &plugin, const FunctionInfo &function, cons
         values[at] = log ? std::exp(q + h) : q + h;
         const bool ok_plus = residuals(plugin, function, spectrum, values, weighting, model, plus);
         values[at] = log ? std::exp(q - h) : q - h;
-        const bool ok_minus = residuals(plugin, function, spectrum, values, weighting, model, minus);
+        const bool ok_minus =
+            residuals(plugin, function, spectrum, values, weighting, model, minus);
         values[at] = setup[at].value;
         if (!ok_plus || !ok_minus) return out;
         jacobian.col(j) = (plus - minus) / (2 * h);

@@ -15,12 +15,12 @@
 namespace zavo_host {
 
 struct Determinacy {
-    bool computed = false;       // false: the model could not be evaluated around the values
-    double condition = 0;        // smallest over largest singular value of the scaled Jacobian
-    std::vector<double> sigma;   // per varied parameter: its standard error in the fit's coordinates
+    bool computed = false;      // false: the model could not be evaluated around the values
+    double condition = 0;       // smallest over largest singular value of the scaled Jacobian
+    std::vector<double> sigma;  // per varied parameter: its standard error in the fit's coordinates
 };
 
-Determinacy determinacy(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
-                        const ParameterSetup &setup, Weighting weighting);
+Determinacy determinacy(const Plugin &plugin, const FunctionInfo &function,
+                        const Spectrum &spectrum, const ParameterSetup &setup, Weighting weighting);
 
 }  // namespace zavo_host

@@ -38,7 +38,8 @@ double crossing(const std::vector<double> &x, const std::vector<double> &y, std:
         const double a = y[static_cast<std::size_t>(i)], b = y[static_cast<std::size_t>(j)];
         if (b <= level) {
             const double t = (a - level) / (a - b);
-            return x[static_cast<std::size_t>(i)] + t * (x[static_cast<std::size_t>(j)] - x[static_cast<std::size_t>(i)]);
+            return x[static_cast<std::size_t>(i)] +
+                   t * (x[static_cast<std::size_t>(j)] - x[static_cast<std::size_t>(i)]);
         }
         // a valley above the level: the neighbour's peak comes first
         if (b > lowest * 1.02 && b > a) return kNaN;
@@ -72,8 +73,9 @@ const ShapeTable &shape_table() {
 std::vector<double> sorted_eps_real(const Spectrum &spectrum) {
     std::vector<std::size_t> order(spectrum.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return spectrum.frequency[a] < spectrum.frequency[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return spectrum.frequency[a] < spectrum.frequency[b];
+    });
     std::vector<double> e;
     for (std::size_t k : order) e.push_back(spectrum.eps_real[k]);
     return e;
@@ -89,22 +91,26 @@ ShapeMatch match_step(const std::vector<double> &frequency, const std::vector<do
     for (const PeakShape &shape : shape_table().shapes) {
         const double a = 1 - shape.alpha;
         for (int shift = -3; shift <= 3; ++shift) {
-            const double tau = std::pow(10.0, shape.log_peak + 0.05 * shift) / (2 * kPi * peak_frequency);
+            const double tau =
+                std::pow(10.0, shape.log_peak + 0.05 * shift) / (2 * kPi * peak_frequency);
             // eps' = c + delta eps Re[1/(1 + (i omega tau)^a)^beta], weighted
             // by 1/eps'^2 for a relative scatter; c and delta eps by least squares
             double s00 = 0, s01 = 0, s11 = 0, t0 = 0, t1 = 0, tt = 0;
             for (std::size_t j = lo; j <= hi; ++j) {
-                const std::complex<double> z = std::polar(std::pow(2 * kPi * frequency[j] * tau, a), a * kPi / 2);
+                const std::complex<double> z =
+                    std::polar(std::pow(2 * kPi * frequency[j] * tau, a), a * kPi / 2);
                 const double gj = std::real(std::pow(1.0 + z, -shape.beta));
                 const double w = 1 / (eps_real[j] * eps_real[j]);
                 s00 += w, s01 += w * gj, s11 += w * gj * gj;
-                t0 += w * eps_real[j], t1 += w * gj * eps_real[j], tt += w * eps_real[j] * eps_real[j];
+                t0 += w * eps_real[j], t1 += w * gj * eps_real[j],
+                    tt += w * eps_real[j] * eps_real[j];
             }
             const double det = s00 * s11 - s01 * s01;
             if (!(det > 0)) continue;
             const double c0 = (s11 * t0 - s01 * t1) / det, de = (s00 * t1 - s01 * t0) / det;
             if (!(de > 0)) continue;
-            const double cost = tt - 2 * (c0 * t0 + de * t1) + c0 * c0 * s00 + 2 * c0 * de * s01 + de * de * s11;
+            const double cost =
+                tt - 2 * (c0 * t0 + de * t1) + c0 * c0 * s00 + 2 * c0 * de * s01 + de * de * s11;
             if (cost < best.cost) {
                 best.cost = cost;
                 best.shape = shape;
@@ -148,7 +154,8 @@ std::vector<LocalFit> local_quadratic(const std::vector<double> &x, const std::v
         }
         // normal equations [s0 s1 s2; s1 s2 s3; s2 s3 s4] c = t, by Cramer's rule
         const double a00 = s[0], a01 = s[1], a02 = s[2], a11 = s[2], a12 = s[3], a22 = s[4];
-        const double c00 = a11 * a22 - a12 * a12, c01 = a02 * a12 - a01 * a22, c02 = a01 * a12 - a02 * a11;
+        const double c00 = a11 * a22 - a12 * a12, c01 = a02 * a12 - a01 * a22,
+                     c02 = a01 * a12 - a02 * a11;
         const double c11 = a00 * a22 - a02 * a02, c12 = a01 * a02 - a00 * a12;
         const double det = a00 * c00 + a01 * c01 + a02 * c02;
         if (!(std::fabs(det) > 0)) {
@@ -165,7 +172,8 @@ std::vector<LocalFit> local_quadratic(const std::vector<double> &x, const std::v
 
 double noise_from_second_differences(const std::vector<double> &y) {
     std::vector<double> d;
-    for (std::size_t i = 1; i + 1 < y.size(); ++i) d.push_back(std::fabs(y[i + 1] - 2 * y[i] + y[i - 1]));
+    for (std::size_t i = 1; i + 1 < y.size(); ++i)
+        d.push_back(std::fabs(y[i + 1] - 2 * y[i] + y[i - 1]));
     if (d.empty()) return 0;
     return 1.4826 * median(d) / std::sqrt(6.0);
 }
@@ -174,8 +182,9 @@ SpectrumCurves spectrum_curves(const Spectrum &spectrum) {
     const std::size_t n = spectrum.size();
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return spectrum.frequency[a] < spectrum.frequency[b]; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return spectrum.frequency[a] < spectrum.frequency[b];
+    });
     // logarithms of values that must be positive; a value that is not is
     // taken as a thousandth of the smallest positive one
     auto floor_of = [&](const std::vector<double> &v) {
@@ -192,13 +201,16 @@ SpectrumCurves spectrum_curves(const Spectrum &spectrum) {
         c.frequency.push_back(f);
         x.push_back(std::log(f));
         ln_e1.push_back(std::log(std::max(spectrum.eps_real[k], floor1)));
-        ln_s.push_back(std::log(2 * kPi * f * kEstimateEpsilon0 * std::max(spectrum.eps_imag[k], floor2)));
+        ln_s.push_back(
+            std::log(2 * kPi * f * kEstimateEpsilon0 * std::max(spectrum.eps_imag[k], floor2)));
     }
     std::vector<double> spacing;
     for (std::size_t i = 1; i < n; ++i) spacing.push_back(x[i] - x[i - 1]);
     const double half_width = 0.25 * kLn10;
-    const std::vector<LocalFit> fe = local_quadratic(x, ln_e1, half_width, noise_from_second_differences(ln_e1));
-    const std::vector<LocalFit> fs = local_quadratic(x, ln_s, half_width, noise_from_second_differences(ln_s));
+    const std::vector<LocalFit> fe =
+        local_quadratic(x, ln_e1, half_width, noise_from_second_differences(ln_e1));
+    const std::vector<LocalFit> fs =
+        local_quadratic(x, ln_s, half_width, noise_from_second_differences(ln_s));
     for (std::size_t i = 0; i < n; ++i) {
         const double e1 = std::exp(fe[i].value);
         c.eps_real.push_back(e1);
@@ -222,7 +234,8 @@ PeakShape hn_peak_shape(double alpha, double beta) {
         u.push_back(v);
         d.push_back(hn_loss_der(alpha, beta, v));
     }
-    const std::size_t top = static_cast<std::size_t>(std::max_element(d.begin(), d.end()) - d.begin());
+    const std::size_t top =
+        static_cast<std::size_t>(std::max_element(d.begin(), d.end()) - d.begin());
     p.height = d[top];
     p.log_peak = u[top];
     if (top > 0 && top + 1 < d.size()) {  // vertex of the parabola through three points
@@ -318,7 +331,8 @@ SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
         if (!(d[i] > 4 * noise)) continue;
         double valley_left = d[i], valley_right = d[i];
         for (std::size_t j = i; j-- > 0 && d[j] <= d[i];) valley_left = std::min(valley_left, d[j]);
-        for (std::size_t j = i + 1; j < n && d[j] <= d[i]; ++j) valley_right = std::min(valley_right, d[j]);
+        for (std::size_t j = i + 1; j < n && d[j] <= d[i]; ++j)
+            valley_right = std::min(valley_right, d[j]);
         const double prominence = d[i] - std::max(valley_left, valley_right);
         if (!(prominence > 3 * noise && prominence > 0.02 * d[i])) continue;
         RelaxationEstimate r;
@@ -345,7 +359,9 @@ SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
                 if (k < 0 || k >= static_cast<std::ptrdiff_t>(n)) break;
                 const std::size_t u = static_cast<std::size_t>(k);
                 const double err = std::isfinite(c.loss_der_error[u]) ? c.loss_der_error[u] : 0;
-                if (!(d[u] > 0.05 * height) || std::fabs(lf[u] - top) > 1.5 || d[u] > lowest + 3 * err) break;
+                if (!(d[u] > 0.05 * height) || std::fabs(lf[u] - top) > 1.5 ||
+                    d[u] > lowest + 3 * err)
+                    break;
                 lowest = std::min(lowest, d[u]);
                 j = k;
             }
@@ -398,7 +414,8 @@ SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
                 e.step_frequency = p.peak_frequency;
                 e.alpha = p.alpha;
                 e.beta = p.beta;
-                e.R = std::isfinite(sigma_low) ? 1 / sigma_low - rho_above : 3 / c.sigma_real.front();
+                e.R =
+                    std::isfinite(sigma_low) ? 1 / sigma_low - rho_above : 3 / c.sigma_real.front();
                 if (!(e.R > 0)) e.R = rho_above;
                 // the step of a layer R || C in series with a resistivity rho:
                 // delta eps = C/eps0 (R/(R + rho))^2
@@ -425,7 +442,8 @@ SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
     std::vector<std::size_t> order;
     for (std::size_t k = 0; k < peaks.size(); ++k)
         if (!is_drc[k]) order.push_back(k);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return heights[a] > heights[b]; });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return heights[a] > heights[b]; });
     for (std::size_t k : order) est.relaxations.push_back(peaks[k]);
     auto edge = [&](std::size_t i, std::size_t inner, bool top) {
         const double noise = std::isfinite(c.loss_der_error[i]) ? c.loss_der_error[i] : 0;
@@ -454,7 +472,8 @@ SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
         const double w = 2 * kPi * c.frequency[i];
         double loss = 0;
         for (const RelaxationEstimate &r : est.relaxations) {
-            const std::complex<double> z = std::pow(std::complex<double>(0, w * r.tau), 1 - r.alpha);
+            const std::complex<double> z =
+                std::pow(std::complex<double>(0, w * r.tau), 1 - r.alpha);
             loss -= std::imag(r.delta_eps / std::pow(1.0 + z, r.beta));
         }
         conduction_rest[i] = c.sigma_real[i] - w * kEstimateEpsilon0 * loss;
@@ -462,11 +481,14 @@ SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
     if (cond.plateau) {
         std::vector<std::size_t> rising;
         for (std::size_t i = bulk->hi; i < n; ++i)
-            if (conduction_rest[i] > 2 * cond.sigma_dc && conduction_rest[i] > 0.5 * c.sigma_real[i]) rising.push_back(i);
+            if (conduction_rest[i] > 2 * cond.sigma_dc &&
+                conduction_rest[i] > 0.5 * c.sigma_real[i])
+                rising.push_back(i);
         if (rising.size() >= 3) {
             double sx = 0, sy = 0, sxx = 0, sxy = 0, m = 0;
             for (std::size_t i : rising) {
-                const double xv = std::log(c.frequency[i]), yv = std::log(conduction_rest[i] - cond.sigma_dc);
+                const double xv = std::log(c.frequency[i]),
+                             yv = std::log(conduction_rest[i] - cond.sigma_dc);
                 sx += xv, sy += yv, sxx += xv * xv, sxy += xv * yv, m += 1;
             }
             const double slope = (m * sxy - sx * sy) / (m * sxx - sx * sx);
@@ -488,7 +510,8 @@ SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
     const double f_top = est.f_max, w_top = 2 * kPi * f_top;
     double rest = 0;
     for (const RelaxationEstimate &r : est.relaxations) {
-        const std::complex<double> z = std::pow(std::complex<double>(0, w_top * r.tau), 1 - r.alpha);
+        const std::complex<double> z =
+            std::pow(std::complex<double>(0, w_top * r.tau), 1 - r.alpha);
         rest += std::real(r.delta_eps / std::pow(1.0 + z, r.beta));
     }
     if (cond.udr)
@@ -528,8 +551,9 @@ RelaxationEstimate residual_relaxation(const Spectrum &data, const Spectrum &mod
     // excess eps'' is the missing term's peak, about 0.4 delta eps
     std::vector<std::size_t> order(data.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t p, std::size_t q) { return data.frequency[p] < data.frequency[q]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
+        return data.frequency[p] < data.frequency[q];
+    });
     std::vector<double> x, ratio, level;
     for (std::size_t k : order) {
         if (!(data.eps_imag[k] > 0 && model.eps_imag[k] > 0)) continue;

@@ -42,11 +42,11 @@ double noise_from_second_differences(const std::vector<double> &y);
 
 // The spectrum's readings on ascending frequencies.
 struct SpectrumCurves {
-    std::vector<double> frequency;   // Hz, ascending
-    std::vector<double> eps_real;    // smoothed eps'
-    std::vector<double> sigma_real;  // smoothed sigma' = omega eps0 eps'', S/cm
-    std::vector<double> sigma_slope; // d ln sigma' / d ln f
-    std::vector<double> loss_der;    // eps''_der = -(pi/2) d eps'/d ln omega
+    std::vector<double> frequency;       // Hz, ascending
+    std::vector<double> eps_real;        // smoothed eps'
+    std::vector<double> sigma_real;      // smoothed sigma' = omega eps0 eps'', S/cm
+    std::vector<double> sigma_slope;     // d ln sigma' / d ln f
+    std::vector<double> loss_der;        // eps''_der = -(pi/2) d eps'/d ln omega
     std::vector<double> loss_der_error;  // its standard error
 };
 
@@ -107,20 +107,20 @@ struct DrcEstimate {
 };
 
 struct ConductionEstimate {
-    bool plateau = false;        // a plateau of sigma' was seen
-    double sigma_dc = 0;         // S/cm
-    double plateau_low = 0;      // Hz, the plateau's extent
+    bool plateau = false;    // a plateau of sigma' was seen
+    double sigma_dc = 0;     // S/cm
+    double plateau_low = 0;  // Hz, the plateau's extent
     double plateau_high = 0;
-    bool udr = false;            // sigma' rises as a power law above the plateau
+    bool udr = false;  // sigma' rises as a power law above the plateau
     double s = 0.5;
-    double nu_c = 0;             // Hz
+    double nu_c = 0;  // Hz
 };
 
 struct SpectrumEstimates {
     double eps_inf = 1;
     ConductionEstimate conduction;
     std::vector<RelaxationEstimate> relaxations;  // in-window peaks by height, then edge rises
-    std::vector<DrcEstimate> drc;                 // electrode/interface steps, nearest the plateau first
+    std::vector<DrcEstimate> drc;  // electrode/interface steps, nearest the plateau first
     double f_min = 0, f_max = 0;
     bool low_frequency_rise = false;  // eps' at f_min above three times its smallest value
 };

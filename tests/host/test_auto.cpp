@@ -38,7 +38,8 @@ const std::map<std::string, double> kTwoRelaxations = {
     {"epsinf", 3},     {"sigmadc", 1e-13}, {"Deltaeps1", 5}, {"tauHN1", 1e-5},
     {"alphaHN1", 0.1}, {"Deltaeps2", 3},   {"tauHN2", 3e-3}, {"betaHN2", 0.7}};
 
-TEST(AutoModel, TwoRelaxationsAreTwoHavriliakNegamiTerms) {
+// the candidates are fitted on four threads: under ThreadSanitizer too
+TEST(AutoModel, TwoRelaxationsAreTwoHavriliakNegamiTermsConcurrent) {
     const FunctionInfo function = plugin().describe(0);
     const Spectrum s =
         synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 100, 0.01, 3);
@@ -94,6 +95,31 @@ TEST(AutoModel, FixedValuesOfAParameterFileSurvive) {
         EXPECT_EQ(c.fit.values[static_cast<std::size_t>(at.alpha_hn[0])], 0.125);
         const double beta = c.fit.values[static_cast<std::size_t>(at.beta_hn[0])];
         EXPECT_TRUE(beta >= 0.8 && beta <= 1) << beta;
+    }
+}
+
+TEST(AutoModel, ElementsAParameterFileSwitchesAreInOrOutOfEveryCandidate) {
+    const FunctionInfo function = plugin().describe(0);
+    const Spectrum s =
+        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 60, 0.01, 11);
+    ParameterOverrides overrides;
+    overrides.setup = resolve_parameters(ParameterFile{}, function).value();
+    overrides.named.assign(function.parameters.size(), false);
+    const ElementPositions at(function);
+    // the third HN term off (tau fixed at 0), the universal response on
+    overrides.named[static_cast<std::size_t>(at.tau_hn[2])] = true;
+    ParameterSetting s_on;
+    s_on.value = 0.5;
+    s_on.vary = true;
+    s_on.min = 0.05;
+    s_on.max = 0.95;
+    overrides.setup[static_cast<std::size_t>(at.s)] = s_on;
+    overrides.named[static_cast<std::size_t>(at.s)] = true;
+    const AutoFit fit = fit_auto(plugin(), function, s, &overrides, FitOptions{}, 4);
+    for (const AutoCandidate &c : fit.candidates) {
+        EXPECT_LT(c.elements.hn, 3);
+        EXPECT_TRUE(c.elements.udr);
+        EXPECT_EQ(c.fit.values[static_cast<std::size_t>(at.tau_hn[2])], 0.0);
     }
 }
 
