@@ -2,20 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <map>
 
 #include "commands.h"
+#include "fit_option_names.h"
 #include "weighting.h"
 
 namespace zavo_host {
 namespace {
-
-const std::map<std::string, Loss> kLosses = {{"none", Loss::none},
-                                             {"huber", Loss::huber},
-                                             {"soft_l1", Loss::soft_l1},
-                                             {"cauchy", Loss::cauchy}};
-const std::map<std::string, Differences> kDifferences = {{"forward", Differences::forward},
-                                                         {"central", Differences::central}};
 
 // A finite number above 0.
 const CLI::Validator &positive_number() {
@@ -57,12 +50,12 @@ void add_fit_engine_options(CLI::App *command, FitEngineArguments &arguments) {
     command
         ->add_option("--differences", arguments.differences, "finite differences of the Jacobian")
         ->capture_default_str()
-        ->check(CLI::IsMember({"forward", "central"}));
+        ->check(CLI::IsMember(differences_names()));
     command
         ->add_option("--loss", arguments.loss,
                      "robust loss of the squared residuals, with --loss-scale")
         ->capture_default_str()
-        ->check(CLI::IsMember({"none", "huber", "soft_l1", "cauchy"}));
+        ->check(CLI::IsMember(loss_names()));
     command
         ->add_option("--loss-scale", arguments.loss_scale,
                      "the residual at which the robust loss turns (log weighting: 0.01 is 2.3 %)")
@@ -76,8 +69,8 @@ FitOptions fit_options_of(const FitEngineArguments &arguments) {
     options.max_iterations = arguments.max_iterations;
     options.starts = arguments.starts;
     options.threads = arguments.threads;
-    options.differences = kDifferences.at(arguments.differences);
-    options.loss = kLosses.at(arguments.loss);
+    options.differences = *parse_differences(arguments.differences);
+    options.loss = *parse_loss(arguments.loss);
     options.loss_scale = arguments.loss_scale;
     return options;
 }

@@ -33,5 +33,5 @@ add_library(zavo_host_view STATIC
 target_include_directories(zavo_host_view PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(zavo_host_view PUBLIC zavo_host_engine PRIVATE zavo_warnings nlohmann_json::nlohmann_json)
 
-target_sources(zavo_cli PRIVATE command_view.cpp fit_engine_options.cpp view_server.cpp)
+target_sources(zavo_cli PRIVATE command_view.cpp view_server.cpp)
 target_link_libraries(zavo_cli PRIVATE zavo_host_view PkgConfig::HTTPLIB nlohmann_json::nlohmann_json)

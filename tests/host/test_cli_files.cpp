@@ -635,25 +635,42 @@ TEST_P(Interrupted, IndependentFitsWriteWhatTheyFinished) {
     }
     args.insert(args.end(),
                 {"--params", "start.json", "--starts", "1", "--jobs", "2", "--out", "r.json"});
-    // the fits under way are dropped, so the signal waits for three fits'
-    // time (a sanitizer's build is slower): on two jobs one has ended
+    // The fits under way are dropped, so the signal must come once some have
+    // ended and most have not.  How long that is depends on the build (a
+    // sanitizer's is slower) and on the machine's load, so the wait starts
+    // at three fits' processor time and is halved when every fit ended
+    // before the signal, doubled when none had.
     const long one_fit = children_cpu_ticks([&] {
         const Outcome one = run({"fit", "0", "big10.csv", "--params", "start.json", "--starts", "1",
                                  "--out", "one.json"});
         EXPECT_EQ(one.status, 0) << one.err;
     });
     fs::remove(path("one.json"));
-    const long ticks = sysconf(_SC_CLK_TCK);
-    const long wait = std::max(ticks / 2, 3 * one_fit);
     const Snapshot before = snapshot(dir_);
-    const Running r = start(dir_, capture_, args);
-    ASSERT_GT(r.pid, 0);
-    while (cpu_ticks(r.pid) < wait && waitpid(r.pid, nullptr, WNOHANG) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(kill(r.pid, GetParam()), 0);
-    EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
-    const Json fits = Json::parse(read_text(path("r.json")))["fits"];
-    EXPECT_GE(fits.size(), 1u);
+    long wait = std::max(2L, 3 * one_fit);
+    Json fits;
+    for (int attempt = 0; attempt < 8 && fits.empty(); ++attempt) {
+        const Running r = start(dir_, capture_, args);
+        ASSERT_GT(r.pid, 0);
+        bool ended = false;
+        while (cpu_ticks(r.pid) < wait && !(ended = waitpid(r.pid, nullptr, WNOHANG) != 0))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (ended) {
+            fs::remove(path("r.json"));
+            wait = std::max(1L, wait / 2);
+            continue;
+        }
+        ASSERT_EQ(kill(r.pid, GetParam()), 0);
+        ASSERT_EQ(exit_status(r.pid), 130) << read_text(r.err);
+        if (!fs::exists(path("r.json"))) {
+            EXPECT_NE(read_text(r.err).find("no fit ended, nothing is written"), std::string::npos)
+                << read_text(r.err);
+            wait *= 2;
+            continue;
+        }
+        fits = Json::parse(read_text(path("r.json")))["fits"];
+    }
+    ASSERT_GE(fits.size(), 1u) << "no signal came between the first fit's end and the last's";
     EXPECT_LT(fits.size(), 20u) << "the fits stopped";
     for (const Json &fit : fits) EXPECT_TRUE(fit["converged"].get<bool>()) << fit["data"];
     Snapshot after = snapshot(dir_);
