@@ -6,7 +6,6 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <thread>
 
@@ -17,6 +16,7 @@
 #include "commands.h"
 #include "curve_file.h"
 #include "errors.h"
+#include "fit_engine_options.h"
 #include "fit_plot.h"
 #include "fit_series.h"
 #include "fit_window.h"
@@ -49,43 +49,18 @@ struct FitCommandOptions {
     std::string curve;
     std::string plot;
     std::string view = "eps";
-    std::string weight = "log";
     int jobs = 0;  // 0: fit the files as a series, each from the previous result
     std::vector<std::string> columns;
     bool sigma_si = false;
-    int max_iterations = 200;
     FitWindow window;
     std::optional<long> entry;  // of a result file given as --params, from 0
     bool quiet = false;                // no report on stdout
     bool json = false;                 // the result entries on stdout instead of the report
-    int starts = 0;  // 0: default_starts()
-    int threads = 0;
-    std::string differences = "forward";
-    std::string loss = "none";
-    double loss_scale = 1;
+    FitEngineArguments engine;  // --weight, --max-iterations, --starts, ...
     bool auto_model = false;    // --auto: elements and start values from the data
     bool continuation = false;  // --continue: with --auto, each spectrum from the one before
     std::string save_start;
 };
-
-const std::map<std::string, Loss> kLosses = {
-    {"none", Loss::none}, {"huber", Loss::huber}, {"soft_l1", Loss::soft_l1}, {"cauchy", Loss::cauchy}};
-const std::map<std::string, Differences> kDifferences = {{"forward", Differences::forward},
-                                                         {"central", Differences::central}};
-
-// A finite number above 0.
-const CLI::Validator &positive_number() {
-    static const CLI::Validator validator(
-        [](std::string &text) -> std::string {
-            char *end = nullptr;
-            const double value = std::strtod(text.c_str(), &end);
-            if (text.empty() || *end != '\0' || !(value > 0) || !std::isfinite(value))
-                return "expected a positive number, got '" + text + "'";
-            return "";
-        },
-        "POSITIVE");
-    return validator;
-}
 
 // A frequency bound of the fit window: a positive, finite number of Hz.
 const CLI::Validator &frequency_bound() {
@@ -205,14 +180,7 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
                                                   : "FUNCTION and DATA are required: FUNCTION is a function's index "
                                                     "or name (see zavo list), DATA one or more data files; '" +
                                                         options.function + "' was taken for FUNCTION");
-    FitOptions fit_options;
-    fit_options.weighting = *parse_weighting(options.weight);
-    fit_options.max_iterations = options.max_iterations;
-    fit_options.starts = options.starts;
-    fit_options.threads = options.threads;
-    fit_options.differences = kDifferences.at(options.differences);
-    fit_options.loss = kLosses.at(options.loss);
-    fit_options.loss_scale = options.loss_scale;
+    FitOptions fit_options = fit_options_of(options.engine);
     DataOptions data_options;
     data_options.sigma_si = options.sigma_si;
     if (!options.columns.empty())
@@ -256,7 +224,7 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
                                       : std::nullopt);
     // a result refitted starts from its fitted values alone: a converged one
     // then converges at once to the same chi2
-    if (options.starts == 0 && is_result_file(read_whole_file(options.params))) fit_options.starts = 1;
+    if (options.engine.starts == 0 && is_result_file(read_whole_file(options.params))) fit_options.starts = 1;
 
     // a file that cannot be read becomes an entry with its error, as one
     // that cannot be fitted does, while the others go on; the fits see the
@@ -297,7 +265,12 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     for (std::size_t i : series.fitted) spectra.push_back(all_spectra[i]);
     if (fits.size() > 1 && reports) report << series_report(function, fits) << "\n";
     report.flush();
-    if (fits.empty()) return series.interrupted ? kExitInterrupted : kExitError;
+    if (fits.empty() && series.interrupted) {
+        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of " << series.files
+                  << " files; no fit ended, nothing is written\n";
+        return kExitInterrupted;
+    }
+    if (fits.empty()) return kExitError;
 
     // each entry records how it was made
     const std::string results = with_failed_entries(
@@ -371,9 +344,6 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     fit->add_option("--view", options->view, "what the plot shows: eps, sigma, modulus, tand or cole")
         ->capture_default_str()
         ->check(CLI::IsMember({"eps", "sigma", "modulus", "tand", "cole"}));
-    fit->add_option("--weight", options->weight, "residuals")
-        ->capture_default_str()
-        ->check(CLI::IsMember(weighting_names()));
     fit->add_option("--jobs", options->jobs, "fit the files independently, N at a time, each from the parameter file")
         ->check(positive_integer());
     fit->add_option("--columns", options->columns,
@@ -388,27 +358,7 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         ->check(frequency_bound());
     fit->add_flag("--quiet", options->quiet, "no report on stdout (warnings still on stderr)");
     fit->add_flag("--json", options->json, "instead of the report, each fit's result entry on stdout, one per line");
-    fit->add_option("--max-iterations", options->max_iterations, "iterations of the solver, per start")
-        ->capture_default_str()
-        ->check(positive_integer());
-    fit->add_option("--starts", options->starts,
-                    "local fits per spectrum: the start values and N - 1 quasi-random starts around them "
-                    "(a decade either way on a log scale), the lowest chi2 kept; default: 1 with up to 3 "
-                    "varied parameters, else 16")
-        ->check(positive_integer());
-    fit->add_option("--threads", options->threads,
-                    "threads of one fit (its starts, or one start's Jacobian columns); default: one per core")
-        ->check(positive_integer());
-    fit->add_option("--differences", options->differences, "finite differences of the Jacobian")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"forward", "central"}));
-    fit->add_option("--loss", options->loss, "robust loss of the squared residuals, with --loss-scale")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"none", "huber", "soft_l1", "cauchy"}));
-    fit->add_option("--loss-scale", options->loss_scale,
-                    "the residual at which the robust loss turns (log weighting: 0.01 is 2.3 %)")
-        ->capture_default_str()
-        ->check(positive_number());
+    add_fit_engine_options(fit, options->engine);
     return {fit, [options, &common] { return run_fit(*options, common); }};
 }
 

@@ -34,6 +34,7 @@ Command add_describe_command(CLI::App &app, const CommonOptions &common);
 Command add_eval_command(CLI::App &app, const CommonOptions &common);
 Command add_fit_command(CLI::App &app, const CommonOptions &common);
 Command add_guess_command(CLI::App &app, const CommonOptions &common);
+Command add_view_command(CLI::App &app, const CommonOptions &common);
 
 // Declares --plugin on `command`, which may also be given before it.
 void add_plugin_option(CLI::App *command, std::string &target);

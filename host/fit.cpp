@@ -175,6 +175,13 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
         pool.run(fits.size(), run);
     else
         run(0);
+    // a stop asked while the local fits ran abandons the whole fit, whatever
+    // each of them made of it
+    const auto abandoned = [&] {
+        return (options.stop != nullptr && options.stop()) ||
+               std::any_of(fits.begin(), fits.end(), [](const LocalFit &f) { return f.aborted; });
+    };
+    if (abandoned()) throw FitInterrupted();
     if (!fits[0].evaluable)
         throw HostError(spectrum.file + ": cannot fit from these start values: " + fits[0].message);
     if (starts > 1 && first.max_iterations < options.max_iterations) {
@@ -201,6 +208,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
             more.iterations += f.iterations;
             f = std::move(more);
         });
+        if (abandoned()) throw FitInterrupted();
     }
 
     std::size_t best = 0;

@@ -6,6 +6,7 @@
 // kept; the statistics from an SVD of the Jacobian (covariance.h).
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,15 @@ struct FitOptions {
     Differences differences = Differences::forward;
     Loss loss = Loss::none;
     double loss_scale = 1;
+    // asked between the solver's iterations and before each local fit; when
+    // it returns true the fit is abandoned (FitInterrupted); null: never
+    bool (*stop)() = nullptr;
+};
+
+// Thrown by fit_spectrum when FitOptions::stop asked it to end: there is
+// no result.
+struct FitInterrupted : std::exception {
+    const char *what() const noexcept override { return "the fit was interrupted"; }
 };
 
 // How a parameter ended.
@@ -106,7 +116,8 @@ std::optional<InputError> check_fittable(const Spectrum &spectrum, const Paramet
 // a start where the model cannot be compared with the data, a solver that
 // stops short, a parameter that runs off (beyond 1e+-100, or not finite) are
 // a result with `converged` false and the reason in `solver_message`.  The
-// result is the same for every thread count.
+// result is the same for every thread count.  Throws FitInterrupted once
+// `options.stop` returns true.
 FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
                        const Spectrum &spectrum, const ParameterSetup &setup,
                        const FitOptions &options);

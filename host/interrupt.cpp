@@ -20,8 +20,10 @@ namespace {
 constexpr int kSlots = 4096;
 std::atomic<char *> g_temporaries[kSlots];
 
-volatile sig_atomic_t g_stop_requested = 0;
+// read by the fits' threads, set by the handler: lock-free, so safe in both
+std::atomic<int> g_stop_requested{0};
 std::atomic<int> g_stoppable{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler's flags are lock-free");
 
 static_assert(sizeof(sigset_t) <= 128, "a sigset_t fits SignalsBlocked's buffer");
 
@@ -31,9 +33,10 @@ void remove_temporaries() {
 }
 
 extern "C" void on_signal(int) {
-    // inside a series the first signal stops it after the fit under way
-    if (g_stoppable.load() > 0 && g_stop_requested == 0) {
-        g_stop_requested = 1;
+    // inside a series the first signal stops it; the fits under way end
+    // at their next iteration
+    if (g_stoppable.load() > 0 && g_stop_requested.load() == 0) {
+        g_stop_requested.store(1);
         return;
     }
     remove_temporaries();
@@ -71,7 +74,7 @@ void install_interrupt_handlers() {
     sigaction(SIGPIPE, &action, nullptr);
 }
 
-bool stop_requested() { return g_stop_requested != 0; }
+bool stop_requested() { return g_stop_requested.load() != 0; }
 
 StoppableWork::StoppableWork() { ++g_stoppable; }
 StoppableWork::~StoppableWork() { --g_stoppable; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "covariance.h"
@@ -103,6 +104,20 @@ class BoundWatch : public ceres::IterationCallback {
     bool stopped_ = false;
 };
 
+// Abandons a solve at the end of an iteration once the host asks the fit
+// to stop (a signal): a long fit stops within one iteration, not when it ends.
+class StopRequest : public ceres::IterationCallback {
+   public:
+    explicit StopRequest(bool (*stop)()) : stop_(stop) {}
+
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary &) override {
+        return stop_() ? ceres::SOLVER_ABORT : ceres::SOLVER_CONTINUE;
+    }
+
+   private:
+    bool (*stop_)();
+};
+
 // One solve of the parameters not held, from q (updated in place).
 struct Solve {
     bool converged = false;    // Ceres's own convergence
@@ -113,7 +128,8 @@ struct Solve {
 
 Solve solve_free(DifferenceCost &cost, const std::vector<std::unique_ptr<ResidualRow>> &rows,
                  ceres::LossFunction *loss, const VariedSpace &space, std::vector<double> &q,
-                 const std::vector<bool> &held, const std::vector<bool> &released, int iterations) {
+                 const std::vector<bool> &held, const std::vector<bool> &released, int iterations,
+                 bool (*stop)()) {
     ceres::Problem::Options po;
     po.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
     po.loss_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
@@ -132,6 +148,8 @@ Solve solve_free(DifferenceCost &cost, const std::vector<std::unique_ptr<Residua
     ceres::Solver::Options options = solver_options(iterations);
     BoundWatch watch(space, q, held, released);
     options.callbacks.push_back(&watch);
+    std::optional<StopRequest> stop_request;
+    if (stop != nullptr) options.callbacks.push_back(&stop_request.emplace(stop));
     options.update_state_every_iteration = true;
     ceres::Solver::Summary summary;
     ceres::Solve(options, &problem, &summary);
@@ -193,6 +211,11 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
     out.q = q0;
     out.side.assign(p, 0);
     out.residuals.assign(n, 0.0);
+    const auto stop = [&options] { return options.stop != nullptr && options.stop(); };
+    if (stop()) {
+        out.aborted = true;
+        return out;
+    }
     DifferenceCost cost(residuals, space, values, options.differences, pool);
     if (!cost.evaluate_at(out.q.data(), out.residuals.data(), nullptr)) {
         std::vector<double> at = values;
@@ -219,8 +242,13 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
             solve.message = "the iteration limit was reached";
         } else {
             solve = solve_free(cost, rows, loss.get(), space, out.q, held, released,
-                               options.max_iterations - out.iterations);
+                               options.max_iterations - out.iterations, options.stop);
             out.iterations += solve.iterations;
+            if (stop()) {
+                out.aborted = true;
+                out.evaluations = cost.evaluations();
+                return out;
+            }
         }
         out.message = solve.message;
 

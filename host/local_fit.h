@@ -40,6 +40,8 @@ struct LocalFit {
     double open_step = 0;
     long evaluations = 0;
     int iterations = 0;
+    // options.stop asked the fit to end: nothing else in it holds
+    bool aborted = false;
 };
 
 LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &space,

@@ -22,7 +22,7 @@ int main(int argc, char **argv) {
     app.add_option("--plugin", common.plugin, "the plug-in library, for every command (default: see a command's --help)");
     const std::vector<Command> commands = {add_list_command(app, common), add_describe_command(app, common),
                                            add_eval_command(app, common), add_fit_command(app, common),
-                                           add_guess_command(app, common)};
+                                           add_guess_command(app, common), add_view_command(app, common)};
 
     try {
         app.parse(argc, argv);

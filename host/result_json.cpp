@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fit_option_names.h"
 #include "units.h"
 #include "work_pool.h"
 
@@ -18,16 +19,6 @@ Json number(double v) {
     if (std::isfinite(v)) return Json(v);
     if (std::isnan(v)) return Json("nan");
     return Json(v > 0 ? "inf" : "-inf");
-}
-
-const char *loss_name(Loss loss) {
-    switch (loss) {
-        case Loss::none: return "none";
-        case Loss::huber: return "huber";
-        case Loss::soft_l1: return "soft_l1";
-        case Loss::cauchy: return "cauchy";
-    }
-    return "";
 }
 
 Json parameter_entry(const FitResult &fit, std::size_t i, const ParameterInfo &info) {

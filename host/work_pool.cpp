@@ -2,9 +2,14 @@
 
 #include <system_error>
 
+#include "interrupt.h"
+
 namespace zavo_host {
 
 WorkPool::WorkPool(int threads) {
+    // the workers leave SIGINT and SIGTERM to the thread that waits for them
+    // (interrupt.h)
+    SignalsBlocked blocked;
     // a thread the system refuses leaves fewer workers, never a failure:
     // which thread runs an iteration does not change its result
     for (int t = 1; t < threads; ++t) {

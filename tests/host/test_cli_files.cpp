@@ -9,11 +9,13 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/times.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -546,9 +548,10 @@ class Interrupted : public Files, public testing::WithParamInterface<int> {
     std::vector<std::string> data_;
 };
 
-// A real signal to a running series: it stops after the fit under way,
-// writes the entries that finished and exits 130, leaving no temporary file
-// and every input as it was.  The fits are printed as they end.
+// A real signal to a running series: the fit under way is abandoned, the
+// entries that finished are written and the program exits 130, leaving no
+// temporary file and every input as it was.  The fits are printed as they
+// end.
 TEST_P(Interrupted, SeriesWritesWhatItFinished) {
     std::vector<std::string> args = {"fit", "0"};
     args.insert(args.end(), data_.begin(), data_.end());
@@ -610,32 +613,144 @@ long cpu_ticks(pid_t pid) {
     return user + system;
 }
 
+// The processor time of the child processes `run` waits for, in clock ticks.
+long children_cpu_ticks(const std::function<void()> &run) {
+    struct tms before, after;
+    times(&before);
+    run();
+    times(&after);
+    return static_cast<long>((after.tms_cutime + after.tms_cstime) -
+                             (before.tms_cutime + before.tms_cstime));
+}
+
 // Independent fits (--jobs) stop too: no file is begun after the signal,
-// the fits under way end, and the entries that ended are written.
+// the fits under way are abandoned, and the entries that ended are written.
 TEST_P(Interrupted, IndependentFitsWriteWhatTheyFinished) {
-    // fits of a tenth of a second each; the signal once a few have ended
+    // fits of a tenth of a second each (--starts 1); the signal once a few have ended
     std::vector<std::string> args = {"fit", "0"};
     for (int i = 0; i < 20; ++i) {
         const std::string name = "big" + std::to_string(10 + i) + ".csv";
         write_spectrum(name, std::pow(1.2, i), 2000);
         args.push_back(name);
     }
-    args.insert(args.end(), {"--params", "start.json", "--jobs", "2", "--out", "r.json"});
+    args.insert(args.end(),
+                {"--params", "start.json", "--starts", "1", "--jobs", "2", "--out", "r.json"});
+    // The fits under way are dropped, so the signal must come once some have
+    // ended and most have not.  How long that is depends on the build (a
+    // sanitizer's is slower) and on the machine's load, so the wait starts
+    // at three fits' processor time and is halved when every fit ended
+    // before the signal, doubled when none had.
+    const long one_fit = children_cpu_ticks([&] {
+        const Outcome one = run({"fit", "0", "big10.csv", "--params", "start.json", "--starts", "1",
+                                 "--out", "one.json"});
+        EXPECT_EQ(one.status, 0) << one.err;
+    });
+    fs::remove(path("one.json"));
     const Snapshot before = snapshot(dir_);
-    const Running r = start(dir_, capture_, args);
-    ASSERT_GT(r.pid, 0);
-    const long ticks = sysconf(_SC_CLK_TCK);
-    while (cpu_ticks(r.pid) < ticks / 2 && waitpid(r.pid, nullptr, WNOHANG) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(kill(r.pid, GetParam()), 0);
-    EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
-    const Json fits = Json::parse(read_text(path("r.json")))["fits"];
-    EXPECT_GE(fits.size(), 1u);
+    long wait = std::max(2L, 3 * one_fit);
+    Json fits;
+    for (int attempt = 0; attempt < 8 && fits.empty(); ++attempt) {
+        const Running r = start(dir_, capture_, args);
+        ASSERT_GT(r.pid, 0);
+        bool ended = false;
+        while (cpu_ticks(r.pid) < wait && !(ended = waitpid(r.pid, nullptr, WNOHANG) != 0))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (ended) {
+            fs::remove(path("r.json"));
+            wait = std::max(1L, wait / 2);
+            continue;
+        }
+        ASSERT_EQ(kill(r.pid, GetParam()), 0);
+        ASSERT_EQ(exit_status(r.pid), 130) << read_text(r.err);
+        if (!fs::exists(path("r.json"))) {
+            EXPECT_NE(read_text(r.err).find("no fit ended, nothing is written"), std::string::npos)
+                << read_text(r.err);
+            wait *= 2;
+            continue;
+        }
+        fits = Json::parse(read_text(path("r.json")))["fits"];
+    }
+    ASSERT_GE(fits.size(), 1u) << "no signal came between the first fit's end and the last's";
     EXPECT_LT(fits.size(), 20u) << "the fits stopped";
     for (const Json &fit : fits) EXPECT_TRUE(fit["converged"].get<bool>()) << fit["data"];
     Snapshot after = snapshot(dir_);
     after.erase("r.json");
     EXPECT_EQ(after, before) << "every input as it was, no temporary file";
+}
+
+// The exit status of `pid`; -1 if it had not ended after `seconds`, a
+// bound that only keeps a fit that ignores the signal from hanging the test
+// (it is then killed).
+int exit_status_within(pid_t pid, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int raw = 0;
+    while (waitpid(pid, &raw, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A long fit: 50 000 points, 16 starts on one thread, seconds of work
+// (uninterrupted it ends, and would be written, long after the signal).
+constexpr int kLongPoints = 50000;
+const std::vector<std::string> kLongFit = {"--starts", "16", "--threads", "1"};
+
+// A signal during one long fit ends it within an iteration: the fit is
+// abandoned, nothing is written, no temporary file is left, exit 130.
+TEST_P(Interrupted, ALongFitStopsWithinAnIteration) {
+    write_spectrum("long.csv", 1, kLongPoints);
+    std::vector<std::string> args = {"fit",   "0",      "long.csv", "--params", "start.json",
+                                     "--out", "r.json", "--curve",  "c.csv"};
+    args.insert(args.end(), kLongFit.begin(), kLongFit.end());
+    const Snapshot before = snapshot(dir_);
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    // the fit is under way once the file is read and a few iterations ran
+    const long ticks = sysconf(_SC_CLK_TCK);
+    while (cpu_ticks(r.pid) < ticks / 2 && waitpid(r.pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(kill(r.pid, GetParam()), 0);
+    EXPECT_EQ(exit_status_within(r.pid, 60), 130) << read_text(r.err);
+    EXPECT_NE(read_text(r.err).find(
+                  "zavo: error: interrupted after 0 of 1 files; no fit ended, nothing is written"),
+              std::string::npos)
+        << read_text(r.err);
+    EXPECT_EQ(snapshot(dir_), before) << "no output, no temporary file";
+}
+
+// In a series, the long fit under way is dropped and the one before it,
+// which ended, is written with its curve.
+TEST_P(Interrupted, ASeriesDropsTheLongFitUnderWay) {
+    write_spectrum("long.csv", 1, kLongPoints);
+    std::vector<std::string> args = {"fit",        "0",     "good.csv", "long.csv", "--params",
+                                     "start.json", "--out", "r.json",   "--curve",  "c.csv"};
+    args.insert(args.end(), kLongFit.begin(), kLongFit.end());
+    const Snapshot before = snapshot(dir_);
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    const long ticks = sysconf(_SC_CLK_TCK);
+    while ((read_text(r.out).find("== good.csv") == std::string::npos ||
+            cpu_ticks(r.pid) < ticks / 2) &&
+           waitpid(r.pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(kill(r.pid, GetParam()), 0);
+    EXPECT_EQ(exit_status_within(r.pid, 60), 130) << read_text(r.err);
+    EXPECT_NE(read_text(r.err).find(
+                  "zavo: error: interrupted after 1 of 2 files; the 1 fits that ended are written"),
+              std::string::npos)
+        << read_text(r.err);
+    const Json fits = Json::parse(read_text(path("r.json")))["fits"];
+    ASSERT_EQ(fits.size(), 1u);
+    EXPECT_EQ(fits[0]["data"], "good.csv");
+    Snapshot after = snapshot(dir_);
+    EXPECT_EQ(after.erase("r.json"), 1u);
+    EXPECT_EQ(after.erase("c-good.csv"), 1u);
+    EXPECT_EQ(after, before) << "no curve of the long fit, no temporary file";
 }
 
 // clang-format off
