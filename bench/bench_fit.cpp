@@ -25,9 +25,9 @@ void BM_Fit60Points(benchmark::State &state) {
         const char *name;
         double truth, start;
     };
-    const Start varied[] = {{"R1", 1e10, 1.4e10}, {"C1", 1e-9, 7e-10}, {"αdrc1", 0.1, 0.15},
-                            {"σdc", 1e-8, 1.3e-8}, {"ε∞", 3.0, 3.5},   {"Δε1", 5.0, 4.0},
-                            {"αHN1", 0.2, 0.25},  {"τHN1", 1e-6, 1.5e-6}};
+    const Start varied[] = {{"R1", 1e10, 1.4e10},  {"C1", 1e-9, 7e-10},   {"αdrc1", 0.1, 0.15},
+                            {"σdc", 1e-8, 1.3e-8}, {"ε∞", 3.0, 3.5},      {"Δε1", 5.0, 4.0},
+                            {"αHN1", 0.2, 0.25},   {"τHN1", 1e-6, 1.5e-6}};
     ParameterFile file;
     std::vector<double> truth;
     for (const ParameterInfo &p : function.parameters) truth.push_back(p.default_value);

@@ -200,10 +200,8 @@ ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum
         }
     }
     if (at.has_dyre()) {
-        if (m.dyre)
-            set(setup, at.tau_d, 1 / (2 * kPi * e.conduction.nu_c), tau_lo, tau_hi, true);
-        else
-            fix(setup, at.tau_d, 0);
+        if (m.dyre) set(setup, at.tau_d, 1 / (2 * kPi * e.conduction.nu_c), tau_lo, tau_hi, true);
+        else fix(setup, at.tau_d, 0);
     }
     if (overrides != nullptr)
         for (std::size_t i = 0; i < setup.size(); ++i)

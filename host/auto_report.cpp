@@ -83,12 +83,9 @@ std::string estimates_report(const FunctionInfo &function, const SpectrumEstimat
     if (c.plateau)
         out << "   conduction: σ′ plateau " << g(c.sigma_dc) << " S/cm from " << g(c.plateau_low)
             << " to " << g(c.plateau_high) << " Hz\n";
-    else
-        out << "   conduction: no σ′ plateau; σdc start " << g(c.sigma_dc) << " S/cm\n";
-    if (c.udr)
-        out << "   universal response: s = " << g(c.s) << ", νc = " << g(c.nu_c) << " Hz\n";
-    else
-        out << "   universal response: not seen\n";
+    else out << "   conduction: no σ′ plateau; σdc start " << g(c.sigma_dc) << " S/cm\n";
+    if (c.udr) out << "   universal response: s = " << g(c.s) << ", νc = " << g(c.nu_c) << " Hz\n";
+    else out << "   universal response: not seen\n";
     out << "   ε∞ = " << g(e.eps_inf) << "\n";
     if (e.relaxations.empty()) {
         out << "   relaxations (peaks of ε″_der): none\n";

@@ -21,8 +21,8 @@
 #include "fit_series.h"
 #include "fit_window.h"
 #include "input_file.h"
-#include "interrupt.h"
 #include "inputs.h"
+#include "interrupt.h"
 #include "model_curves.h"
 #include "output_file.h"
 #include "output_paths.h"
@@ -30,8 +30,8 @@
 #include "plot.h"
 #include "plugin.h"
 #include "provenance.h"
-#include "result_file.h"
 #include "report.h"
+#include "result_file.h"
 #include "result_json.h"
 #include "series_entries.h"
 #include "sha256.h"
@@ -54,8 +54,8 @@ struct FitCommandOptions {
     bool sigma_si = false;
     FitWindow window;
     std::optional<long> entry;  // of a result file given as --params, from 0
-    bool quiet = false;                // no report on stdout
-    bool json = false;                 // the result entries on stdout instead of the report
+    bool quiet = false;         // no report on stdout
+    bool json = false;          // the result entries on stdout instead of the report
     FitEngineArguments engine;  // --weight, --max-iterations, --starts, ...
     bool auto_model = false;    // --auto: elements and start values from the data
     bool continuation = false;  // --continue: with --auto, each spectrum from the one before
@@ -85,11 +85,12 @@ std::string hz(double f) {
 // How each entry was made, for the spectra fitted.
 std::vector<FitProvenance> provenance_of(const Plugin &plugin, const std::vector<Spectrum> &spectra,
                                          const CommonOptions &common, const FitWindow &window) {
-    const std::string path = std::filesystem::weakly_canonical(std::filesystem::absolute(plugin.path()));
+    const std::string path =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(plugin.path()));
     std::vector<FitProvenance> provenance;
     for (const Spectrum &s : spectra)
-        provenance.push_back({path, plugin.package_name(), sha256_hex(read_whole_file(s.file)), common.command_line,
-                              ZAVO_VERSION, window});
+        provenance.push_back({path, plugin.package_name(), sha256_hex(read_whole_file(s.file)),
+                              common.command_line, ZAVO_VERSION, window});
     return provenance;
 }
 
@@ -101,17 +102,20 @@ void print_entries(const std::string &results) {
 }
 
 // The curve file of spectrum `s` and its fit.
-void write_curve(OutputFile &out, const Plugin &plugin, const FunctionInfo &function, const Spectrum &s,
-                 const FitResult &fit, Weighting weighting, const FitWindow &window) {
+void write_curve(OutputFile &out, const Plugin &plugin, const FunctionInfo &function,
+                 const Spectrum &s, const FitResult &fit, Weighting weighting,
+                 const FitWindow &window) {
     const std::vector<double> model = evaluate(plugin, function, s.frequency, fit.values);
     const std::vector<double> residuals = weighted_residuals(s, model, weighting, window);
-    const std::vector<Contribution> parts = element_contributions(plugin, function, s.frequency, fit.values);
+    const std::vector<Contribution> parts =
+        element_contributions(plugin, function, s.frequency, fit.values);
     out.write([&](std::ostream &o) { write_curve_csv(o, s, model, residuals, parts); });
 }
 
 // --auto: every spectrum's candidates fitted and one chosen (auto_model.h).
-int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin, const FunctionInfo &function,
-                 const FitOptions &fit_options, const DataOptions &data_options, std::ostream &report,
+int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin,
+                 const FunctionInfo &function, const FitOptions &fit_options,
+                 const DataOptions &data_options, std::ostream &report,
                  const std::vector<std::string> &curves, const std::vector<std::string> &starts,
                  const CommonOptions &common) {
     const ParameterOverrides overrides = load_parameter_overrides(options.params, function, plugin);
@@ -121,33 +125,40 @@ int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin, const F
         spectra.push_back(load_spectrum(path, data_options));
         fitted.push_back(windowed(spectra.back(), options.window));
         if (fitted.back().size() == 0)
-            throw HostError(path + ": no point between --fmin " + hz(options.window.min) + " and --fmax " +
-                            hz(options.window.max));
-        if (std::optional<InputError> error = check_fittable(fitted.back(), overrides.setup, fit_options.weighting))
+            throw HostError(path + ": no point between --fmin " + hz(options.window.min) +
+                            " and --fmax " + hz(options.window.max));
+        if (std::optional<InputError> error =
+                check_fittable(fitted.back(), overrides.setup, fit_options.weighting))
             throw HostError(*error);
     }
-    const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const std::vector<AutoFit> autos =
-        fit_auto_series(plugin, function, fitted, &overrides, fit_options, jobs, options.continuation);
+    const int jobs = options.jobs > 0
+                         ? options.jobs
+                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::vector<AutoFit> autos = fit_auto_series(plugin, function, fitted, &overrides,
+                                                       fit_options, jobs, options.continuation);
     std::vector<FitResult> fits;
     std::vector<AutoSummary> summaries;
     for (const AutoFit &a : autos) {
         fits.push_back(a.best().fit);
         summaries.push_back(auto_summary(a));
         if (!options.quiet && !options.json)
-            report << fit_report(function, a.best().start, a.best().fit) << candidates_report(a) << "\n";
+            report << fit_report(function, a.best().start, a.best().fit) << candidates_report(a)
+                   << "\n";
     }
-    if (fits.size() > 1 && !options.quiet && !options.json) report << series_report(function, fits) << "\n";
+    if (fits.size() > 1 && !options.quiet && !options.json)
+        report << series_report(function, fits) << "\n";
     report.flush();
-    const std::string results = results_to_json(function, fit_options.weighting, fits, summaries, 1,
-                                                provenance_of(plugin, spectra, common, options.window));
+    const std::string results =
+        results_to_json(function, fit_options.weighting, fits, summaries, 1,
+                        provenance_of(plugin, spectra, common, options.window));
     if (options.json) print_entries(results);
 
     std::vector<std::unique_ptr<OutputFile>> outputs;
     if (!options.plot.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.plot));
-        write_plot(*outputs.back(), plot_of_fits(plugin, function, spectra, fits, fit_options.weighting,
-                                                 *parse_plot_view(options.view), options.window));
+        write_plot(*outputs.back(),
+                   plot_of_fits(plugin, function, spectra, fits, fit_options.weighting,
+                                *parse_plot_view(options.view), options.window));
     }
     if (!options.out.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.out));
@@ -156,7 +167,8 @@ int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin, const F
     for (std::size_t i = 0; i < fits.size(); ++i) {
         if (!curves.empty()) {
             outputs.push_back(std::make_unique<OutputFile>(curves[i]));
-            write_curve(*outputs.back(), plugin, function, spectra[i], fits[i], fit_options.weighting, options.window);
+            write_curve(*outputs.back(), plugin, function, spectra[i], fits[i],
+                        fit_options.weighting, options.window);
         }
         if (!starts.empty()) {
             outputs.push_back(std::make_unique<OutputFile>(starts[i]));
@@ -167,7 +179,8 @@ int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin, const F
     int status = kExitOk;
     for (const FitResult &fit : fits) {
         if (fit.converged) continue;
-        std::cerr << "zavo: warning: the fit of " << fit.data << " did not converge: " << fit.solver_message << "\n";
+        std::cerr << "zavo: warning: the fit of " << fit.data
+                  << " did not converge: " << fit.solver_message << "\n";
         status = kExitNotConverged;
     }
     return status;
@@ -176,10 +189,11 @@ int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin, const F
 int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     // CLI11 would take a lone data file for FUNCTION and then ask for DATA
     if (options.data.empty())
-        throw UsageError(options.function.empty() ? "FUNCTION is required"
-                                                  : "FUNCTION and DATA are required: FUNCTION is a function's index "
-                                                    "or name (see zavo list), DATA one or more data files; '" +
-                                                        options.function + "' was taken for FUNCTION");
+        throw UsageError(options.function.empty()
+                             ? "FUNCTION is required"
+                             : "FUNCTION and DATA are required: FUNCTION is a function's index "
+                               "or name (see zavo list), DATA one or more data files; '" +
+                                   options.function + "' was taken for FUNCTION");
     FitOptions fit_options = fit_options_of(options.engine);
     DataOptions data_options;
     data_options.sigma_si = options.sigma_si;
@@ -187,7 +201,8 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
         std::copy(options.columns.begin(), options.columns.end(), data_options.columns.begin());
     if (!options.plot.empty()) check_plot_path(options.plot);
     if (!(options.window.min <= options.window.max))
-        throw UsageError("--fmin " + hz(options.window.min) + " is above --fmax " + hz(options.window.max));
+        throw UsageError("--fmin " + hz(options.window.min) + " is above --fmax " +
+                         hz(options.window.max));
     if (options.json && (options.out == "-" || options.curve == "-"))
         throw UsageError("--json and --" + std::string(options.out == "-" ? "out" : "curve") +
                          " - would both write to standard output");
@@ -195,8 +210,9 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     // no output may replace an input or another output, and each must be
     // writable where it goes, before any work is done
     const std::string plugin_file = plugin_path(options.plugin, common);
-    const std::vector<std::string> curves =
-        options.curve.empty() ? std::vector<std::string>() : curve_paths(options.curve, options.data);
+    const std::vector<std::string> curves = options.curve.empty()
+                                                ? std::vector<std::string>()
+                                                : curve_paths(options.curve, options.data);
     std::vector<NamedPath> reads, writes;
     for (const std::string &path : options.data) reads.push_back({"data file", path});
     reads.push_back({"--params", options.params});
@@ -204,8 +220,9 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (!options.out.empty()) writes.push_back({"--out", options.out});
     for (const std::string &path : curves) writes.push_back({"--curve", path});
     if (!options.plot.empty()) writes.push_back({"--plot", options.plot});
-    const std::vector<std::string> starts =
-        options.save_start.empty() ? std::vector<std::string>() : curve_paths(options.save_start, options.data);
+    const std::vector<std::string> starts = options.save_start.empty()
+                                                ? std::vector<std::string>()
+                                                : curve_paths(options.save_start, options.data);
     for (const std::string &path : starts) writes.push_back({"--save-start", path});
     check_outputs(reads, writes);
     // with an output on standard output, the report goes to standard error
@@ -214,17 +231,20 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);
     if (options.auto_model)
-        return run_fit_auto(options, plugin, function, fit_options, data_options, report, curves, starts, common);
+        return run_fit_auto(options, plugin, function, fit_options, data_options, report, curves,
+                            starts, common);
     if (options.continuation || !options.save_start.empty())
-        throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") + " needs --auto");
+        throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") +
+                         " needs --auto");
     if (options.params.empty()) throw UsageError("--params is required without --auto");
-    const ParameterSetup setup =
-        load_parameters(options.params, function, plugin,
-                        options.entry ? std::optional<std::size_t>(static_cast<std::size_t>(*options.entry))
-                                      : std::nullopt);
+    const ParameterSetup setup = load_parameters(
+        options.params, function, plugin,
+        options.entry ? std::optional<std::size_t>(static_cast<std::size_t>(*options.entry))
+                      : std::nullopt);
     // a result refitted starts from its fitted values alone: a converged one
     // then converges at once to the same chi2
-    if (options.engine.starts == 0 && is_result_file(read_whole_file(options.params))) fit_options.starts = 1;
+    if (options.engine.starts == 0 && is_result_file(read_whole_file(options.params)))
+        fit_options.starts = 1;
 
     // a file that cannot be read becomes an entry with its error, as one
     // that cannot be fitted does, while the others go on; the fits see the
@@ -245,29 +265,27 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
         }
         windowed_spectra[i] = windowed(all_spectra[i], options.window);
         if (read_errors[i].empty() && windowed_spectra[i].size() == 0)
-            read_errors[i] = options.data[i] + ": no point between --fmin " + hz(options.window.min) + " and --fmax " +
-                             hz(options.window.max);
+            read_errors[i] = options.data[i] + ": no point between --fmin " +
+                             hz(options.window.min) + " and --fmax " + hz(options.window.max);
     });
     for (const std::exception_ptr &fault : faults)
         if (fault) std::rethrow_exception(fault);
     // each fit's report as it ends (at the end for --jobs), each failure on stderr
     const bool reports = !options.quiet && !options.json;
     auto on_entry = [&](const SeriesEntry &e) {
-        if (e.fit && reports)
-            report << fit_report(function, e.start, *e.fit) << "\n" << std::flush;
-        else if (!e.fit)
-            std::cerr << "zavo: error: " << e.error << "\n";
+        if (e.fit && reports) report << fit_report(function, e.start, *e.fit) << "\n" << std::flush;
+        else if (!e.fit) std::cerr << "zavo: error: " << e.error << "\n";
     };
-    const SeriesFits series =
-        fit_spectra(plugin, function, windowed_spectra, setup, fit_options, options.jobs, read_errors, on_entry);
+    const SeriesFits series = fit_spectra(plugin, function, windowed_spectra, setup, fit_options,
+                                          options.jobs, read_errors, on_entry);
     const std::vector<FitResult> &fits = series.fits;
     std::vector<Spectrum> spectra;  // those of the fits that ended, every point
     for (std::size_t i : series.fitted) spectra.push_back(all_spectra[i]);
     if (fits.size() > 1 && reports) report << series_report(function, fits) << "\n";
     report.flush();
     if (fits.empty() && series.interrupted) {
-        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of " << series.files
-                  << " files; no fit ended, nothing is written\n";
+        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of "
+                  << series.files << " files; no fit ended, nothing is written\n";
         return kExitInterrupted;
     }
     if (fits.empty()) return kExitError;
@@ -285,8 +303,9 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     std::vector<std::unique_ptr<OutputFile>> outputs;
     if (!options.plot.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.plot));
-        write_plot(*outputs.back(), plot_of_fits(plugin, function, spectra, fits, fit_options.weighting,
-                                                 *parse_plot_view(options.view), options.window));
+        write_plot(*outputs.back(),
+                   plot_of_fits(plugin, function, spectra, fits, fit_options.weighting,
+                                *parse_plot_view(options.view), options.window));
     }
     if (!options.out.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.out));
@@ -295,20 +314,23 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (!options.curve.empty())
         for (std::size_t i = 0; i < fits.size(); ++i) {
             outputs.push_back(std::make_unique<OutputFile>(curves[series.fitted[i]]));
-            write_curve(*outputs.back(), plugin, function, spectra[i], fits[i], fit_options.weighting, options.window);
+            write_curve(*outputs.back(), plugin, function, spectra[i], fits[i],
+                        fit_options.weighting, options.window);
         }
     for (auto &output : outputs) output->commit();
 
     int status = kExitOk;
     for (const FitResult &fit : fits) {
         if (fit.converged) continue;
-        std::cerr << "zavo: warning: the fit of " << fit.data << " did not converge: " << fit.solver_message << "\n";
+        std::cerr << "zavo: warning: the fit of " << fit.data
+                  << " did not converge: " << fit.solver_message << "\n";
         status = kExitNotConverged;
     }
     if (fits.size() < series.entries.size()) status = kExitError;
     if (series.interrupted) {
-        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of " << series.files
-                  << " files; the " << fits.size() << " fits that ended are written\n";
+        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of "
+                  << series.files << " files; the " << fits.size()
+                  << " fits that ended are written\n";
         status = kExitInterrupted;
     }
     return status;
@@ -318,33 +340,43 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
 
 Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     auto options = std::make_shared<FitCommandOptions>();
-    CLI::App *fit =
-        app.add_subcommand("fit", "Fit eps' and eps'' of measured spectra; several files are fitted as a series");
+    CLI::App *fit = app.add_subcommand(
+        "fit", "Fit eps' and eps'' of measured spectra; several files are fitted as a series");
     add_plugin_option(fit, options->plugin);
     fit->add_option("FUNCTION", options->function, "index or name")->required();
     // required, but checked in run_fit for a clearer message
-    fit->add_option("DATA", options->data, "data files (delimited text: frequency, eps', eps'' by their header names or in this order)");
-    fit->add_option("--params", options->params,
-                    "parameter file (JSON): start values, vary, bounds; or a result file, whose fitted "
-                    "values, vary flags and bounds are the start; required without --auto");
-    fit->add_option("--entry", options->entry, "the fit entry of a result file given as --params (from 0; default 0)")
+    fit->add_option(
+        "DATA", options->data,
+        "data files (delimited text: frequency, eps', eps'' by their header names or in this order)");
+    fit->add_option(
+        "--params", options->params,
+        "parameter file (JSON): start values, vary, bounds; or a result file, whose fitted "
+        "values, vary flags and bounds are the start; required without --auto");
+    fit->add_option("--entry", options->entry,
+                    "the fit entry of a result file given as --params (from 0; default 0)")
         ->check(CLI::Range(0L, 1000000000L));
-    fit->add_flag("--auto", options->auto_model,
-                  "choose the elements and start values from the data; a parameter file's settings are kept");
-    fit->add_flag("--continue", options->continuation,
-                  "with --auto, fit each later spectrum with the model and values chosen for the one before");
-    fit->add_option("--save-start", options->save_start,
-                    "with --auto, write the chosen model's start values as a parameter file (JSON)");
+    fit->add_flag(
+        "--auto", options->auto_model,
+        "choose the elements and start values from the data; a parameter file's settings are kept");
+    fit->add_flag(
+        "--continue", options->continuation,
+        "with --auto, fit each later spectrum with the model and values chosen for the one before");
+    fit->add_option(
+        "--save-start", options->save_start,
+        "with --auto, write the chosen model's start values as a parameter file (JSON)");
     fit->add_option("--out", options->out, "result file (JSON); - for standard output");
-    fit->add_option("--curve", options->curve,
-                    "data, fitted model, weighted residuals and each element's contribution at the "
-                    "data frequencies (CSV; - for standard output); for several files the data file's "
-                    "stem is added to the name");
+    fit->add_option(
+        "--curve", options->curve,
+        "data, fitted model, weighted residuals and each element's contribution at the "
+        "data frequencies (CSV; - for standard output); for several files the data file's "
+        "stem is added to the name");
     fit->add_option("--plot", options->plot, "plot of data and fit (.png, .svg or .pdf)");
-    fit->add_option("--view", options->view, "what the plot shows: eps, sigma, modulus, tand or cole")
+    fit->add_option("--view", options->view,
+                    "what the plot shows: eps, sigma, modulus, tand or cole")
         ->capture_default_str()
         ->check(CLI::IsMember({"eps", "sigma", "modulus", "tand", "cole"}));
-    fit->add_option("--jobs", options->jobs, "fit the files independently, N at a time, each from the parameter file")
+    fit->add_option("--jobs", options->jobs,
+                    "fit the files independently, N at a time, each from the parameter file")
         ->check(positive_integer());
     fit->add_option("--columns", options->columns,
                     "the columns of frequency, eps', eps'' (numbers from 1 or header names)")
@@ -352,12 +384,15 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         ->expected(3);
     fit->add_flag("--sigma-si", options->sigma_si,
                   "the third column is the real conductivity in S/m, converted to eps''");
-    fit->add_option("--fmin", options->window.min, "fit only the points at and above this frequency (Hz)")
+    fit->add_option("--fmin", options->window.min,
+                    "fit only the points at and above this frequency (Hz)")
         ->check(frequency_bound());
-    fit->add_option("--fmax", options->window.max, "fit only the points at and below this frequency (Hz)")
+    fit->add_option("--fmax", options->window.max,
+                    "fit only the points at and below this frequency (Hz)")
         ->check(frequency_bound());
     fit->add_flag("--quiet", options->quiet, "no report on stdout (warnings still on stderr)");
-    fit->add_flag("--json", options->json, "instead of the report, each fit's result entry on stdout, one per line");
+    fit->add_flag("--json", options->json,
+                  "instead of the report, each fit's result entry on stdout, one per line");
     add_fit_engine_options(fit, options->engine);
     return {fit, [options, &common] { return run_fit(*options, common); }};
 }

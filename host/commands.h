@@ -20,12 +20,12 @@ inline constexpr int kExitNotConverged = 3;
 
 // What the program's own options (given before the command) set.
 struct CommonOptions {
-    std::string plugin;  // --plugin; empty: the default plug-in
+    std::string plugin;                     // --plugin; empty: the default plug-in
     std::vector<std::string> command_line;  // the program's arguments, argv[0] first
 };
 
 struct Command {
-    CLI::App *app = nullptr;     // the subcommand, to tell whether it was given
+    CLI::App *app = nullptr;  // the subcommand, to tell whether it was given
     std::function<int()> run;
 };
 

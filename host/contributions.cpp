@@ -32,7 +32,8 @@ std::vector<CircuitElement> circuit_elements(const FunctionInfo &function) {
             found.push_back({at(p), {"DRC" + n, {{at(p), 0.0}}, {at(p)}}});
         } else if (std::string k = number_after(p.name, "Δε"); !k.empty()) {
             if (const ParameterInfo *tau = named(function, "τHN" + k))
-                found.push_back({at(p), {"HN" + k, {{at(p), 0.0}, {at(*tau), 0.0}}, {at(p), at(*tau)}}});
+                found.push_back(
+                    {at(p), {"HN" + k, {{at(p), 0.0}, {at(*tau), 0.0}}, {at(p), at(*tau)}}});
         } else if (p.name == "s") {
             CircuitElement udr{"UDR", {{at(p), 0.0}}, {at(p)}};
             if (const ParameterInfo *nu = named(function, "νc")) udr.needs.push_back(at(*nu));

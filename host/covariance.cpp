@@ -26,7 +26,8 @@ Decomposition decompose(const std::vector<double> &jacobian, std::size_t rows, s
     d.scale.resize(m);
     for (Eigen::Index j = 0; j < m; ++j) {
         for (std::size_t i = 0; i < rows; ++i)
-            a(static_cast<Eigen::Index>(i), j) = jacobian[i * p + columns[static_cast<std::size_t>(j)]];
+            a(static_cast<Eigen::Index>(i), j) =
+                jacobian[i * p + columns[static_cast<std::size_t>(j)]];
         const double norm = a.col(j).norm();
         d.scale(j) = norm;
         // a zero column stays zero: its direction is null
@@ -42,13 +43,15 @@ Decomposition decompose(const std::vector<double> &jacobian, std::size_t rows, s
 
 // Marks the parameters along the directions `d` does not resolve; true if
 // there were any.
-bool mark_unresolved(const Decomposition &d, const std::vector<std::string> &names, JacobianAnalysis &out) {
+bool mark_unresolved(const Decomposition &d, const std::vector<std::string> &names,
+                     JacobianAnalysis &out) {
     const Eigen::MatrixXd &v = d.svd.matrixV();
     bool any = false;
     for (Eigen::Index n = d.rank; n < v.cols(); ++n) {
         std::vector<std::size_t> along;
         for (Eigen::Index j = 0; j < v.rows(); ++j)
-            if (std::fabs(v(j, n)) > kNullComponent) along.push_back(d.columns[static_cast<std::size_t>(j)]);
+            if (std::fabs(v(j, n)) > kNullComponent)
+                along.push_back(d.columns[static_cast<std::size_t>(j)]);
         for (std::size_t k : along) {
             if (out.undetermined[k]) continue;
             out.undetermined[k] = true;
@@ -65,10 +68,10 @@ bool mark_unresolved(const Decomposition &d, const std::vector<std::string> &nam
 
 }  // namespace
 
-JacobianAnalysis analyse_jacobian(const std::vector<double> &jacobian, const std::vector<double> &residuals,
-                                  const VariedSpace &space, const std::vector<double> &q,
-                                  const std::vector<bool> &free, double variance,
-                                  const std::vector<std::string> &names) {
+JacobianAnalysis analyse_jacobian(const std::vector<double> &jacobian,
+                                  const std::vector<double> &residuals, const VariedSpace &space,
+                                  const std::vector<double> &q, const std::vector<bool> &free,
+                                  double variance, const std::vector<std::string> &names) {
     const std::size_t p = space.size(), rows = residuals.size();
     JacobianAnalysis out;
     out.sigma.assign(p, NAN);
@@ -113,13 +116,13 @@ JacobianAnalysis analyse_jacobian(const std::vector<double> &jacobian, const std
             const double sigma = std::sqrt(cov(j, j) * variance) / d.scale(j);
             const double width = space.upper(k) - space.lower(k);
             std::string why;
-            if (!std::isfinite(sigma))
-                why = "the data do not depend on it";
+            if (!std::isfinite(sigma)) why = "the data do not depend on it";
             else if (space.log(k) && sigma > std::log(100.0))
                 why = "its standard error spans more than a factor of 100";
             else if (!space.log(k) && std::isfinite(width) && sigma > width)
                 why = "its standard error spans more than its bounds";
-            else if (!space.log(k) && !std::isfinite(width) && q[k] != 0 && sigma > 100 * std::fabs(q[k]))
+            else if (!space.log(k) && !std::isfinite(width) && q[k] != 0 &&
+                     sigma > 100 * std::fabs(q[k]))
                 why = "its standard error is more than 100 times its value";
             if (why.empty()) continue;
             out.undetermined[k] = true;

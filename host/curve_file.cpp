@@ -16,7 +16,8 @@ void field(std::string &row, double v) {
         return;
     }
     char text[32];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 17);
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, v, std::chars_format::general, 17);
     row.append(text, r.ptr);
     row += ',';
 }
@@ -29,9 +30,11 @@ std::string lower(std::string s) {
 }  // namespace
 
 void write_curve_csv(std::ostream &out, const Spectrum &data, const std::vector<double> &model,
-                     const std::vector<double> &residuals, const std::vector<Contribution> &contributions) {
+                     const std::vector<double> &residuals,
+                     const std::vector<Contribution> &contributions) {
     out << "frequency_hz,eps_real,eps_imag,model_eps_real,model_eps_imag,residual_real,residual_imag";
-    for (const Contribution &c : contributions) out << ',' << lower(c.element) << "_eps_real," << lower(c.element) << "_eps_imag";
+    for (const Contribution &c : contributions)
+        out << ',' << lower(c.element) << "_eps_real," << lower(c.element) << "_eps_imag";
     out << '\n';
     std::string row;
     for (std::size_t i = 0; i < data.size(); ++i) {

@@ -18,6 +18,7 @@ namespace zavo_host {
 
 // `model` and `residuals` hold two values per point, as does each contribution.
 void write_curve_csv(std::ostream &out, const Spectrum &data, const std::vector<double> &model,
-                     const std::vector<double> &residuals, const std::vector<Contribution> &contributions);
+                     const std::vector<double> &residuals,
+                     const std::vector<Contribution> &contributions);
 
 }  // namespace zavo_host

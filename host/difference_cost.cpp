@@ -14,7 +14,8 @@ constexpr double kLogStepLimit = 1.7;
 }  // namespace
 
 DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedSpace &space,
-                               const std::vector<double> &values, Differences differences, WorkPool *pool)
+                               const std::vector<double> &values, Differences differences,
+                               WorkPool *pool)
     : residuals_(residuals),
       space_(space),
       differences_(differences),
@@ -57,11 +58,11 @@ bool DifferenceCost::take_columns(const double *q, const std::vector<std::size_t
     auto body = [&](std::size_t j) {
         const std::size_t k = wanted[j];
         if (!cached_column_[k])
-            cached_column_[k] = difference(k, q, cached_residuals_.data(), cached_jacobian_.data() + k * n_, k);
+            cached_column_[k] =
+                difference(k, q, cached_residuals_.data(), cached_jacobian_.data() + k * n_, k);
         ok[j] = cached_column_[k];
     };
-    if (pool_ != nullptr)
-        pool_->run(wanted.size(), body);
+    if (pool_ != nullptr) pool_->run(wanted.size(), body);
     else
         for (std::size_t j = 0; j < wanted.size(); ++j) body(j);
     return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
@@ -90,8 +91,8 @@ bool DifferenceCost::point(double const *const *parameters, double *residuals, d
 }
 
 // Column k of the Jacobian into out[0, count()).
-bool DifferenceCost::difference(std::size_t k, const double *q, const double *base_residuals, double *out,
-                                std::size_t slot) const {
+bool DifferenceCost::difference(std::size_t k, const double *q, const double *base_residuals,
+                                double *out, std::size_t slot) const {
     std::vector<double> &values = slot_values_[slot];
     std::vector<double> &plus = slot_plus_[slot], &minus = slot_minus_[slot];
     double *model = slot_model_[slot].data();
@@ -144,7 +145,8 @@ bool DifferenceCost::evaluate_at(const double *q, double *residuals, double *jac
     return true;
 }
 
-bool DifferenceCost::Evaluate(double const *const *parameters, double *residuals, double **jacobians) const {
+bool DifferenceCost::Evaluate(double const *const *parameters, double *residuals,
+                              double **jacobians) const {
     std::vector<std::size_t> wanted;
     if (!point(parameters, residuals, jacobians, wanted)) return false;
     for (std::size_t k : wanted) std::copy_n(cached_jacobian_.data() + k * n_, n_, jacobians[k]);
@@ -165,7 +167,8 @@ ResidualRow::ResidualRow(const DifferenceCost &all, std::size_t i) : all_(all), 
     *mutable_parameter_block_sizes() = all.parameter_block_sizes();
 }
 
-bool ResidualRow::Evaluate(double const *const *parameters, double *residuals, double **jacobians) const {
+bool ResidualRow::Evaluate(double const *const *parameters, double *residuals,
+                           double **jacobians) const {
     return all_.row(parameters, i_, residuals, jacobians);
 }
 

@@ -41,8 +41,6 @@
 
 namespace zavo_host {
 
-
-
 class DifferenceCost : public ceres::CostFunction {
    public:
     // Keeps references to `residuals`, `space` and `pool`, which must
@@ -60,7 +58,8 @@ class DifferenceCost : public ceres::CostFunction {
     bool evaluate_at(const double *q, double *residuals, double *jacobian) const;
 
     // Residual i alone and its row of the Jacobian, for ResidualRow.
-    bool row(double const *const *parameters, std::size_t i, double *residual, double **jacobians) const;
+    bool row(double const *const *parameters, std::size_t i, double *residual,
+             double **jacobians) const;
 
     long evaluations() const { return evaluations_.load(); }
 
@@ -103,7 +102,8 @@ class DifferenceCost : public ceres::CostFunction {
 class ResidualRow : public ceres::CostFunction {
    public:
     ResidualRow(const DifferenceCost &all, std::size_t i);
-    bool Evaluate(double const *const *parameters, double *residuals, double **jacobians) const override;
+    bool Evaluate(double const *const *parameters, double *residuals,
+                  double **jacobians) const override;
 
    private:
     const DifferenceCost &all_;

@@ -109,8 +109,9 @@ std::optional<InputError> check_fittable(const Spectrum &spectrum, const Paramet
             else if (weighting == Weighting::proportional && d[c] == 0)
                 need = "the proportional weighting needs non-zero values";
             if (need != nullptr)
-                return InputError{spectrum.file, spectrum.line[i], 0,
-                                  std::string(name[c]) + " = " + std::to_string(d[c]) + ": " + need};
+                return InputError{
+                    spectrum.file, spectrum.line[i], 0,
+                    std::string(name[c]) + " = " + std::to_string(d[c]) + ": " + need};
         }
         if (weighting == Weighting::modulus && d[0] == 0 && d[1] == 0)
             return InputError{spectrum.file, spectrum.line[i], 0,
@@ -119,9 +120,8 @@ std::optional<InputError> check_fittable(const Spectrum &spectrum, const Paramet
     return std::nullopt;
 }
 
-FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
-                       const Spectrum &spectrum, const ParameterSetup &setup,
-                       const FitOptions &options) {
+FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
+                       const ParameterSetup &setup, const FitOptions &options) {
     const auto started = std::chrono::steady_clock::now();
     silence_solver_log();
     FitResult result;
@@ -141,7 +141,8 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     const SpectrumResiduals residuals(plugin, function.index, spectrum, options.weighting);
     const VariedSpace space(setup);
     std::vector<std::string> names;
-    for (int at : result.varied) names.push_back(function.parameters[static_cast<std::size_t>(at)].name);
+    for (int at : result.varied)
+        names.push_back(function.parameters[static_cast<std::size_t>(at)].name);
 
     // the local fits: in parallel over the starts, or one with its
     // Jacobian's columns in parallel
@@ -149,7 +150,9 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     const int threads = thread_count(options);
     // a spectrum of few points evaluates faster than the workers wake
     const bool columns_in_parallel = spectrum.size() >= kColumnsInParallelFrom;
-    const int work = starts > 1 ? starts : columns_in_parallel ? static_cast<int>(std::max<std::size_t>(p, 1)) : 1;
+    const int work = starts > 1            ? starts
+                     : columns_in_parallel ? static_cast<int>(std::max<std::size_t>(p, 1))
+                                           : 1;
     // by default a thread per start up to twice the cores: 16 starts on 15
     // cores take one round of time slices, not two rounds of starts
     WorkPool pool(options.threads > 0 ? std::min(threads, work) : std::min(work, 2 * threads));
@@ -168,13 +171,12 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
             return;
         }
         WorkPool columns(scout_share);
-        fits[j] = fit_locally(residuals, space, result.values, start_point(space, static_cast<int>(j)), first,
-                              scout_share > 1 ? &columns : nullptr);
+        fits[j] =
+            fit_locally(residuals, space, result.values, start_point(space, static_cast<int>(j)),
+                        first, scout_share > 1 ? &columns : nullptr);
     };
-    if (starts > 1)
-        pool.run(fits.size(), run);
-    else
-        run(0);
+    if (starts > 1) pool.run(fits.size(), run);
+    else run(0);
     // a stop asked while the local fits ran abandons the whole fit, whatever
     // each of them made of it
     const auto abandoned = [&] {
@@ -187,7 +189,8 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     if (starts > 1 && first.max_iterations < options.max_iterations) {
         std::vector<std::size_t> open;
         for (std::size_t j = 0; j < fits.size(); ++j)
-            if (fits[j].evaluable && !fits[j].converged && fits[j].iterations >= first.max_iterations)
+            if (fits[j].evaluable && !fits[j].converged &&
+                fits[j].iterations >= first.max_iterations)
                 open.push_back(j);
         std::stable_sort(open.begin(), open.end(),
                          [&](std::size_t a, std::size_t b) { return fits[a].chi2 < fits[b].chi2; });
@@ -197,13 +200,14 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
         // these few are the fit's critical path: the threads shared among
         // their Jacobians' columns
         const int share = columns_in_parallel && !open.empty()
-                              ? std::max(1, std::min(threads / static_cast<int>(open.size()), static_cast<int>(p)))
+                              ? std::max(1, std::min(threads / static_cast<int>(open.size()),
+                                                     static_cast<int>(p)))
                               : 1;
         pool.run(open.size(), [&](std::size_t i) {
             LocalFit &f = fits[open[i]];
             WorkPool columns(share);
-            LocalFit more =
-                fit_locally(residuals, space, result.values, f.q, rest, share > 1 ? &columns : nullptr);
+            LocalFit more = fit_locally(residuals, space, result.values, f.q, rest,
+                                        share > 1 ? &columns : nullptr);
             more.evaluations += f.evaluations;
             more.iterations += f.iterations;
             f = std::move(more);
@@ -243,7 +247,8 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
                                                : ParameterStatus::free;
         result.errors[at] = NAN;
         if (ran_off(space, k, result.values[at]))
-            runaway += (runaway.empty() ? "" : ", ") + names[k] + " = " + format_value(result.values[at]);
+            runaway +=
+                (runaway.empty() ? "" : ", ") + names[k] + " = " + format_value(result.values[at]);
     }
     if (!runaway.empty()) {
         result.converged = false;
@@ -254,9 +259,9 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
     if (p > 0 && kept.jacobian.size() == n * p) {
         std::vector<bool> free(p);
         for (std::size_t k = 0; k < p; ++k) free[k] = kept.side[k] == 0;
-        const JacobianAnalysis a = analyse_jacobian(kept.jacobian, kept.residuals, space, kept.q, free,
-                                                    std::isfinite(result.reduced_chi2) ? result.reduced_chi2 : 0,
-                                                    names);
+        const JacobianAnalysis a =
+            analyse_jacobian(kept.jacobian, kept.residuals, space, kept.q, free,
+                             std::isfinite(result.reduced_chi2) ? result.reduced_chi2 : 0, names);
         result.correlation = a.correlation;
         for (std::size_t k = 0; k < p; ++k) {
             const std::size_t at = static_cast<std::size_t>(result.varied[k]);
@@ -265,11 +270,13 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
                 result.status_reason[at] = a.why[k];
             } else if (std::isfinite(a.sigma[k])) {
                 // on a log scale the standard error of the value is value * sigma_q
-                result.errors[at] = a.sigma[k] * (space.log(k) ? std::fabs(result.values[at]) : 1.0);
+                result.errors[at] =
+                    a.sigma[k] * (space.log(k) ? std::fabs(result.values[at]) : 1.0);
             }
         }
     }
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
 }
 

@@ -38,8 +38,8 @@ int default_starts(std::size_t varied);
 struct FitOptions {
     Weighting weighting = Weighting::log;
     int max_iterations = 200;  // per local fit
-    int starts = 0;  // local fits, the first from the start values; 0: default_starts()
-    int threads = 0;              // threads of one fit; 0: one per core
+    int starts = 0;            // local fits, the first from the start values; 0: default_starts()
+    int threads = 0;           // threads of one fit; 0: one per core
     Differences differences = Differences::forward;
     Loss loss = Loss::none;
     double loss_scale = 1;
@@ -90,14 +90,14 @@ struct FitResult {
     std::vector<ParameterStatus> status;
     std::vector<std::string> status_reason;  // for an undetermined parameter
     ParameterSetup setup;                    // the start values and bounds used
-    double aic = 0;  // N ln(chi2 / N) + 2 k, N = 2 points, k = varied
-    double bic = 0;  // N ln(chi2 / N) + k ln N
-    int iterations = 0;          // of the local fit kept
-    long best_evaluations = 0;   // evaluations of the local fit kept
-    int starts = 0;              // local fits run
-    int starts_converged = 0;    // of those, how many converged
-    int starts_reached_best = 0; // converged within a relative 1e-6 of the best chi2
-    int best_start = 0;          // which start the result comes from (0: the user's)
+    double aic = 0;                          // N ln(chi2 / N) + 2 k, N = 2 points, k = varied
+    double bic = 0;                          // N ln(chi2 / N) + k ln N
+    int iterations = 0;                      // of the local fit kept
+    long best_evaluations = 0;               // evaluations of the local fit kept
+    int starts = 0;                          // local fits run
+    int starts_converged = 0;                // of those, how many converged
+    int starts_reached_best = 0;             // converged within a relative 1e-6 of the best chi2
+    int best_start = 0;                      // which start the result comes from (0: the user's)
     Loss loss = Loss::none;
     double loss_scale = 1;
 };
@@ -118,9 +118,8 @@ std::optional<InputError> check_fittable(const Spectrum &spectrum, const Paramet
 // a result with `converged` false and the reason in `solver_message`.  The
 // result is the same for every thread count.  Throws FitInterrupted once
 // `options.stop` returns true.
-FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
-                       const Spectrum &spectrum, const ParameterSetup &setup,
-                       const FitOptions &options);
+FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
+                       const ParameterSetup &setup, const FitOptions &options);
 
 // `setup` with the start values replaced by a fit's results, for continuing
 // a series.

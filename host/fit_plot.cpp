@@ -15,7 +15,8 @@ std::vector<double> log_spaced(double start, double stop, std::size_t count) {
     std::vector<double> f(count);
     const double l0 = std::log10(start), l1 = std::log10(stop);
     for (std::size_t k = 0; k < count; ++k)
-        f[k] = std::pow(10.0, l0 + (l1 - l0) * static_cast<double>(k) / static_cast<double>(count - 1));
+        f[k] = std::pow(10.0,
+                        l0 + (l1 - l0) * static_cast<double>(k) / static_cast<double>(count - 1));
     f.front() = start;
     f.back() = stop;
     return f;
@@ -48,9 +49,9 @@ std::string base_name(const std::string &path) {
 
 }  // namespace
 
-Plot plot_of_fits(const Plugin &plugin, const FunctionInfo &function, const std::vector<Spectrum> &spectra,
-                  const std::vector<FitResult> &fits, Weighting weighting, PlotView view,
-                  const FitWindow &window) {
+Plot plot_of_fits(const Plugin &plugin, const FunctionInfo &function,
+                  const std::vector<Spectrum> &spectra, const std::vector<FitResult> &fits,
+                  Weighting weighting, PlotView view, const FitWindow &window) {
     Plot plot;
     plot.title = function.name;
     plot.residual_label = residual_label(weighting);
@@ -67,14 +68,15 @@ Plot plot_of_fits(const Plugin &plugin, const FunctionInfo &function, const std:
         p.data.imag = s.eps_imag;
         p.reduced_chi2 = fit.reduced_chi2;
         const auto [lo, hi] = std::minmax_element(s.frequency.begin(), s.frequency.end());
-        const std::vector<double> grid = *lo < *hi ? log_spaced(*lo, *hi, kCurvePoints) : std::vector<double>{*lo};
+        const std::vector<double> grid =
+            *lo < *hi ? log_spaced(*lo, *hi, kCurvePoints) : std::vector<double>{*lo};
         p.fit = permittivity(grid, evaluate(plugin, function, grid, fit.values));
         // the contributions of a series would bury the overlays
         if (spectra.size() == 1)
             for (const Contribution &c : element_contributions(plugin, function, grid, fit.values))
                 p.contributions.push_back({c.element, permittivity(grid, c.model)});
-        const std::vector<double> r =
-            weighted_residuals(s, evaluate(plugin, function, s.frequency, fit.values), weighting, window);
+        const std::vector<double> r = weighted_residuals(
+            s, evaluate(plugin, function, s.frequency, fit.values), weighting, window);
         for (std::size_t k = 0; k < s.size(); ++k) {
             p.residual_real.push_back(r[2 * k]);
             p.residual_imag.push_back(r[2 * k + 1]);

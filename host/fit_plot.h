@@ -14,8 +14,8 @@
 namespace zavo_host {
 
 // fits[i] is the fit of the points of spectra[i] inside the window.
-Plot plot_of_fits(const Plugin &plugin, const FunctionInfo &function, const std::vector<Spectrum> &spectra,
-                  const std::vector<FitResult> &fits, Weighting weighting, PlotView view,
-                  const FitWindow &window);
+Plot plot_of_fits(const Plugin &plugin, const FunctionInfo &function,
+                  const std::vector<Spectrum> &spectra, const std::vector<FitResult> &fits,
+                  Weighting weighting, PlotView view, const FitWindow &window);
 
 }  // namespace zavo_host

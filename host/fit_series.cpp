@@ -43,9 +43,9 @@ std::optional<SeriesEntry> fit_entry(const Plugin &plugin, const FunctionInfo &f
 }
 
 std::vector<SeriesEntry> fit_independently(const Plugin &plugin, const FunctionInfo &function,
-                                           const std::vector<Spectrum> &spectra, const ParameterSetup &setup,
-                                           const FitOptions &options, int jobs,
-                                           const std::vector<std::string> &read_errors) {
+                                           const std::vector<Spectrum> &spectra,
+                                           const ParameterSetup &setup, const FitOptions &options,
+                                           int jobs, const std::vector<std::string> &read_errors) {
     std::vector<std::optional<SeriesEntry>> entries(spectra.size());
     std::atomic<std::size_t> next{0};
     std::size_t done = 0;
@@ -65,7 +65,8 @@ std::vector<SeriesEntry> fit_independently(const Plugin &plugin, const FunctionI
     {
         // the signals go to this thread, which waits for the workers
         SignalsBlocked blocked;
-        const std::size_t n_threads = std::min<std::size_t>(static_cast<std::size_t>(jobs), spectra.size());
+        const std::size_t n_threads =
+            std::min<std::size_t>(static_cast<std::size_t>(jobs), spectra.size());
         for (std::size_t t = 0; t < n_threads; ++t) threads.emplace_back(work);
     }
     for (std::thread &t : threads) t.join();
@@ -80,7 +81,8 @@ std::vector<SeriesEntry> fit_independently(const Plugin &plugin, const FunctionI
 
 SeriesFits fit_spectra(const Plugin &plugin, const FunctionInfo &function,
                        const std::vector<Spectrum> &spectra, const ParameterSetup &setup,
-                       const FitOptions &options, int jobs, const std::vector<std::string> &read_errors,
+                       const FitOptions &options, int jobs,
+                       const std::vector<std::string> &read_errors,
                        const std::function<void(const SeriesEntry &)> &on_entry) {
     // a signal now stops the series instead of the program: the fits under
     // way are abandoned at their next iteration, and no file is begun
@@ -93,7 +95,8 @@ SeriesFits fit_spectra(const Plugin &plugin, const FunctionInfo &function,
         // the jobs are the parallelism: each fit on its own thread
         FitOptions one_thread = stoppable_options;
         one_thread.threads = 1;
-        series.entries = fit_independently(plugin, function, spectra, setup, one_thread, jobs, read_errors);
+        series.entries =
+            fit_independently(plugin, function, spectra, setup, one_thread, jobs, read_errors);
         if (on_entry)
             for (const SeriesEntry &e : series.entries) on_entry(e);
     } else {

@@ -17,11 +17,11 @@ namespace zavo_host {
 
 // What became of one file of a series.
 struct SeriesEntry {
-    std::size_t file = 0;           // its place among the spectra
-    std::string data;               // the data file
-    std::optional<FitResult> fit;   // the fit, when it ended
-    std::string error;              // else why the file gave none
-    ParameterSetup start;           // the setup the fit started from
+    std::size_t file = 0;          // its place among the spectra
+    std::string data;              // the data file
+    std::optional<FitResult> fit;  // the fit, when it ended
+    std::string error;             // else why the file gave none
+    ParameterSetup start;          // the setup the fit started from
 };
 
 struct SeriesFits {

@@ -17,7 +17,8 @@ namespace zavo_host {
 // empty path leaves every parameter fixed at its default.  A name of another
 // of the plug-in's functions is reported as that function's.  A result file
 // of `zavo fit` gives the fitted values of its entry `entry` (result_file.h).
-ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin,
+ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function,
+                               const Plugin &plugin,
                                std::optional<std::size_t> entry = std::nullopt);
 
 // The parameter file at `path` as overrides of estimated start values: what

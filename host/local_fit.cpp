@@ -77,8 +77,8 @@ void weigh(const ceres::LossFunction *loss, std::vector<double> &r, std::vector<
 // released from a bound is left to the solver.
 class BoundWatch : public ceres::IterationCallback {
    public:
-    BoundWatch(const VariedSpace &space, const std::vector<double> &q, const std::vector<bool> &held,
-               const std::vector<bool> &released)
+    BoundWatch(const VariedSpace &space, const std::vector<double> &q,
+               const std::vector<bool> &held, const std::vector<bool> &released)
         : space_(space), q_(q), held_(held), released_(released), standing_(q.size(), 0) {}
 
     ceres::CallbackReturnType operator()(const ceres::IterationSummary &summary) override {
@@ -136,13 +136,14 @@ Solve solve_free(DifferenceCost &cost, const std::vector<std::unique_ptr<Residua
     ceres::Problem problem(po);
     std::vector<double *> blocks;
     for (double &qk : q) blocks.push_back(&qk);
-    if (loss == nullptr)
-        problem.AddResidualBlock(&cost, nullptr, blocks);
+    if (loss == nullptr) problem.AddResidualBlock(&cost, nullptr, blocks);
     else
         for (const auto &row : rows) problem.AddResidualBlock(row.get(), loss, blocks);
     for (std::size_t k = 0; k < q.size(); ++k) {
-        if (std::isfinite(space.lower(k))) problem.SetParameterLowerBound(blocks[k], 0, space.lower(k));
-        if (std::isfinite(space.upper(k))) problem.SetParameterUpperBound(blocks[k], 0, space.upper(k));
+        if (std::isfinite(space.lower(k)))
+            problem.SetParameterLowerBound(blocks[k], 0, space.lower(k));
+        if (std::isfinite(space.upper(k)))
+            problem.SetParameterUpperBound(blocks[k], 0, space.upper(k));
         if (held[k]) problem.SetParameterBlockConstant(blocks[k]);
     }
     ceres::Solver::Options options = solver_options(iterations);
@@ -163,15 +164,16 @@ Solve solve_free(DifferenceCost &cost, const std::vector<std::unique_ptr<Residua
 
 // What the residuals r and Jacobian (row-major, loss weights applied) say at q.
 struct Examination {
-    std::vector<bool> hold;        // on a bound with the gradient pointing out
-    std::vector<BoundSide> side;   // the bound each held parameter is on
-    double cosine = 0;             // the largest |cos(r, column)| of the others
-    double open_step = 0;          // the Gauss-Newton step left, in standard errors
+    std::vector<bool> hold;       // on a bound with the gradient pointing out
+    std::vector<BoundSide> side;  // the bound each held parameter is on
+    double cosine = 0;            // the largest |cos(r, column)| of the others
+    double open_step = 0;         // the Gauss-Newton step left, in standard errors
     bool first_order = false;
 };
 
-Examination examine(const SpectrumResiduals &residuals, const VariedSpace &space, const std::vector<double> &q,
-                    const std::vector<double> &r, const std::vector<double> &jacobian) {
+Examination examine(const SpectrumResiduals &residuals, const VariedSpace &space,
+                    const std::vector<double> &q, const std::vector<double> &r,
+                    const std::vector<double> &jacobian) {
     const std::size_t p = q.size(), n = r.size();
     Examination e;
     e.hold.assign(p, false);
@@ -194,10 +196,12 @@ Examination examine(const SpectrumResiduals &residuals, const VariedSpace &space
     }
     std::vector<bool> free(p);
     for (std::size_t k = 0; k < p; ++k) free[k] = !e.hold[k];
-    const JacobianAnalysis a = analyse_jacobian(jacobian, r, space, q, free, 1.0, std::vector<std::string>(p));
+    const JacobianAnalysis a =
+        analyse_jacobian(jacobian, r, space, q, free, 1.0, std::vector<std::string>(p));
     const double dof = std::max(1.0, static_cast<double>(n) - static_cast<double>(p));
     e.open_step = rnorm > 0 ? std::sqrt(a.predicted_decrease / (rnorm * rnorm) * dof) : 0.0;
-    e.first_order = (e.cosine <= kGradientTolerance && e.open_step <= kStepTolerance) || rnorm <= residuals.negligible();
+    e.first_order = (e.cosine <= kGradientTolerance && e.open_step <= kStepTolerance) ||
+                    rnorm <= residuals.negligible();
     return e;
 }
 
@@ -264,7 +268,8 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
         out.gradient_cosine = e.cosine;
         out.open_step = e.open_step;
         for (std::size_t k = 0; k < p; ++k)
-            if (!e.hold[k] && (out.q[k] <= space.lower(k) || out.q[k] >= space.upper(k))) released[k] = true;
+            if (!e.hold[k] && (out.q[k] <= space.lower(k) || out.q[k] >= space.upper(k)))
+                released[k] = true;
 
         const bool settled = e.hold == held;
         if (settled && e.first_order && solve.converged && !solve.interrupted) {
@@ -273,8 +278,10 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
         }
         if (round + 1 >= rounds || out.iterations >= options.max_iterations) {
             if (solve.converged)
-                out.message = !settled ? "the bounds held did not settle"
-                                       : "the solver stopped where a step would still lower chi2 (" + out.message + ")";
+                out.message = !settled
+                                  ? "the bounds held did not settle"
+                                  : "the solver stopped where a step would still lower chi2 (" +
+                                        out.message + ")";
             break;
         }
         // a stall on forward differences: the model's rounding can make
@@ -285,7 +292,8 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
             continue;
         }
         if (settled && !e.first_order && !solve.interrupted && ++stalls > 2) {
-            out.message = "the solver stopped where a step would still lower chi2 (" + out.message + ")";
+            out.message =
+                "the solver stopped where a step would still lower chi2 (" + out.message + ")";
             break;
         }
         held = e.hold;

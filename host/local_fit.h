@@ -31,7 +31,7 @@ struct LocalFit {
     std::string message;  // the solver's last word, or why not converged
     std::vector<double> q;
     std::vector<BoundSide> side;
-    double chi2 = INFINITY;      // plain sum of squared residuals
+    double chi2 = INFINITY;  // plain sum of squared residuals
     std::vector<double> residuals;
     std::vector<double> jacobian;  // at q, row-major, residuals x varied
     // the first-order test at q: the largest cosine between r and a free

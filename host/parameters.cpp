@@ -32,8 +32,8 @@ std::string format_number(double v) {
 }  // namespace
 
 std::string bounds_text(const ParameterSetting &s) {
-    return std::string(s.min_open || !std::isfinite(s.min) ? "(" : "[") + format_number(s.min) + ", " + format_number(s.max) +
-           (s.max_open || !std::isfinite(s.max) ? ")" : "]");
+    return std::string(s.min_open || !std::isfinite(s.min) ? "(" : "[") + format_number(s.min) +
+           ", " + format_number(s.max) + (s.max_open || !std::isfinite(s.max) ? ")" : "]");
 }
 
 bool positive_by_nature(const ParameterInfo &parameter) {
@@ -59,8 +59,9 @@ std::string unknown_name_hint(const std::string &name, const FunctionInfo &funct
     for (const FunctionInfo &other : catalogue) {
         if (other.index == function.index) continue;
         if (const ParameterInfo *p = find_parameter(other, name))
-            return p->name + " belongs to function " + std::to_string(other.index) + " (" + other.name +
-                   "), not to function " + std::to_string(function.index) + " (" + function.name + ")";
+            return p->name + " belongs to function " + std::to_string(other.index) + " (" +
+                   other.name + "), not to function " + std::to_string(function.index) + " (" +
+                   function.name + ")";
     }
     // the nearest spellings, UTF-8 or ASCII, if near enough to be a slip:
     // a third of the spelling's characters, one at least, three at most
@@ -86,7 +87,8 @@ std::string unknown_name_hint(const std::string &name, const FunctionInfo &funct
         return hint + "?";
     }
     std::string known;
-    for (const ParameterInfo &p : function.parameters) known += (known.empty() ? "" : " ") + p.ascii;
+    for (const ParameterInfo &p : function.parameters)
+        known += (known.empty() ? "" : " ") + p.ascii;
     return "its parameters are " + known;
 }
 
@@ -110,8 +112,8 @@ Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const Fun
         };
         const ParameterInfo *param = find_parameter(function, entry.name);
         if (param == nullptr)
-            return fail("unknown for function " + std::to_string(function.index) + " (" + function.name +
-                        "): " + unknown_name_hint(entry.name, function, catalogue));
+            return fail("unknown for function " + std::to_string(function.index) + " (" +
+                        function.name + "): " + unknown_name_hint(entry.name, function, catalogue));
         const std::size_t at = static_cast<std::size_t>(param->position);
         if (named[at]) return fail("named twice (as " + param->name + " or " + param->ascii + ")");
         named[at] = true;
@@ -135,11 +137,12 @@ Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const Fun
         const bool inside = (s.min_open ? s.value > s.min : s.value >= s.min) &&
                             (s.max_open ? s.value < s.max : s.value <= s.max);
         if (s.vary && !inside) {
-            const std::string why = "start value " + format_number(s.value) + " is outside its bounds " +
-                                    bounds_text(s);
+            const std::string why = "start value " + format_number(s.value) +
+                                    " is outside its bounds " + bounds_text(s);
             const bool below = s.min_open ? !(s.value > s.min) : !(s.value >= s.min);
             if (below ? s.min_from_file : s.max_from_file) return fail(why);
-            s.start_outside = fail(why + " (the bounds of its name; \"min\"/\"max\" in the file widen them)");
+            s.start_outside =
+                fail(why + " (the bounds of its name; \"min\"/\"max\" in the file widen them)");
         }
         if (entry.log) {
             s.log = *entry.log;

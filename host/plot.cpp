@@ -41,7 +41,8 @@ bool have_device(const std::string &device) {
     int count = static_cast<int>(names.size());
     plgDevs(&menu_p, &names_p, &count);
     for (int i = 0; i < count; ++i)
-        if (names[static_cast<std::size_t>(i)] != nullptr && device == names[static_cast<std::size_t>(i)])
+        if (names[static_cast<std::size_t>(i)] != nullptr &&
+            device == names[static_cast<std::size_t>(i)])
             return true;
     return false;
 }
@@ -101,7 +102,9 @@ SeriesNames series_names(const std::vector<std::string> &names) {
         suffix = s;
     }
     // a cut inside a word, a number or a UTF-8 sequence moves out of it
-    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80) != 0; };
+    auto word = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80) != 0;
+    };
     const std::string &f = names.front();
     while (prefix > 0 && word(f[prefix - 1])) --prefix;
     while (suffix > 0 && word(f[f.size() - suffix])) --suffix;
@@ -150,9 +153,9 @@ void set_colours(std::size_t spectra) {
     plscol0(kFit, 200, 40, 30);
     // the element contributions: Okabe and Ito's colours, distinct for
     // colour-blind readers too
-    const PLINT contribution[kContributionColours][3] = {{230, 159, 0},  {86, 180, 233}, {0, 158, 115},
-                                                         {204, 121, 167}, {240, 228, 66}, {0, 114, 178},
-                                                         {213, 94, 0},   {120, 120, 120}};
+    const PLINT contribution[kContributionColours][3] = {
+        {230, 159, 0},  {86, 180, 233}, {0, 158, 115}, {204, 121, 167},
+        {240, 228, 66}, {0, 114, 178},  {213, 94, 0},  {120, 120, 120}};
     for (PLINT k = 0; k < kContributionColours; ++k)
         plscol0(kFirstContribution + k, contribution[k][0], contribution[k][1], contribution[k][2]);
     for (std::size_t i = 0; i < spectra; ++i) {
@@ -189,16 +192,17 @@ std::vector<Part> parts_of(PlotView view) {
                     {"ε″", [](double, double, double im) { return im; }}};
         case PlotView::sigma:
             // sigma* = i omega eps0 eps* = omega eps0 (eps'' + i eps')
-            return {{"σ′ (S/cm)", [](double f, double, double im) { return kTwoPi * f * kEpsilon0 * im; }},
-                    {"σ″ (S/cm)", [](double f, double re, double) { return kTwoPi * f * kEpsilon0 * re; }}};
+            return {{"σ′ (S/cm)",
+                     [](double f, double, double im) { return kTwoPi * f * kEpsilon0 * im; }},
+                    {"σ″ (S/cm)",
+                     [](double f, double re, double) { return kTwoPi * f * kEpsilon0 * re; }}};
         case PlotView::modulus:
             // M* = 1 / (eps' - i eps'') = (eps' + i eps'') / |eps*|^2
             return {{"M′", [](double, double re, double im) { return re / (re * re + im * im); }},
                     {"M″", [](double, double re, double im) { return im / (re * re + im * im); }}};
         case PlotView::tand:
             return {{"tan δ", [](double, double re, double im) { return im / re; }}};
-        case PlotView::cole:
-            return {};
+        case PlotView::cole: return {};
     }
     return {};
 }
@@ -220,8 +224,8 @@ std::vector<std::size_t> thinned(std::size_t n, std::size_t cap) {
         return at;
     }
     for (std::size_t k = 0; k < cap; ++k)
-        at.push_back(static_cast<std::size_t>(std::llround(static_cast<double>(k) * static_cast<double>(n - 1) /
-                                                           static_cast<double>(cap - 1))));
+        at.push_back(static_cast<std::size_t>(std::llround(
+            static_cast<double>(k) * static_cast<double>(n - 1) / static_cast<double>(cap - 1))));
     return at;
 }
 
@@ -284,7 +288,8 @@ bool label_short_log_axis(const Range &y) {
         for (double n = std::floor(y.lo); n <= std::ceil(y.hi); ++n) {
             const double at = n + std::log10(static_cast<double>(m));
             if (at < y.lo || at > y.hi) continue;
-            if (std::any_of(taken.begin(), taken.end(), [&](double t) { return std::fabs(t - at) < gap; }))
+            if (std::any_of(taken.begin(), taken.end(),
+                            [&](double t) { return std::fabs(t - at) < gap; }))
                 continue;
             taken.push_back(at);
             // plain numbers from 0.01 to 9999, else m×10^n
@@ -306,8 +311,8 @@ constexpr double kTextScale = 0.8, kSymbolScale = 0.45, kSmallText = 0.65;
 const char *const kMarkerReal = "○";
 const char *const kMarkerImag = "×";
 
-void markers(const std::vector<double> &x, const std::vector<double> &y, PLINT colour, const char *symbol,
-             double scale) {
+void markers(const std::vector<double> &x, const std::vector<double> &y, PLINT colour,
+             const char *symbol, double scale) {
     std::vector<double> px, py;
     for (std::size_t i = 0; i < x.size(); ++i)
         if (std::isfinite(x[i]) && std::isfinite(y[i])) px.push_back(x[i]), py.push_back(y[i]);
@@ -352,7 +357,8 @@ struct Figure {
 
     explicit Figure(const Plot &p)
         : plot(p),
-          markers_per_spectrum(share(kMarkerBudget, p.spectra.size(), kFewestMarkers, kMostMarkers)),
+          markers_per_spectrum(
+              share(kMarkerBudget, p.spectra.size(), kFewestMarkers, kMostMarkers)),
           line_per_spectrum(share(kLineBudget, p.spectra.size(), kFewestLine, kMostLine)),
           series(p.spectra.size() > 1) {
         std::size_t thinned_spectra = 0, largest = 0;
@@ -364,21 +370,28 @@ struct Figure {
             for (double f : s.fit.frequency) frequency.add(on_log_axis(f));
         }
         if (thinned_spectra == 1 && !series)
-            notes.push_back(std::to_string(markers_per_spectrum) + " of " + std::to_string(largest) +
-                            " points drawn (the fit used all)");
+            notes.push_back(std::to_string(markers_per_spectrum) + " of " +
+                            std::to_string(largest) + " points drawn (the fit used all)");
         else if (thinned_spectra > 0)
-            notes.push_back("points of " + std::to_string(thinned_spectra) + " spectra thinned to " +
-                            std::to_string(markers_per_spectrum) + " each for drawing (the fits used all)");
+            notes.push_back("points of " + std::to_string(thinned_spectra) +
+                            " spectra thinned to " + std::to_string(markers_per_spectrum) +
+                            " each for drawing (the fits used all)");
         frequency = frequency.padded(0.02, 0.5);
     }
 
-    PLINT colour_of(std::size_t i) const { return series ? kFirstFile + static_cast<PLINT>(i) : kData; }
-    PLINT fit_colour_of(std::size_t i) const { return series ? kFirstFile + static_cast<PLINT>(i) : kFit; }
-    double marker_scale() const { return series && plot.spectra.size() > 20 ? 0.7 * kSymbolScale : kSymbolScale; }
+    PLINT colour_of(std::size_t i) const {
+        return series ? kFirstFile + static_cast<PLINT>(i) : kData;
+    }
+    PLINT fit_colour_of(std::size_t i) const {
+        return series ? kFirstFile + static_cast<PLINT>(i) : kFit;
+    }
+    double marker_scale() const {
+        return series && plot.spectra.size() > 20 ? 0.7 * kSymbolScale : kSymbolScale;
+    }
 
     // A curve's transform on a log axis, thinned to `cap` points.
-    static void transformed(const Permittivity &c, Transform of, std::size_t cap, std::vector<double> &x,
-                            std::vector<double> &y) {
+    static void transformed(const Permittivity &c, Transform of, std::size_t cap,
+                            std::vector<double> &x, std::vector<double> &y) {
         x.clear();
         y.clear();
         for (std::size_t i : thinned(c.frequency.size(), cap)) {
@@ -412,7 +425,9 @@ struct Figure {
     }
 
     // A lone element's contribution is the fit itself.
-    bool draw_contributions() const { return !series && plot.spectra.front().contributions.size() > 1; }
+    bool draw_contributions() const {
+        return !series && plot.spectra.front().contributions.size() > 1;
+    }
 
     bool has_window() const { return plot.fit_min > 0 || std::isfinite(plot.fit_max); }
 
@@ -425,10 +440,8 @@ struct Figure {
             for (std::size_t i = 0; i < d.frequency.size(); ++i) {
                 const double v = on_log_axis(part.of(d.frequency[i], d.real[i], d.imag[i]));
                 ++total;
-                if (std::isnan(v))
-                    ++hidden;
-                else
-                    y.add(v);
+                if (std::isnan(v)) ++hidden;
+                else y.add(v);
             }
             const Permittivity &c = s.fit;
             for (std::size_t i = 0; i < c.frequency.size(); ++i)
@@ -436,7 +449,8 @@ struct Figure {
         }
         if (hidden > 0)
             notes.push_back(std::string(part.label) + ": " + std::to_string(hidden) + " of " +
-                            std::to_string(total) + " points ≤ 0 or not finite, not shown on the log axis");
+                            std::to_string(total) +
+                            " points ≤ 0 or not finite, not shown on the log axis");
         y = y.padded(0.05, 0.5);
 
         plvpor(vp.x0, vp.x1, vp.y0, vp.y1);
@@ -449,13 +463,15 @@ struct Figure {
             if (draw_contributions())
                 for (std::size_t e = 0; e < s.contributions.size(); ++e) {
                     transformed(s.contributions[e].curve, part.of, line_per_spectrum, x, v);
-                    line(x, v, kFirstContribution + static_cast<PLINT>(e % kContributionColours), 1.0);
+                    line(x, v, kFirstContribution + static_cast<PLINT>(e % kContributionColours),
+                         1.0);
                 }
             x.clear();
             v.clear();
             for (std::size_t i : drawn[k]) {
                 x.push_back(on_log_axis(s.data.frequency[i]));
-                v.push_back(on_log_axis(part.of(s.data.frequency[i], s.data.real[i], s.data.imag[i])));
+                v.push_back(
+                    on_log_axis(part.of(s.data.frequency[i], s.data.real[i], s.data.imag[i])));
             }
             markers(x, v, colour_of(k), kMarkerReal, marker_scale());
         }
@@ -497,11 +513,13 @@ struct Figure {
                     py.clear();
                     for (std::size_t i : thinned(c.frequency.size(), line_per_spectrum))
                         px.push_back(c.real[i]), py.push_back(c.imag[i]);
-                    line(px, py, kFirstContribution + static_cast<PLINT>(e % kContributionColours), 1.0);
+                    line(px, py, kFirstContribution + static_cast<PLINT>(e % kContributionColours),
+                         1.0);
                 }
             px.clear();
             py.clear();
-            for (std::size_t i : drawn[k]) px.push_back(s.data.real[i]), py.push_back(s.data.imag[i]);
+            for (std::size_t i : drawn[k])
+                px.push_back(s.data.real[i]), py.push_back(s.data.imag[i]);
             markers(px, py, colour_of(k), kMarkerReal, marker_scale());
         }
         for (std::size_t k = 0; k < plot.spectra.size(); ++k) {
@@ -548,8 +566,8 @@ struct Figure {
                     x.push_back(on_log_axis(s.data.frequency[i]));
                     v.push_back((*r)[i]);
                 }
-                markers(x, v, series ? colour_of(k) : (symbol == kMarkerReal ? kData : kFit), symbol,
-                        marker_scale());
+                markers(x, v, series ? colour_of(k) : (symbol == kMarkerReal ? kData : kFit),
+                        symbol, marker_scale());
             }
         }
         plcol0(kBlack);
@@ -580,7 +598,8 @@ struct Figure {
         if (!series) {
             const PlotSpectrum &s = plot.spectra.front();
             t += "   " + escaped(s.label);
-            if (std::isfinite(s.reduced_chi2)) t += "   reduced χ² = " + format("%.3g", s.reduced_chi2);
+            if (std::isfinite(s.reduced_chi2))
+                t += "   reduced χ² = " + format("%.3g", s.reduced_chi2);
             return t;
         }
         Range chi2;
@@ -588,7 +607,8 @@ struct Figure {
         t += "   " + std::to_string(plot.spectra.size()) + " spectra";
         if (!chi2.empty())
             t += chi2.lo == chi2.hi ? "   reduced χ² = " + format("%.3g", chi2.lo)
-                                    : "   reduced χ² " + format("%.3g", chi2.lo) + " to " + format("%.3g", chi2.hi);
+                                    : "   reduced χ² " + format("%.3g", chi2.lo) + " to " +
+                                          format("%.3g", chi2.hi);
         return t;
     }
 
@@ -654,8 +674,9 @@ struct Figure {
     // longer series gets a colour bar instead.
     static constexpr std::size_t kLegendRows = 18;
 
-    void legend(std::vector<std::string> text, const std::vector<PLINT> &opt, const std::vector<PLINT> &colour,
-                const std::vector<PLFLT> &width, std::size_t columns) const {
+    void legend(std::vector<std::string> text, const std::vector<PLINT> &opt,
+                const std::vector<PLINT> &colour, const std::vector<PLFLT> &width,
+                std::size_t columns) const {
         const std::size_t n = text.size();
         std::vector<const char *> text_p, symbols;
         for (std::string &t : text) {
@@ -663,7 +684,8 @@ struct Figure {
             text_p.push_back(t.c_str());
             symbols.push_back(kMarkerReal);
         }
-        const std::vector<PLINT> styles(n, 1), box_patterns(n, 0), numbers(n, 1), text_colour(n, kBlack);
+        const std::vector<PLINT> styles(n, 1), box_patterns(n, 0), numbers(n, 1),
+            text_colour(n, kBlack);
         const std::vector<PLFLT> symbol_scales(n, kSymbolScale / kTextScale), box_scales(n, 0.8),
             box_widths(n, 1);
         const PLINT rows = static_cast<PLINT>((n + columns - 1) / columns);
@@ -672,10 +694,11 @@ struct Figure {
         plwind(0, 1, 0, 1);
         const double text_scale = columns == 1 ? 0.85 : 0.75;
         pllegend(&w, &h, PL_LEGEND_BACKGROUND | (columns > 1 ? PL_LEGEND_ROW_MAJOR : 0),
-                 PL_POSITION_TOP | PL_POSITION_LEFT | PL_POSITION_INSIDE | PL_POSITION_SUBPAGE, kLegendLeft, 0.10,
-                 0.04, kWhite, kBlack, 1, rows, static_cast<PLINT>(columns), static_cast<PLINT>(n), opt.data(), 0.6,
-                 text_scale, 2.0, 0.0, text_colour.data(), text_p.data(), colour.data(), box_patterns.data(),
-                 box_scales.data(), box_widths.data(), colour.data(), styles.data(), width.data(), colour.data(),
+                 PL_POSITION_TOP | PL_POSITION_LEFT | PL_POSITION_INSIDE | PL_POSITION_SUBPAGE,
+                 kLegendLeft, 0.10, 0.04, kWhite, kBlack, 1, rows, static_cast<PLINT>(columns),
+                 static_cast<PLINT>(n), opt.data(), 0.6, text_scale, 2.0, 0.0, text_colour.data(),
+                 text_p.data(), colour.data(), box_patterns.data(), box_scales.data(),
+                 box_widths.data(), colour.data(), styles.data(), width.data(), colour.data(),
                  symbol_scales.data(), numbers.data(), symbols.data());
     }
 
@@ -700,14 +723,15 @@ struct Figure {
         PLINT label_opts[1] = {PL_COLORBAR_LABEL_TOP};
         const char *labels[1] = {"file"};
         plcolorbar(&w, &h, PL_COLORBAR_SHADE | PL_COLORBAR_LABEL_TOP,
-                   PL_POSITION_TOP | PL_POSITION_LEFT | PL_POSITION_INSIDE | PL_POSITION_SUBPAGE, kLegendLeft + 0.01,
-                   0.14, 0.025, 0.38, kWhite, kBlack, 1, 0, 0, 0, 0, 1, label_opts, labels, 1, axis_opts, ticks,
-                   sub_ticks, n_values, values);
+                   PL_POSITION_TOP | PL_POSITION_LEFT | PL_POSITION_INSIDE | PL_POSITION_SUBPAGE,
+                   kLegendLeft + 0.01, 0.14, 0.025, 0.38, kWhite, kBlack, 1, 0, 0, 0, 0, 1,
+                   label_opts, labels, 1, axis_opts, ticks, sub_ticks, n_values, values);
         const SeriesNames named = names();
         legend_title(named.pattern);
         plschr(0, kSmallText);
         const std::string first = "1: " + escaped(shortened(named.parts.front(), 24));
-        const std::string last = std::to_string(n) + ": " + escaped(shortened(named.parts.back(), 24));
+        const std::string last =
+            std::to_string(n) + ": " + escaped(shortened(named.parts.back(), 24));
         plptex(kLegendLeft + 0.005, 0.39, 1, 0, 0, first.c_str());
         plptex(kLegendLeft + 0.005, 0.365, 1, 0, 0, last.c_str());
         plschr(0, kTextScale);
@@ -735,12 +759,9 @@ struct Figure {
         plmtex("t", 1.2, 0.5, 0.5, title().c_str());
         residual_panel({x0, x1, 0.12, plot.view == PlotView::cole ? 0.33 : 0.34});
 
-        if (!series)
-            single_legend();
-        else if (plot.spectra.size() <= 2 * kLegendRows)
-            series_legend();
-        else
-            colour_bar();
+        if (!series) single_legend();
+        else if (plot.spectra.size() <= 2 * kLegendRows) series_legend();
+        else colour_bar();
 
         // the notes, beneath the frequency axis
         plvpor(0, 1, 0, 1);
@@ -780,7 +801,8 @@ void check_plot_path(const std::string &path) {
     const std::string device = device_for(path);
     if (device.empty()) throw HostError(path + ": the plot must be a .png, .svg or .pdf file");
     if (!have_device(device))
-        throw HostError(path + ": PLplot lacks its " + device + " device (install plplot-driver-cairo)");
+        throw HostError(path + ": PLplot lacks its " + device +
+                        " device (install plplot-driver-cairo)");
 }
 
 void write_plot(const OutputFile &out, const Plot &plot) {

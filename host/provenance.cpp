@@ -4,7 +4,8 @@
 
 namespace zavo_host {
 
-void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function, const FitProvenance &provenance) {
+void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function,
+                    const FitProvenance &provenance) {
     using Json = nlohmann::ordered_json;
     entry["function"] = {{"index", function.index}, {"name", function.name}};
     entry["plugin"] = {{"path", provenance.plugin_path},

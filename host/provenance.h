@@ -27,6 +27,7 @@ struct FitProvenance {
 //   "plugin": {"path", "package", "function_version"},
 //   "data_sha256", "command_line": [...], "window": {"fmin", "fmax"} (0 and
 //   "inf" where unbounded), "host": {"program": "zavo", "version"}.
-void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function, const FitProvenance &provenance);
+void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function,
+                    const FitProvenance &provenance);
 
 }  // namespace zavo_host

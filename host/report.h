@@ -21,7 +21,8 @@ std::string describe_report(const FunctionInfo &function);
 // varied parameter as value ± stderr (pct) (init = start) with its bounds
 // and its status where it is not free, the fixed ones away from their
 // defaults, the correlations above 0.9.
-std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup, const FitResult &fit);
+std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup,
+                       const FitResult &fit);
 
 // A series: one row per file with its reduced chi2 and each varied parameter.
 std::string series_report(const FunctionInfo &function, const std::vector<FitResult> &fits);

@@ -12,7 +12,8 @@ using Json = nlohmann::json;
 // A bound as the result file writes it: a number, or null, "inf" or "-inf"
 // where there is none.
 bool read_bound(const Json &member, std::optional<double> &bound) {
-    if (member.is_null() || (member.is_string() && (member == "inf" || member == "-inf"))) return true;
+    if (member.is_null() || (member.is_string() && (member == "inf" || member == "-inf")))
+        return true;
     if (!member.is_number()) return false;
     bound = member.get<double>();
     return std::isfinite(*bound);
@@ -34,25 +35,29 @@ bool is_result_file(std::string_view text) {
     return root.is_object() && root.contains("fits") && root["fits"].is_array();
 }
 
-Expected<ResultStart> read_result_start(std::string_view text, const std::string &file, std::size_t entry) {
+Expected<ResultStart> read_result_start(std::string_view text, const std::string &file,
+                                        std::size_t entry) {
     const Json root = Json::parse(text.begin(), text.end(), nullptr, false);
     auto fail = [&](const std::string &why) { return InputError{file, 0, 0, why}; };
     if (!root.is_object() || !root.contains("fits") || !root["fits"].is_array())
         return fail("not a result file (no \"fits\" array)");
     const Json &fits = root["fits"];
     if (entry >= fits.size())
-        return fail("no fit entry " + std::to_string(entry) + ": the file has " + std::to_string(fits.size()) +
-                    (fits.size() == 1 ? " entry, 0" : " entries, 0 to " + std::to_string(fits.size() - 1)));
+        return fail(
+            "no fit entry " + std::to_string(entry) + ": the file has " +
+            std::to_string(fits.size()) +
+            (fits.size() == 1 ? " entry, 0" : " entries, 0 to " + std::to_string(fits.size() - 1)));
     const Json &fit = fits[entry];
     const std::string where = "fit entry " + std::to_string(entry);
     if (!fit.is_object()) return fail(where + " is not an object");
     if (fit.contains("error")) return fail(where + " is a failed fit");
-    if (!fit.contains("parameters") || !fit["parameters"].is_object()) return fail(where + " has no parameters");
+    if (!fit.contains("parameters") || !fit["parameters"].is_object())
+        return fail(where + " has no parameters");
 
     ResultStart start;
     start.parameters.file = file;
-    if (fit.contains("function") && fit["function"].is_object() && fit["function"].contains("name") &&
-        fit["function"]["name"].is_string())
+    if (fit.contains("function") && fit["function"].is_object() &&
+        fit["function"].contains("name") && fit["function"]["name"].is_string())
         start.function = fit["function"]["name"].get<std::string>();
     else if (root.contains("function") && root["function"].is_string())
         start.function = root["function"].get<std::string>();
@@ -66,8 +71,10 @@ Expected<ResultStart> read_result_start(std::string_view text, const std::string
         e.name = name;
         e.value = p["value"].get<double>();
         e.vary = p.contains("vary") && p["vary"].is_boolean() && p["vary"].get<bool>();
-        if (p.contains("min") && !read_bound(p["min"], e.min)) return fail(what + ": \"min\" is not a bound");
-        if (p.contains("max") && !read_bound(p["max"], e.max)) return fail(what + ": \"max\" is not a bound");
+        if (p.contains("min") && !read_bound(p["min"], e.min))
+            return fail(what + ": \"min\" is not a bound");
+        if (p.contains("max") && !read_bound(p["max"], e.max))
+            return fail(what + ": \"max\" is not a bound");
         if (e.min && e.max && !(*e.min <= *e.max)) return fail(what + ": \"min\" is above \"max\"");
         // a bound the value may not reach comes from the parameter's name,
         // which gives it again

@@ -26,6 +26,7 @@ struct ResultStart {
 // numbers, null, or "-inf" and "inf" (unbounded); an excluded bound
 // ("min_excluded": true) is left to the one the parameter's name implies.  Never throws; an error
 // names the file and the entry, never a line.
-Expected<ResultStart> read_result_start(std::string_view text, const std::string &file, std::size_t entry);
+Expected<ResultStart> read_result_start(std::string_view text, const std::string &file,
+                                        std::size_t entry);
 
 }  // namespace zavo_host

@@ -84,8 +84,10 @@ std::string entry_text(const FunctionInfo &function, Weighting weighting, const 
         Json row = Json::object();
         for (std::size_t j = 0; j < fit.correlation.size(); ++j)
             if (std::isfinite(fit.correlation[i][j]))
-                row[function.parameters[static_cast<std::size_t>(fit.varied[j])].name] = fit.correlation[i][j];
-        if (!row.empty()) correlation[function.parameters[static_cast<std::size_t>(fit.varied[i])].name] = row;
+                row[function.parameters[static_cast<std::size_t>(fit.varied[j])].name] =
+                    fit.correlation[i][j];
+        if (!row.empty())
+            correlation[function.parameters[static_cast<std::size_t>(fit.varied[i])].name] = row;
     }
     entry["correlation"] = correlation;
     if (summary != nullptr) {
@@ -111,8 +113,9 @@ std::string entry_text(const FunctionInfo &function, Weighting weighting, const 
 }  // namespace
 
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
-                            const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos,
-                            int threads, const std::vector<FitProvenance> &provenance) {
+                            const std::vector<FitResult> &fits,
+                            const std::vector<AutoSummary> &autos, int threads,
+                            const std::vector<FitProvenance> &provenance) {
     Json root;
     root["function"] = function.name;
     root["function_index"] = function.index;
@@ -127,8 +130,9 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting,
     std::vector<std::string> entries(fits.size());
     WorkPool pool(std::max(1, std::min(threads, static_cast<int>(fits.size()))));
     pool.run(fits.size(), [&](std::size_t n) {
-        entries[n] = entry_text(function, weighting, fits[n], n < autos.size() ? &autos[n] : nullptr,
-                                n < provenance.size() ? &provenance[n] : nullptr);
+        entries[n] =
+            entry_text(function, weighting, fits[n], n < autos.size() ? &autos[n] : nullptr,
+                       n < provenance.size() ? &provenance[n] : nullptr);
     });
     text += "[";
     for (std::size_t n = 0; n < entries.size(); ++n) {

@@ -34,7 +34,8 @@ struct AutoSummary {
 // the same text.  provenance[i], where given, describes how fits[i] was
 // made.
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
-                            const std::vector<FitResult> &fits, const std::vector<AutoSummary> &autos = {},
-                            int threads = 1, const std::vector<FitProvenance> &provenance = {});
+                            const std::vector<FitResult> &fits,
+                            const std::vector<AutoSummary> &autos = {}, int threads = 1,
+                            const std::vector<FitProvenance> &provenance = {});
 
 }  // namespace zavo_host

@@ -24,14 +24,10 @@ std::vector<double> start_point(const VariedSpace &space, int index) {
         const double lo = space.lower(k), hi = space.upper(k);
         const double value = space.to_value(k, q[k]);
         double next;
-        if (space.log(k))
-            next = q[k] + (2 * u - 1) * std::log(10.0);
-        else if (value > 0)
-            next = value * std::pow(10.0, 2 * u - 1);
-        else if (std::isfinite(lo) && std::isfinite(hi))
-            next = lo + u * (hi - lo);
-        else
-            next = q[k] + (2 * u - 1) * std::max(std::fabs(q[k]), 1.0);
+        if (space.log(k)) next = q[k] + (2 * u - 1) * std::log(10.0);
+        else if (value > 0) next = value * std::pow(10.0, 2 * u - 1);
+        else if (std::isfinite(lo) && std::isfinite(hi)) next = lo + u * (hi - lo);
+        else next = q[k] + (2 * u - 1) * std::max(std::fabs(q[k]), 1.0);
         q[k] = std::clamp(next, lo, hi);
     }
     return q;

@@ -7,7 +7,8 @@ std::string parameter_unit(const ParameterInfo &parameter) {
     // "DC conductivity (1/Ωcm)": the description's own unit
     if (!d.empty() && d.back() == ')') {
         const std::size_t open = d.rfind('(');
-        if (open != std::string::npos && open + 2 < d.size()) return d.substr(open + 1, d.size() - open - 2);
+        if (open != std::string::npos && open + 2 < d.size())
+            return d.substr(open + 1, d.size() - open - 2);
     }
     const std::string &n = parameter.name;
     auto starts = [&](const char *prefix) { return n.rfind(prefix, 0) == 0; };

@@ -31,7 +31,9 @@ VariedSpace::VariedSpace(const ParameterSetup &setup) {
         const double q = s.log ? std::log(s.value) : s.value;
         start_.push_back(std::clamp(q, lower_.back(), upper_.back()));
         const double width = upper_.back() - lower_.back();
-        const double typical = q != 0 ? std::fabs(q) : std::isfinite(width) && width > 0 ? width : 1.0;
+        const double typical = q != 0                              ? std::fabs(q)
+                               : std::isfinite(width) && width > 0 ? width
+                                                                   : 1.0;
         floor_.push_back(s.log ? 1.0 : 1e-3 * typical);
     }
 }

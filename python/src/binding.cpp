@@ -150,14 +150,16 @@ FitOptions fit_options(const FitArguments &a) {
     if (a.max_iterations < 1) throw py::value_error("max_iterations must be a positive integer");
     o.max_iterations = a.max_iterations;
     if (a.starts && *a.starts < 1)
-        throw py::value_error("starts must be a positive integer, or None for the default (1 with up to " +
-                              std::to_string(kSingleStartUpTo) + " varied parameters, else " +
-                              std::to_string(kDefaultStarts) + ")");
+        throw py::value_error(
+            "starts must be a positive integer, or None for the default (1 with up to " +
+            std::to_string(kSingleStartUpTo) + " varied parameters, else " +
+            std::to_string(kDefaultStarts) + ")");
     o.starts = a.starts.value_or(0);
     if (a.threads && *a.threads < 1)
         throw py::value_error("threads must be a positive integer, or None for one per core");
     o.threads = a.threads.value_or(0);
-    o.differences = choice("differences", a.differences, parse_differences(a.differences), differences_names());
+    o.differences =
+        choice("differences", a.differences, parse_differences(a.differences), differences_names());
     o.loss = choice("loss", a.loss, parse_loss(a.loss), loss_names());
     if (!(a.loss_scale > 0) || !std::isfinite(a.loss_scale))
         throw py::value_error("loss_scale must be a positive number");
@@ -168,14 +170,16 @@ FitOptions fit_options(const FitArguments &a) {
 // One fit, as the command line runs it: `params_json` is a parameter file's
 // text; the result is the JSON text of a result file holding this one fit.
 std::string fit(const Function &f, const Array &frequency, const Array &e1, const Array &e2,
-                const std::string &params_json, const FitArguments &arguments, const std::string &name) {
+                const std::string &params_json, const FitArguments &arguments,
+                const std::string &name) {
     const FitOptions options = fit_options(arguments);
     Expected<ParameterFile> file = read_parameter_file(params_json, "params");
     if (!file) throw HostError(file.error());
     Expected<ParameterSetup> setup = resolve_parameters(file.value(), f.info);
     if (!setup) throw HostError(setup.error());
     const Spectrum spectrum = spectrum_of(frequency, e1, e2, name);
-    if (std::optional<InputError> error = check_fittable(spectrum, setup.value(), options.weighting))
+    if (std::optional<InputError> error =
+            check_fittable(spectrum, setup.value(), options.weighting))
         throw HostError(*error);
     py::gil_scoped_release unlocked;
     const FitResult result = fit_spectrum(*f.plugin, f.info, spectrum, setup.value(), options);
@@ -320,11 +324,13 @@ PYBIND11_MODULE(_zavo, m) {
 
     m.def(
         "_fit",
-        [](const Function &f, const Array &freq, const Array &e1, const Array &e2, const std::string &params_json,
-           const std::string &weight, int max_iterations, std::optional<int> starts, std::optional<int> threads,
-           const std::string &differences, const std::string &loss, double loss_scale, const std::string &name) {
+        [](const Function &f, const Array &freq, const Array &e1, const Array &e2,
+           const std::string &params_json, const std::string &weight, int max_iterations,
+           std::optional<int> starts, std::optional<int> threads, const std::string &differences,
+           const std::string &loss, double loss_scale, const std::string &name) {
             return fit(f, freq, e1, e2, params_json,
-                       {weight, max_iterations, starts, threads, differences, loss, loss_scale}, name);
+                       {weight, max_iterations, starts, threads, differences, loss, loss_scale},
+                       name);
         },
         py::arg("function"), py::arg("freq"), py::arg("e1"), py::arg("e2"), py::arg("params_json"),
         py::arg("weight"), py::arg("max_iterations"), py::arg("starts"), py::arg("threads"),

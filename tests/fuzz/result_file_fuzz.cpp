@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto r = zavo_host::read_result_start(text, kFile, entry);
     if (!r) {
         FUZZ_CHECK(r.error().file == kFile, "the error names the file");
-        FUZZ_CHECK(r.error().line == 0 && r.error().column == 0, "no line in a result file's error");
+        FUZZ_CHECK(r.error().line == 0 && r.error().column == 0,
+                   "no line in a result file's error");
         FUZZ_CHECK(is_result == (r.error().message != "not a result file (no \"fits\" array)"),
                    "'not a result file' exactly for what is none");
         FUZZ_CHECK(r.error().message.size() < 400, "a short message, whatever the names");

@@ -246,7 +246,8 @@ TEST_F(Api, FitGivesTheResultEntryAndMovesTheCurrentValues) {
     const ApiReply none = api_->fit(R"({"parameters": {"epsinf": {"value": 3, "vary": false}}})");
     ASSERT_EQ(none.status, 200) << none.body;
     EXPECT_FALSE(parsed(none)["parameters"]["ε∞"]["vary"].get<bool>());
-    EXPECT_EQ(parsed(none)["chi2"], parsed(api_->evaluate(R"({"parameters": {"epsinf": 3}})"))["chi2"]);
+    EXPECT_EQ(parsed(none)["chi2"],
+              parsed(api_->evaluate(R"({"parameters": {"epsinf": 3}})"))["chi2"]);
 }
 
 // Evaluations and fits at once from several threads, as the server's
@@ -274,7 +275,8 @@ TEST_F(Api, HandlersConcurrent) {
 }
 
 TEST_F(Api, AutoChoosesAModelAndKeepsWhatTheRequestNames) {
-    const ApiReply reply = api_->auto_start(R"({"spectrum": 1, "parameters": {"epsinf": {"value": 3, "vary": false}}})");
+    const ApiReply reply = api_->auto_start(
+        R"({"spectrum": 1, "parameters": {"epsinf": {"value": 3, "vary": false}}})");
     ASSERT_EQ(reply.status, 200) << reply.body;
     const Json entry = parsed(reply);
     ASSERT_TRUE(entry["auto"]["candidates"].is_array());
