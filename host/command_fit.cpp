@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -14,7 +13,6 @@
 #include "auto_model.h"
 #include "auto_report.h"
 #include "commands.h"
-#include "curve_file.h"
 #include "errors.h"
 #include "fit_engine_options.h"
 #include "fit_plot.h"
@@ -23,7 +21,6 @@
 #include "input_file.h"
 #include "inputs.h"
 #include "interrupt.h"
-#include "model_curves.h"
 #include "output_file.h"
 #include "output_paths.h"
 #include "parameter_writer.h"
@@ -33,9 +30,8 @@
 #include "report.h"
 #include "result_file.h"
 #include "result_json.h"
-#include "series_entries.h"
+#include "series_output.h"
 #include "sha256.h"
-#include "work_pool.h"
 
 namespace zavo_host {
 namespace {
@@ -105,11 +101,8 @@ void print_entries(const std::string &results) {
 void write_curve(OutputFile &out, const Plugin &plugin, const FunctionInfo &function,
                  const Spectrum &s, const FitResult &fit, Weighting weighting,
                  const FitWindow &window) {
-    const std::vector<double> model = evaluate(plugin, function, s.frequency, fit.values);
-    const std::vector<double> residuals = weighted_residuals(s, model, weighting, window);
-    const std::vector<Contribution> parts =
-        element_contributions(plugin, function, s.frequency, fit.values);
-    out.write([&](std::ostream &o) { write_curve_csv(o, s, model, residuals, parts); });
+    out.write(
+        [&](std::ostream &o) { write_fit_curve(o, plugin, function, s, fit, weighting, window); });
 }
 
 // --auto: every spectrum's candidates fitted and one chosen (auto_model.h).
@@ -246,94 +239,42 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (options.engine.starts == 0 && is_result_file(read_whole_file(options.params)))
         fit_options.starts = 1;
 
-    // a file that cannot be read becomes an entry with its error, as one
-    // that cannot be fitted does, while the others go on; the fits see the
-    // points inside the window only
-    // (read on as many threads as the jobs, in the order of the files)
-    std::vector<Spectrum> all_spectra(options.data.size()), windowed_spectra(options.data.size());
-    std::vector<std::string> read_errors(options.data.size());
-    std::vector<std::exception_ptr> faults(options.data.size());
-    WorkPool readers(std::max(1, std::min(options.jobs, static_cast<int>(options.data.size()))));
-    readers.run(options.data.size(), [&](std::size_t i) {
+    // each file is read when its fit is about to begin, and its entry is
+    // written as it and those before it end; a file that cannot be read
+    // becomes an entry with its error, as one that cannot be fitted does,
+    // while the others go on; the fits see the points inside the window only
+    SeriesOutputOptions output_options;
+    output_options.out = options.out;
+    output_options.curves = curves;
+    output_options.plot = options.plot;
+    if (!options.plot.empty()) output_options.view = *parse_plot_view(options.view);
+    output_options.json = options.json;
+    output_options.reports = !options.quiet && !options.json;
+    output_options.window = options.window;
+    output_options.weighting = fit_options.weighting;
+    SeriesOutput output(plugin, function, common.command_line, std::move(output_options), report);
+    SeriesSteps<SeriesPiece> steps;
+    steps.read = [&](std::size_t i) {
+        const std::string &path = options.data[i];
+        SeriesInput input;
         try {
-            all_spectra[i] = load_spectrum(options.data[i], data_options);
+            input.spectrum =
+                load_spectrum(path, data_options, output.needs_sha256() ? &input.sha256 : nullptr);
         } catch (const HostError &e) {
-            all_spectra[i].file = options.data[i];
-            read_errors[i] = e.what();
-        } catch (...) {
-            faults[i] = std::current_exception();  // not bad input: the one error path
+            input.spectrum.file = path;
+            input.error = e.what();
         }
-        windowed_spectra[i] = windowed(all_spectra[i], options.window);
-        if (read_errors[i].empty() && windowed_spectra[i].size() == 0)
-            read_errors[i] = options.data[i] + ": no point between --fmin " +
-                             hz(options.window.min) + " and --fmax " + hz(options.window.max);
-    });
-    for (const std::exception_ptr &fault : faults)
-        if (fault) std::rethrow_exception(fault);
-    // each fit's report as it ends (at the end for --jobs), each failure on stderr
-    const bool reports = !options.quiet && !options.json;
-    auto on_entry = [&](const SeriesEntry &e) {
-        if (e.fit && reports) report << fit_report(function, e.start, *e.fit) << "\n" << std::flush;
-        else if (!e.fit) std::cerr << "zavo: error: " << e.error << "\n";
+        input.fitted = windowed(input.spectrum, options.window);
+        if (input.error.empty() && input.fitted.size() == 0)
+            input.error = path + ": no point between --fmin " + hz(options.window.min) +
+                          " and --fmax " + hz(options.window.max);
+        return input;
     };
-    const SeriesFits series = fit_spectra(plugin, function, windowed_spectra, setup, fit_options,
-                                          options.jobs, read_errors, on_entry);
-    const std::vector<FitResult> &fits = series.fits;
-    std::vector<Spectrum> spectra;  // those of the fits that ended, every point
-    for (std::size_t i : series.fitted) spectra.push_back(all_spectra[i]);
-    if (fits.size() > 1 && reports) report << series_report(function, fits) << "\n";
-    report.flush();
-    if (fits.empty() && series.interrupted) {
-        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of "
-                  << series.files << " files; no fit ended, nothing is written\n";
-        return kExitInterrupted;
-    }
-    if (fits.empty()) return kExitError;
-
-    // each entry records how it was made
-    const std::string results = with_failed_entries(
-        results_to_json(function, fit_options.weighting, fits, {}, std::max(1, options.jobs),
-                        provenance_of(plugin, spectra, common, options.window)),
-        series);
-    if (options.json) print_entries(results);
-
-    // outputs: all prepared in temporary files, then renamed together; the
-    // plot first, since PLplot ends the process on a fault of its own and
-    // then only its temporary file, which its exit handler removes, exists
-    std::vector<std::unique_ptr<OutputFile>> outputs;
-    if (!options.plot.empty()) {
-        outputs.push_back(std::make_unique<OutputFile>(options.plot));
-        write_plot(*outputs.back(),
-                   plot_of_fits(plugin, function, spectra, fits, fit_options.weighting,
-                                *parse_plot_view(options.view), options.window));
-    }
-    if (!options.out.empty()) {
-        outputs.push_back(std::make_unique<OutputFile>(options.out));
-        outputs.back()->write(results);
-    }
-    if (!options.curve.empty())
-        for (std::size_t i = 0; i < fits.size(); ++i) {
-            outputs.push_back(std::make_unique<OutputFile>(curves[series.fitted[i]]));
-            write_curve(*outputs.back(), plugin, function, spectra[i], fits[i],
-                        fit_options.weighting, options.window);
-        }
-    for (auto &output : outputs) output->commit();
-
-    int status = kExitOk;
-    for (const FitResult &fit : fits) {
-        if (fit.converged) continue;
-        std::cerr << "zavo: warning: the fit of " << fit.data
-                  << " did not converge: " << fit.solver_message << "\n";
-        status = kExitNotConverged;
-    }
-    if (fits.size() < series.entries.size()) status = kExitError;
-    if (series.interrupted) {
-        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of "
-                  << series.files << " files; the " << fits.size()
-                  << " fits that ended are written\n";
-        status = kExitInterrupted;
-    }
-    return status;
+    steps.make = [&output](SeriesEntry &&entry) { return output.make(std::move(entry)); };
+    steps.take = [&output](SeriesPiece &&piece) { output.take(std::move(piece)); };
+    const SeriesCounts counts =
+        fit_series(plugin, function, options.data.size(), setup, fit_options, options.jobs, steps);
+    return output.finish(counts);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "input_file.h"
 #include "parameter_file.h"
 #include "result_file.h"
+#include "sha256.h"
 
 namespace zavo_host {
 
@@ -61,9 +62,11 @@ ParameterOverrides load_parameter_overrides(const std::string &path, const Funct
     return overrides;
 }
 
-Spectrum load_spectrum(const std::string &path, const DataOptions &options) {
-    Expected<Spectrum> spectrum = read_spectrum(read_whole_file(path), path, options);
+Spectrum load_spectrum(const std::string &path, const DataOptions &options, std::string *sha256) {
+    const std::string bytes = read_whole_file(path);
+    Expected<Spectrum> spectrum = read_spectrum(bytes, path, options);
     if (!spectrum) throw HostError(spectrum.error());
+    if (sha256 != nullptr) *sha256 = sha256_hex(bytes);
     return std::move(spectrum).value();
 }
 

@@ -26,6 +26,9 @@ ParameterSetup load_parameters(const std::string &path, const FunctionInfo &func
 ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function,
                                             const Plugin &plugin);
 
-Spectrum load_spectrum(const std::string &path, const DataOptions &options);
+// The spectrum in the data file at `path`; with `sha256`, also the checksum
+// of the file's bytes there.
+Spectrum load_spectrum(const std::string &path, const DataOptions &options,
+                       std::string *sha256 = nullptr);
 
 }  // namespace zavo_host

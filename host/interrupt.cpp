@@ -32,6 +32,8 @@ void remove_temporaries() {
         if (char *path = slot.load()) unlink(path);
 }
 
+extern "C" void remove_temporaries_at_exit() { remove_temporaries(); }
+
 extern "C" void on_signal(int) {
     // inside a series the first signal stops it; the fits under way end
     // at their next iteration
@@ -72,6 +74,9 @@ void install_interrupt_handlers() {
     action.sa_handler = on_fatal_signal;
     sigaction(SIGHUP, &action, nullptr);
     sigaction(SIGPIPE, &action, nullptr);
+    // a library that ends the process (PLplot on a fault of its own) leaves
+    // no temporary output either; a normal exit has none left
+    std::atexit(remove_temporaries_at_exit);
 }
 
 bool stop_requested() { return g_stop_requested.load() != 0; }

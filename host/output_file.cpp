@@ -111,11 +111,18 @@ OutputFile::OutputFile(std::string destination)
 }
 
 OutputFile::~OutputFile() {
+    stream_.reset();
     if (!committed_) std::remove(temporary_.c_str());
     unregister_temporary(slot_);
 }
 
 void OutputFile::commit() {
+    if (stream_) {
+        stream_->close();
+        const bool failed = stream_->fail();
+        stream_.reset();
+        if (failed) throw HostError(destination_ + ": cannot write the output");
+    }
     const std::string &target = target_.path;
     if (target_.kind == OutputTarget::Kind::replace) {
         if (std::rename(temporary_.c_str(), target.c_str()) != 0)
@@ -146,6 +153,14 @@ void OutputFile::write(const std::function<void(std::ostream &)> &produce) const
     produce(stream);
     stream.flush();
     if (!stream) throw HostError(destination_ + ": cannot write the output");
+}
+
+std::ostream &OutputFile::stream() {
+    if (!stream_) {
+        stream_ = std::make_unique<std::ofstream>(temporary_, std::ios::binary | std::ios::trunc);
+        if (!*stream_) throw HostError(destination_ + ": cannot write the output");
+    }
+    return *stream_;
 }
 
 void write_file_atomically(const std::string &destination, const std::string &content) {

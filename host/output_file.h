@@ -12,7 +12,9 @@
 // temporary file (interrupt.h).
 #pragma once
 
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -46,6 +48,9 @@ class OutputFile {
     // Streams what `produce` writes into the temporary file, for outputs too
     // large to build in memory; throws HostError on failure.
     void write(const std::function<void(std::ostream &)> &produce) const;
+    // The temporary file open for content written in pieces as work goes on
+    // (a series' entries as its fits end); commit() checks and closes it.
+    std::ostream &stream();
     // Puts the content in place: renames the temporary file over the target,
     // or copies it into the target or to standard output; throws HostError
     // on failure.
@@ -56,6 +61,7 @@ class OutputFile {
     OutputTarget target_;
     std::string temporary_;
     int slot_ = -1;  // the temporary file's place among those a signal removes
+    std::unique_ptr<std::ofstream> stream_;
     bool committed_ = false;
 };
 

@@ -48,11 +48,9 @@ Json parameter_entry(const FitResult &fit, std::size_t i, const ParameterInfo &i
     return p;
 }
 
-// One fit's entry as dump(2) lays it out at its place in the "fits" array:
-// every line indented by 4 more (dump escapes a newline in a string, so a
-// '\n' ends a line).
-std::string entry_text(const FunctionInfo &function, Weighting weighting, const FitResult &fit,
-                       const AutoSummary *summary, const FitProvenance *provenance) {
+// One fit's entry.
+Json entry_json(const FunctionInfo &function, Weighting weighting, const FitResult &fit,
+                const AutoSummary *summary, const FitProvenance *provenance) {
     Json entry;
     entry["data"] = fit.data;
     if (provenance != nullptr) {
@@ -101,8 +99,15 @@ std::string entry_text(const FunctionInfo &function, Weighting weighting, const 
                                   {"converged", c.converged}});
         entry["auto"] = {{"candidates", candidates}, {"chosen", summary->chosen}};
     }
-    const std::string dumped = entry.dump(2);
+    return entry;
+}
+
+// `dumped` (dump(2) of an entry) as the whole file's dump(2) lays it out at
+// its place in the "fits" array: every line indented by 4 more (dump
+// escapes a newline in a string, so a '\n' ends a line).
+std::string placed_text(const std::string &dumped) {
     std::string text = "    ";
+    text.reserve(dumped.size() + dumped.size() / 8);
     for (char c : dumped) {
         text += c;
         if (c == '\n') text += "    ";
@@ -110,37 +115,89 @@ std::string entry_text(const FunctionInfo &function, Weighting weighting, const 
     return text;
 }
 
+// The file up to the first entry of its "fits".
+std::string head_text(const FunctionInfo &function, Weighting weighting) {
+    Json root;
+    root["function"] = function.name;
+    root["function_index"] = function.index;
+    root["weighting"] = weighting_name(weighting);
+    root["fits"] = Json::array();
+    std::string text = root.dump(2);
+    text.erase(text.size() - 4);  // "[]\n}": the array is opened by the caller
+    return text;
+}
+
+// `text` with the empty "command_line" member its entry was made with, as
+// `empty` shows it, filled with `filled`.  A '"' inside a string is escaped,
+// so `empty` matches the member itself only.
+std::string with_command_line(std::string text, const std::string &empty,
+                              const std::string &filled) {
+    const std::size_t at = text.find(empty);
+    if (at == std::string::npos) return text;
+    const std::size_t array = at + empty.size() - 2;  // the "[]"
+    return text.replace(array, 2, filled);
+}
+
+constexpr const char *kPlacedEmpty = "\n      \"command_line\": []";
+constexpr const char *kLineEmpty = ",\"command_line\":[]";
+
 }  // namespace
 
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
                             const std::vector<FitResult> &fits,
                             const std::vector<AutoSummary> &autos, int threads,
                             const std::vector<FitProvenance> &provenance) {
-    Json root;
-    root["function"] = function.name;
-    root["function_index"] = function.index;
-    root["weighting"] = weighting_name(weighting);
     // each entry's text made from its own tree, as the whole tree's dump(2)
-    // would lay it out, on `threads` threads: a series of thousands of fits
-    // holds their text only
-    root["fits"] = Json::array();
-    std::string text = root.dump(2);
-    text.erase(text.size() - 4);  // "[]\n}": the array is opened below
-    if (fits.empty()) return text + "[]\n}\n";
+    // would lay it out, on `threads` threads
+    std::string text = head_text(function, weighting) + "[";
+    if (fits.empty()) return text + ResultEntries::tail(0);
     std::vector<std::string> entries(fits.size());
     WorkPool pool(std::max(1, std::min(threads, static_cast<int>(fits.size()))));
     pool.run(fits.size(), [&](std::size_t n) {
-        entries[n] =
-            entry_text(function, weighting, fits[n], n < autos.size() ? &autos[n] : nullptr,
-                       n < provenance.size() ? &provenance[n] : nullptr);
+        entries[n] = placed_text(entry_json(function, weighting, fits[n],
+                                            n < autos.size() ? &autos[n] : nullptr,
+                                            n < provenance.size() ? &provenance[n] : nullptr)
+                                     .dump(2));
     });
-    text += "[";
     for (std::size_t n = 0; n < entries.size(); ++n) {
-        text += n == 0 ? "\n" : ",\n";
+        text += ResultEntries::before(n);
         text += entries[n];
         std::string().swap(entries[n]);
     }
-    return text + "\n  ]\n}\n";
+    return text + ResultEntries::tail(entries.size());
+}
+
+ResultEntries::ResultEntries(const FunctionInfo &function, Weighting weighting,
+                             const std::vector<std::string> &command_line)
+    : function_(function), weighting_(weighting) {
+    const Json arguments = command_line;
+    // a member of an entry: its elements 8 deep, its closing bracket 6
+    for (char c : arguments.dump(2)) {
+        command_line_placed_ += c;
+        if (c == '\n') command_line_placed_ += "      ";
+    }
+    command_line_line_ = arguments.dump();
+}
+
+std::string ResultEntries::head() const { return head_text(function_, weighting_) + "["; }
+
+Json ResultEntries::fit(const FitResult &fit, const FitProvenance &provenance) const {
+    return entry_json(function_, weighting_, fit, nullptr, &provenance);
+}
+
+Json ResultEntries::failed(const std::string &data, const std::string &error) {
+    Json entry;
+    entry["data"] = data;
+    entry["error"] = error;
+    return entry;
+}
+
+std::string ResultEntries::placed(const Json &entry) const {
+    return with_command_line(placed_text(entry.dump(2)), kPlacedEmpty, command_line_placed_);
+}
+
+std::string ResultEntries::line(const Json &entry) const {
+    return with_command_line(entry.dump(), kLineEmpty, command_line_line_);
 }
 
 }  // namespace zavo_host

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "fit.h"
 #include "plugin.h"
 #include "provenance.h"
@@ -37,5 +39,35 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting,
                             const std::vector<FitResult> &fits,
                             const std::vector<AutoSummary> &autos = {}, int threads = 1,
                             const std::vector<FitProvenance> &provenance = {});
+
+// The same text made one entry at a time, for a series written as its fits
+// end: head(), then before(n) and the placed() text of each entry n, then
+// tail(entries).  Every entry has
+// the command line given here, rendered once: a series of N files has N
+// arguments in each of its N entries.  The entries are made and rendered on
+// any thread.
+class ResultEntries {
+   public:
+    ResultEntries(const FunctionInfo &function, Weighting weighting,
+                  const std::vector<std::string> &command_line);
+
+    std::string head() const;
+    // The entry of `fit`, made as `provenance` says; its command line is
+    // left empty there and put in by placed() and line().
+    nlohmann::ordered_json fit(const FitResult &fit, const FitProvenance &provenance) const;
+    // The entry of a file that gave no fit: {"data", "error"}.
+    static nlohmann::ordered_json failed(const std::string &data, const std::string &error);
+    // `entry` laid out at its place in the file, and as one line (--json).
+    std::string placed(const nlohmann::ordered_json &entry) const;
+    std::string line(const nlohmann::ordered_json &entry) const;
+
+    static const char *before(std::size_t n) { return n == 0 ? "\n" : ",\n"; }
+    static const char *tail(std::size_t entries) { return entries == 0 ? "]\n}\n" : "\n  ]\n}\n"; }
+
+   private:
+    const FunctionInfo &function_;
+    Weighting weighting_;
+    std::string command_line_placed_, command_line_line_;
+};
 
 }  // namespace zavo_host

@@ -364,6 +364,33 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(fits[2]["data"], "t3.csv");
                  EXPECT_FALSE(fits[2].contains("error"));
              }},
+        // the entries in the order of the files, whichever fit ends first
+        Case{"independent_fits_with_unreadable_files_between",
+             [](Files &f) {
+                 write_text(f.path("z.csv"), "1,2,3\n10,2,abc\n");
+                 f.write_spectrum("t3.csv", 4);
+             },
+             {"fit", "0", "good.csv", "z.csv", "t3.csv", "nowhere.csv", "--params", "start.json", "--jobs", "3",
+              "--out", "r.json", "--curve", "c.csv", "--json"},
+             1, {"zavo: error: z.csv:2:3: eps_imag: 'abc' is not a number", "zavo: error: nowhere.csv: cannot read"},
+             {"r.json", "c-good.csv", "c-t3.csv"},
+             [](Files &f, const Outcome &r) {
+                 const Json fits = Json::parse(read_text(f.path("r.json")))["fits"];
+                 ASSERT_EQ(fits.size(), 4u);
+                 EXPECT_EQ(fits[0]["data"], "good.csv");
+                 EXPECT_EQ(fits[1], Json::parse(R"({"data": "z.csv", "error": "z.csv:2:3: eps_imag: 'abc' is not a number"})"));
+                 EXPECT_EQ(fits[2]["data"], "t3.csv");
+                 EXPECT_EQ(fits[3]["data"], "nowhere.csv");
+                 EXPECT_TRUE(fits[3].contains("error"));
+                 // --json prints the same entries, one a line
+                 std::istringstream lines(r.out);
+                 std::string line;
+                 for (const Json &fit : fits) {
+                     ASSERT_TRUE(std::getline(lines, line));
+                     EXPECT_EQ(Json::parse(line), fit);
+                 }
+                 EXPECT_FALSE(std::getline(lines, line)) << line;
+             }},
         Case{"series_of_which_no_file_can_be_read",
              [](Files &f) { write_text(f.path("z.csv"), "1,2,3\n10,2,abc\n"); },
              {"fit", "0", "z.csv", "nowhere.csv", "--params", "start.json", "--out", "r.json"}, 1,
@@ -518,9 +545,10 @@ int exit_status(pid_t pid) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-bool holds_a_temporary(const fs::path &dir) {
+// Whether `dir` holds a temporary file of the output named `of`.
+bool holds_a_temporary(const fs::path &dir, const std::string &of) {
     for (const auto &e : fs::recursive_directory_iterator(dir))
-        if (e.path().filename().string().find(".tmp-") != std::string::npos) return true;
+        if (e.path().filename().string().rfind(of + ".tmp-", 0) == 0) return true;
     return false;
 }
 
@@ -584,7 +612,9 @@ TEST_P(Interrupted, SeriesWritesWhatItFinished) {
 }
 
 // A signal while the outputs are written removes every temporary file and
-// leaves the outputs as they were.
+// leaves the outputs as they were.  The result file and the curves are
+// written into their temporary files as the fits end; the plot, which draws
+// every fit, once all have ended: its temporary file marks the moment.
 TEST_P(Interrupted, WhileWritingLeavesNoTemporaryFile) {
     std::vector<std::string> args = {"fit", "0"};
     args.insert(args.end(), data_.begin(), data_.end());
@@ -594,7 +624,7 @@ TEST_P(Interrupted, WhileWritingLeavesNoTemporaryFile) {
     const Running r = start(dir_, capture_, args);
     ASSERT_GT(r.pid, 0);
     bool seen = false;
-    while (!(seen = holds_a_temporary(dir_)) && waitpid(r.pid, nullptr, WNOHANG) == 0) {
+    while (!(seen = holds_a_temporary(dir_, "p.svg")) && waitpid(r.pid, nullptr, WNOHANG) == 0) {
     }
     if (!seen) GTEST_SKIP() << "the outputs were written before a temporary file was seen";
     ASSERT_EQ(kill(r.pid, GetParam()), 0);

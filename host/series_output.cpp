@@ -1,0 +1,156 @@
+#include "series_output.h"
+
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include "commands.h"
+#include "curve_file.h"
+#include "errors.h"
+#include "fit_plot.h"
+#include "interrupt.h"
+#include "model_curves.h"
+#include "provenance.h"
+#include "report.h"
+
+namespace zavo_host {
+namespace {
+
+// What the summary table and the plot read of a fit: its file, values,
+// standard errors, reduced chi2 and convergence.
+FitResult trimmed(FitResult fit) {
+    fit.solver_message.clear();
+    fit.correlation.clear();
+    fit.status.clear();
+    fit.status_reason.clear();
+    fit.setup = ParameterSetup();
+    return fit;
+}
+
+}  // namespace
+
+void write_fit_curve(std::ostream &out, const Plugin &plugin, const FunctionInfo &function,
+                     const Spectrum &s, const FitResult &fit, Weighting weighting,
+                     const FitWindow &window) {
+    const std::vector<double> model = evaluate(plugin, function, s.frequency, fit.values);
+    const std::vector<double> residuals = weighted_residuals(s, model, weighting, window);
+    const std::vector<Contribution> parts =
+        element_contributions(plugin, function, s.frequency, fit.values);
+    write_curve_csv(out, s, model, residuals, parts);
+}
+
+SeriesOutput::SeriesOutput(const Plugin &plugin, const FunctionInfo &function,
+                           const std::vector<std::string> &command_line,
+                           SeriesOutputOptions options, std::ostream &report)
+    : plugin_(plugin),
+      function_(function),
+      options_(std::move(options)),
+      report_(report),
+      entries_(function, options_.weighting, command_line),
+      plugin_path_(std::filesystem::weakly_canonical(std::filesystem::absolute(plugin.path()))) {
+    if (!options_.out.empty()) {
+        out_ = std::make_unique<OutputFile>(options_.out);
+        out_->stream() << entries_.head();
+    }
+}
+
+SeriesPiece SeriesOutput::make(SeriesEntry &&entry) const {
+    SeriesPiece piece;
+    piece.file = entry.file;
+    piece.data = entry.data;
+    if (!entry.fit) {
+        piece.error = entry.error;
+        const nlohmann::ordered_json failed = ResultEntries::failed(entry.data, entry.error);
+        if (out_) piece.placed = entries_.placed(failed);
+        if (options_.json) piece.line = entries_.line(failed);
+        return piece;
+    }
+    const FitResult &fit = *entry.fit;
+    if (out_ || options_.json) {
+        const FitProvenance provenance{plugin_path_, plugin_.package_name(), entry.input.sha256,
+                                       {},           ZAVO_VERSION,           options_.window};
+        const nlohmann::ordered_json json = entries_.fit(fit, provenance);
+        if (out_) piece.placed = entries_.placed(json);
+        if (options_.json) piece.line = entries_.line(json);
+    }
+    if (options_.reports) piece.report = fit_report(function_, entry.start, fit);
+    if (!options_.curves.empty()) {
+        std::ostringstream curve;
+        write_fit_curve(curve, plugin_, function_, entry.input.spectrum, fit, options_.weighting,
+                        options_.window);
+        piece.curve = curve.str();
+    }
+    if (!options_.plot.empty()) piece.spectrum = std::move(entry.input.spectrum);
+    piece.fit = std::move(entry.fit);
+    return piece;
+}
+
+void SeriesOutput::take(SeriesPiece &&piece) {
+    if (out_) out_->stream() << ResultEntries::before(written_) << piece.placed;
+    ++written_;
+    if (!piece.fit) {
+        std::cerr << "zavo: error: " << piece.error << "\n";
+        // a series with no fit writes nothing, on standard output neither
+        if (options_.json) {
+            if (fitted_ == 0) lines_.push_back(std::move(piece.line));
+            else std::cout << piece.line << "\n";
+        }
+        return;
+    }
+    if (options_.reports) report_ << piece.report << "\n" << std::flush;
+    if (options_.json) {
+        for (const std::string &line : lines_) std::cout << line << "\n";
+        lines_.clear();
+        std::cout << piece.line << "\n";
+    }
+    if (!options_.curves.empty()) {
+        curves_.push_back(std::make_unique<OutputFile>(options_.curves[piece.file]));
+        curves_.back()->write(piece.curve);
+    }
+    ++fitted_;
+    const FitResult &fit = *piece.fit;
+    if (!fit.converged) unconverged_.emplace_back(fit.data, fit.solver_message);
+    if (options_.reports || !options_.plot.empty()) fits_.push_back(trimmed(std::move(*piece.fit)));
+    if (!options_.plot.empty()) spectra_.push_back(std::move(piece.spectrum));
+}
+
+int SeriesOutput::finish(const SeriesCounts &counts) {
+    if (fitted_ > 1 && options_.reports) report_ << series_report(function_, fits_) << "\n";
+    report_.flush();
+    if (fitted_ == 0 && counts.interrupted) {
+        std::cerr << "zavo: error: interrupted after " << counts.entries << " of " << counts.files
+                  << " files; no fit ended, nothing is written\n";
+        return kExitInterrupted;
+    }
+    if (fitted_ == 0) return kExitError;
+    std::cout.flush();
+
+    // every output prepared in its temporary file, then all put in place;
+    // PLplot ends the process on a fault of its own, which removes the
+    // temporary files (interrupt.h)
+    std::unique_ptr<OutputFile> plot;
+    if (!options_.plot.empty()) {
+        plot = std::make_unique<OutputFile>(options_.plot);
+        write_plot(*plot, plot_of_fits(plugin_, function_, spectra_, fits_, options_.weighting,
+                                       options_.view, options_.window));
+    }
+    if (out_) out_->stream() << ResultEntries::tail(written_);
+    if (plot) plot->commit();
+    if (out_) out_->commit();
+    for (auto &curve : curves_) curve->commit();
+
+    int status = kExitOk;
+    for (const auto &[data, why] : unconverged_) {
+        std::cerr << "zavo: warning: the fit of " << data << " did not converge: " << why << "\n";
+        status = kExitNotConverged;
+    }
+    if (fitted_ < counts.entries) status = kExitError;
+    if (counts.interrupted) {
+        std::cerr << "zavo: error: interrupted after " << counts.entries << " of " << counts.files
+                  << " files; the " << fitted_ << " fits that ended are written\n";
+        status = kExitInterrupted;
+    }
+    return status;
+}
+
+}  // namespace zavo_host
