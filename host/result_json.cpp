@@ -127,15 +127,23 @@ std::string head_text(const FunctionInfo &function, Weighting weighting) {
     return text;
 }
 
-// `text` with the empty "command_line" member its entry was made with, as
-// `empty` shows it, filled with `filled`.  A '"' inside a string is escaped,
-// so `empty` matches the member itself only.
-std::string with_command_line(std::string text, const std::string &empty,
+// `text` in two parts around the empty "command_line" member its entry was
+// made with, as `empty` shows it, for `filled` to go between.  A '"' inside
+// a string is escaped, so `empty` matches the member itself only.
+EntryText around_command_line(std::string text, const std::string &empty,
                               const std::string &filled) {
+    EntryText parts;
     const std::size_t at = text.find(empty);
-    if (at == std::string::npos) return text;
+    if (at == std::string::npos) {
+        parts.before = std::move(text);
+        return parts;
+    }
     const std::size_t array = at + empty.size() - 2;  // the "[]"
-    return text.replace(array, 2, filled);
+    parts.after = text.substr(array + 2);
+    text.resize(array);
+    parts.before = std::move(text);
+    parts.command_line = &filled;
+    return parts;
 }
 
 constexpr const char *kPlacedEmpty = "\n      \"command_line\": []";
@@ -192,12 +200,18 @@ Json ResultEntries::failed(const std::string &data, const std::string &error) {
     return entry;
 }
 
-std::string ResultEntries::placed(const Json &entry) const {
-    return with_command_line(placed_text(entry.dump(2)), kPlacedEmpty, command_line_placed_);
+EntryText ResultEntries::placed(const Json &entry) const {
+    return around_command_line(placed_text(entry.dump(2)), kPlacedEmpty, command_line_placed_);
 }
 
-std::string ResultEntries::line(const Json &entry) const {
-    return with_command_line(entry.dump(), kLineEmpty, command_line_line_);
+EntryText ResultEntries::line(const Json &entry) const {
+    return around_command_line(entry.dump(), kLineEmpty, command_line_line_);
+}
+
+std::ostream &operator<<(std::ostream &out, const EntryText &text) {
+    out << text.before;
+    if (text.command_line != nullptr) out << *text.command_line << text.after;
+    return out;
 }
 
 }  // namespace zavo_host

@@ -99,7 +99,7 @@ void SeriesOutput::take(SeriesPiece &&piece) {
     }
     if (options_.reports) report_ << piece.report << "\n" << std::flush;
     if (options_.json) {
-        for (const std::string &line : lines_) std::cout << line << "\n";
+        for (const EntryText &line : lines_) std::cout << line << "\n";
         lines_.clear();
         std::cout << piece.line << "\n";
     }

@@ -47,7 +47,8 @@ struct SeriesPiece {
     std::string data;
     std::string error;             // the entry failed: why
     std::optional<FitResult> fit;  // trimmed to what the summary and the plot need
-    std::string placed, line, report, curve;
+    EntryText placed, line;
+    std::string report, curve;
     Spectrum spectrum;  // every point, kept for the plot only
 };
 
@@ -77,9 +78,9 @@ class SeriesOutput {
     std::string plugin_path_;
     std::unique_ptr<OutputFile> out_;
     std::vector<std::unique_ptr<OutputFile>> curves_;
-    std::vector<FitResult> fits_;     // trimmed, for the summary and the plot
-    std::vector<Spectrum> spectra_;   // for the plot
-    std::vector<std::string> lines_;  // --json lines held until a fit has ended
+    std::vector<FitResult> fits_;    // trimmed, for the summary and the plot
+    std::vector<Spectrum> spectra_;  // for the plot
+    std::vector<EntryText> lines_;   // --json lines held until a fit has ended
     std::vector<std::pair<std::string, std::string>> unconverged_;  // file, why
     std::size_t written_ = 0, fitted_ = 0;
 };
