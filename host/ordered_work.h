@@ -63,7 +63,8 @@ void run_in_order(std::size_t count, int threads, std::size_t ahead,
             if (error && !fault) fault = error;
             slots[i % ahead].made = true;
             slots[i % ahead].result = std::move(result);
-            made_one.notify_one();
+            // the caller waits for the oldest item only
+            if (i == taken) made_one.notify_one();
         }
         --running;
         made_one.notify_one();
@@ -95,7 +96,7 @@ void run_in_order(std::size_t count, int threads, std::size_t ahead,
             std::optional<Result> result = std::move(slot.result);
             slot = Slot();
             ++taken;
-            room.notify_all();
+            room.notify_one();  // one more item may begin
             if (result && !fault) {
                 lock.unlock();
                 try {
