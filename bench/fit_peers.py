@@ -11,12 +11,14 @@ bounds.  Problems:
            one electrode DRC, 91 points, 1 % noise, 20 seeded starts each off
            by a factor 3 up or down per parameter;
   series   2000 spectra of 201 points, 2 parameters varied: `zavo fit --jobs N`
-           against a multiprocessing pool of N lmfit workers.
+           against a multiprocessing pool of N lmfit workers;
+  memory   (asked for only) the peak RSS of such series of 200, 2000 and 20000
+           spectra.
 
 Needs ZAVO_BENCH_PACKAGES of scripts/lib.sh (python3-scipy, python3-lmfit, time).
 Run after building the default preset (bench/fit_peers.py --help):
 
-    bench/fit_peers.py [--build DIR] [--rounds N] [--problems n87,hn14,series]
+    bench/fit_peers.py [--build DIR] [--rounds N] [--problems n87,hn14,series,memory]
 
 Prints one table per problem; timings are medians of interleaved rounds.
 """
@@ -352,14 +354,13 @@ def series_worker(path):
     return r["chi2"], r["evaluations"]
 
 
-def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
-    jobs = jobs or os.cpu_count()
+def series_files(lib, sdir, spectra):
+    """`spectra` files of the series in `sdir` and its parameter file."""
     freq = np.logspace(-2, 7, 201)
     names, defaults = lib.describe(0)
     asc = [ascii_name(n) for n in names]
     rng = np.random.default_rng(2000)
     files = []
-    sdir = workdir / "series"
     sdir.mkdir(exist_ok=True)
     out = np.empty(2 * len(freq))
     for i in range(spectra):
@@ -373,10 +374,16 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
         write_spectrum(path, freq, out[0::2] * (1 + 0.01 * rng.standard_normal(len(freq))),
                        out[1::2] * (1 + 0.01 * rng.standard_normal(len(freq))))
         files.append(path)
-    params = workdir / "series.json"
+    params = sdir / "series.json"
     entries = {n: v for n, v in SERIES_START.items()}
     entries.update({n: {"value": v, "vary": False} for n, v in SERIES_FIXED.items()})
     params.write_text(json.dumps(entries))
+    return files, params
+
+
+def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
+    jobs = jobs or os.cpu_count()
+    files, params = series_files(lib, workdir / "series", spectra)
     zt, lt, zavo_stats, lm_stats = {}, [], {}, None
     variants = {"default": [], "starts1": ["--starts", "1"]}
     with multiprocessing.Pool(jobs, initializer=series_worker_init, initargs=(str(library),)) as pool:
@@ -413,6 +420,32 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
     print()
 
 
+# --- memory: the peak of one series against its length ----------------------
+
+def memory(lib, zavo, workdir, counts=(200, 2000, 20000), jobs=None):
+    """Peak RSS of `zavo fit --jobs N` over series of each length, every
+    entry made and printed (--json into /dev/null: each entry carries the
+    whole command line, so a result file of N entries grows as N squared,
+    20000 of them 9 GB, which would time the disk)."""
+    jobs = jobs or os.cpu_count()
+    sdir = workdir / "memory"
+    files, params = series_files(lib, sdir, max(counts))
+    print(f"## Memory: series of 201-point spectra, 2 parameters varied, {jobs} jobs\n")
+    print("| spectra | peak RSS KB | seconds |")
+    print("|---|---|---|")
+    for n in counts:
+        names = [f.name for f in files[:n]]
+        with open(os.devnull, "w") as devnull:
+            p = subprocess.run(["/usr/bin/time", "-f", "%M %e", str(zavo), "fit", "0", *names,
+                                "--params", params.name, "--jobs", str(jobs), "--json"],
+                               cwd=sdir, stdout=devnull, stderr=subprocess.PIPE, text=True)
+        if p.returncode not in (0, 3):
+            raise RuntimeError(p.stderr)
+        rss, seconds = p.stderr.strip().splitlines()[-1].split()
+        print(f"| {n} | {rss} | {seconds} |")
+    print()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", default=str(ROOT / "build" / "default"))
@@ -437,6 +470,8 @@ def main():
             hn14(lib, zavo, args.rounds, workdir, verbose=args.verbose)
         if "series" in problems:
             series(lib, library, zavo, max(1, args.rounds // 2), workdir, args.spectra, args.jobs)
+        if "memory" in problems:
+            memory(lib, zavo, workdir, jobs=args.jobs)
     finally:
         if not args.keep:
             shutil.rmtree(workdir)

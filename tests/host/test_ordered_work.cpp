@@ -27,9 +27,9 @@ struct Case {
     std::size_t stop_after;     // stop() once this many were taken (0: never)
 };
 
-class InOrder : public testing::TestWithParam<Case> {};
+class OrderedWorkConcurrent : public testing::TestWithParam<Case> {};
 
-TEST_P(InOrder, TakesEveryResultInTheOrderOfTheItems) {
+TEST_P(OrderedWorkConcurrent, TakesEveryResultInTheOrderOfTheItems) {
     const Case &c = GetParam();
     std::atomic<std::size_t> taken_count{0}, next_to_take{0}, beyond{0};
     std::vector<std::size_t> taken;
@@ -65,7 +65,7 @@ TEST_P(InOrder, TakesEveryResultInTheOrderOfTheItems) {
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Items, InOrder, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Items, OrderedWorkConcurrent, testing::Values(
     Case{"none", 0, 4, 16, 0, 0},
     Case{"one", 1, 4, 16, 0, 0},
     Case{"more_threads_than_items", 3, 8, 32, 0, 0},
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Items, InOrder, testing::Values(
 
 // An exception from make stops the work and is thrown to the caller, who has
 // taken only items before the one that threw.
-TEST(InOrder, AFaultStopsTheWorkAndReachesTheCaller) {
+TEST(OrderedWorkConcurrent, AFaultStopsTheWorkAndReachesTheCaller) {
     std::vector<std::size_t> taken;
     const std::function<std::optional<std::size_t>(std::size_t)> make =
         [](std::size_t i) -> std::optional<std::size_t> {
