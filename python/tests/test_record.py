@@ -31,7 +31,9 @@ def spectrum():
 def test_an_entry_records_how_it_was_made(plugin, command_line, spectrum, start):
     expected = json.loads(command_line[1])["fits"][0]
     f = plugin.function(0)
-    got = zavo.fit(f, *spectrum, start, starts=2, fmin=1e3)
+    # NumPy scalars recorded as the numbers they stand for
+    got = zavo.fit(f, *spectrum, start, starts=np.int64(2), fmin=np.float32(1e3))
+    json.dumps(got, allow_nan=False)
     # every member the program records, and the module's own
     assert set(expected) - {"seconds"} <= set(got) and set(got) - set(expected) == {"python"}
     assert got["function"] == expected["function"] == {"index": 0, "name": f.name}
@@ -163,6 +165,9 @@ def test_the_report_is_the_program_s(plugin, command_line, spectrum, start):
     (entry,) = zavo.load_results(path)
     assert zavo.report(entry) + "\n" == printed
     assert zavo.report(entry, plugin.function(0)) + "\n" == printed
+    # the plug-in a file names is never loaded: the default one's function, its name checked
+    with pytest.raises(zavo.Error, match="not of"):
+        zavo.report(dict(entry, plugin=dict(entry["plugin"], path="/nonexistent/lib.so"), function={"index": 1, "name": entry["function"]["name"]}))
     # a fit from Python: its name, its statistics, each varied parameter
     r = zavo.fit(plugin.function(0), *spectrum, start, starts=1, name="n87")
     text = zavo.report(r)

@@ -136,9 +136,14 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     Python process's, ``host`` this module; ``python`` adds the call, its
     options and where the data came from ("from Python arrays").
     """
-    options = dict(weight=weight, max_iterations=max_iterations, starts=starts, threads=threads,
-                   differences=differences, loss=loss, loss_scale=loss_scale, fmin=fmin, fmax=fmax, auto=bool(auto))
-    text = _zavo_fit(function, freq, e1, e2, params, name=name, **options)
+    text = _zavo_fit(function, freq, e1, e2, params, weight=weight, max_iterations=max_iterations, starts=starts,
+                     threads=threads, differences=differences, loss=loss, loss_scale=loss_scale, fmin=fmin, fmax=fmax,
+                     auto=auto, name=name)
+    # the options as the fit took them
+    options = dict(weight=weight, max_iterations=int(max_iterations), starts=_count(starts, "starts"),
+                   threads=_count(threads, "threads"), differences=differences, loss=loss,
+                   loss_scale=float(loss_scale), fmin=None if fmin is None else float(fmin),
+                   fmax=None if fmax is None else float(fmax), auto=bool(auto))
     entry = json.loads(text)["fits"][0]
     entry["python"] = {"version": platform.python_version(), "call": "zavo.fit", "options": options,
                        "data": "from Python arrays"}

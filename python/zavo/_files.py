@@ -56,15 +56,14 @@ def report(entry, function=None):
     """The program's text report of a fit entry: statistics, each varied
     parameter with its error, start, bounds and status, the correlations.
 
-    ``function`` is the :class:`zavo.Function` fitted; by default the one the
-    entry records, loaded from its plug-in if that file is still there, else
-    from the default plug-in.
+    ``function`` is the :class:`zavo.Function` fitted; by default the
+    default plug-in's function of the index the entry records (never a
+    plug-in named by the entry: a file read names no code to load), which
+    must have the name it records.
     """
     if function is None:
         recorded = entry.get("function") if isinstance(entry, dict) else None
-        if not isinstance(recorded, dict):
+        if not isinstance(recorded, dict) or not isinstance(recorded.get("index"), int):
             raise ValueError("the entry records no function: give function=")
-        path = entry.get("plugin", {}).get("path")
-        plugin = _zavo.Plugin(path) if path and os.path.isfile(path) else _zavo.Plugin()
-        function = plugin.function(recorded["index"])
+        function = _zavo.Plugin().function(recorded["index"])
     return _zavo._report(function, json.dumps(entry, allow_nan=False, ensure_ascii=False))
