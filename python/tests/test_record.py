@@ -167,7 +167,8 @@ def test_the_report_is_the_program_s(plugin, command_line, spectrum, start):
     assert zavo.report(entry, plugin.function(0)) + "\n" == printed
     # the plug-in a file names is never loaded: the default one's function, its name checked
     with pytest.raises(zavo.Error, match="not of"):
-        zavo.report(dict(entry, plugin=dict(entry["plugin"], path="/nonexistent/lib.so"), function={"index": 1, "name": entry["function"]["name"]}))
+        zavo.report(dict(entry, plugin=dict(entry["plugin"], path="/nonexistent/lib.so"),
+                         function={"index": 1, "name": entry["function"]["name"]}))
     # a fit from Python: its name, its statistics, each varied parameter
     r = zavo.fit(plugin.function(0), *spectrum, start, starts=1, name="n87")
     text = zavo.report(r)
