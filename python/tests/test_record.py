@@ -37,8 +37,10 @@ def test_an_entry_records_how_it_was_made(plugin, command_line, spectrum, start)
     # every member the program records, and the module's own
     assert set(expected) - {"seconds"} <= set(got) and set(got) - set(expected) == {"python"}
     assert got["function"] == expected["function"] == {"index": 0, "name": f.name}
+    with open(plugin.path, "rb") as library:
+        digest = hashlib.sha256(library.read()).hexdigest()
     assert got["plugin"] == {"path": os.path.realpath(plugin.path), "package": "zavo",
-                             "function_version": f.version}
+                             "function_version": f.version, "sha256": digest}
     assert got["plugin"]["function_version"] == expected["plugin"]["function_version"]
     # the checksum of the arrays fitted, as documented
     freq, e1, e2 = spectrum

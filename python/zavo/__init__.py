@@ -19,8 +19,11 @@ fit the result entry of ``zavo fit``::
     z = zavo.eps_havneg(5.0, freq, 1e-3, 0.2, 0.8)   # the model elements, vectorised
 """
 
+import functools
+import hashlib
 import json
 import numbers
+import os
 import platform
 import sys
 
@@ -131,7 +134,8 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
 
     The entry records how it was made as the program's do (``function``,
     ``plugin``, ``data_sha256``, ``command_line``, ``window``, ``host``,
-    ``weighting``): ``data_sha256`` is the SHA-256 of the arrays' bytes
+    ``weighting``), and ``plugin`` the plug-in file's SHA-256 (``sha256``)
+    as well: ``data_sha256`` is the SHA-256 of the arrays' bytes
     (freq, e1 and e2 as float64, one after the other), ``command_line`` the
     Python process's, ``host`` this module; ``python`` adds the call, its
     options and where the data came from ("from Python arrays").
@@ -145,9 +149,22 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
                    loss_scale=float(loss_scale), fmin=None if fmin is None else float(fmin),
                    fmax=None if fmax is None else float(fmax), auto=bool(auto))
     entry = json.loads(text)["fits"][0]
+    entry["plugin"]["sha256"] = _file_sha256(entry["plugin"]["path"])
     entry["python"] = {"version": platform.python_version(), "call": "zavo.fit", "options": options,
                        "data": "from Python arrays"}
     return entry
+
+
+def _file_sha256(path):
+    # the plug-in's file as it is now: hashed again only when it changes
+    s = os.stat(path)
+    return _sha256_of(path, s.st_mtime_ns, s.st_size, s.st_ino)
+
+
+@functools.lru_cache(maxsize=8)
+def _sha256_of(path, mtime_ns, size, inode):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
 
 
 def guess(function, freq, e1, e2, params=None):
