@@ -1,6 +1,8 @@
 // The Python module's native part, zavo._zavo: the host's own plug-in
-// loader, spectrum reader and fit engine, bound as they are.  Nothing here
-// computes; the pure-Python layer (zavo/__init__.py) adds the conveniences.
+// loader, spectrum reader, fit engine, estimates and model choice, readers
+// and writers of result and parameter files and report, bound as they are.
+// Nothing here computes; the pure-Python layer (zavo/__init__.py) adds the
+// conveniences.
 //
 // Every evaluation and fit runs with the GIL released: the plug-in is
 // reentrant and a fit touches no Python object.
@@ -12,14 +14,13 @@
 #include <climits>
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
-
-#include <filesystem>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
