@@ -385,7 +385,14 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
     jobs = jobs or os.cpu_count()
     files, params = series_files(lib, workdir / "series", spectra)
     zt, lt, zavo_stats, lm_stats = {}, [], {}, None
-    variants = {"default": [], "starts1": ["--starts", "1"]}
+    # the files named as a shell's glob names them, from their directory;
+    # the last variant writes no result file (each of its entries holds the
+    # whole command line: 2000 files make a result file of 120 MB), as the
+    # lmfit pool keeps only chi2 and evaluations
+    sdir, names = files[0].parent, [f.name for f in files]
+    out = workdir / "series-out.json"
+    variants = {"default": ["--out", str(out)], "starts1": ["--starts", "1", "--out", str(out)],
+                "no result file": ["--quiet"]}
     with multiprocessing.Pool(jobs, initializer=series_worker_init, initargs=(str(library),)) as pool:
         pool.map(series_worker, files[:jobs])  # warm: every worker has imported lmfit
         for _ in range(rounds):
@@ -395,15 +402,17 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
             lm_stats = got
             for name, extra in variants.items():
                 t = time.perf_counter()
-                p = subprocess.run(["/usr/bin/time", "-f", "%M", str(zavo), "fit", "0", *map(str, files),
-                                    "--params", str(params), "--jobs", str(jobs), *extra,
-                                    "--out", str(workdir / "series-out.json")],
-                                   capture_output=True, text=True)
+                p = subprocess.run(["/usr/bin/time", "-f", "%M", str(zavo), "fit", "0", *names,
+                                    "--params", params.name, "--jobs", str(jobs), *extra],
+                                   cwd=sdir, capture_output=True, text=True)
                 zt.setdefault(name, []).append(time.perf_counter() - t)
                 if p.returncode not in (0, 3):
                     raise RuntimeError(p.stderr)
                 rss = int(p.stderr.strip().splitlines()[-1])
-                fits = json.loads((workdir / "series-out.json").read_text())["fits"]
+                if "--out" not in extra:
+                    zavo_stats[name] = (None, None, rss, None)
+                    continue
+                fits = json.loads(out.read_text())["fits"]
                 zavo_stats[name] = ([f["chi2"] for f in fits], [f["evaluations"] for f in fits], rss,
                                     sum(f["converged"] for f in fits))
     ls = spectra / statistics.median(lt)
@@ -413,7 +422,11 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
     for name, extra in variants.items():
         zs = spectra / statistics.median(zt[name])
         chi2, ev, rss, conv = zavo_stats[name]
-        print(f"| zavo fit --jobs {jobs} {' '.join(extra)} | {zs:.0f} | {zs / ls:.2f} | {statistics.median(ev):.0f} |"
+        shown = " ".join(a for a in extra if a != str(out) and a != "--out")
+        if chi2 is None:
+            print(f"| zavo fit --jobs {jobs} {shown} ({name}) | {zs:.0f} | {zs / ls:.2f} | | | | {rss} |")
+            continue
+        print(f"| zavo fit --jobs {jobs} {shown} --out | {zs:.0f} | {zs / ls:.2f} | {statistics.median(ev):.0f} |"
               f" {statistics.median(chi2):.6g} | {conv} | {rss} |")
     print(f"| lmfit pool of {jobs} | {ls:.0f} | 1.00 | {statistics.median(e for _, e in lm_stats):.0f} |"
           f" {statistics.median(c for c, _ in lm_stats):.6g} | | |")

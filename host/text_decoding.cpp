@@ -55,8 +55,10 @@ std::size_t utf8_length(std::string_view s) {
 }  // namespace
 
 LineEnd next_line(std::string_view text, std::size_t start) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) return {text.size(), text.size() + 1};
+    // a plain scan: find_first_of searches the set for every byte
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    if (end >= text.size()) return {text.size(), text.size() + 1};
     // CRLF is one line end
     if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return {end, end + 2};
     return {end, end + 1};
