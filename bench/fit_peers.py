@@ -422,11 +422,11 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
     for name, extra in variants.items():
         zs = spectra / statistics.median(zt[name])
         chi2, ev, rss, conv = zavo_stats[name]
-        shown = " ".join(a for a in extra if a != str(out) and a != "--out")
+        shown = " ".join([f"--jobs {jobs}"] + [a for a in extra if a != str(out)])
         if chi2 is None:
-            print(f"| zavo fit --jobs {jobs} {shown} ({name}) | {zs:.0f} | {zs / ls:.2f} | | | | {rss} |")
+            print(f"| zavo fit {shown} ({name}) | {zs:.0f} | {zs / ls:.2f} | | | | {rss} |")
             continue
-        print(f"| zavo fit --jobs {jobs} {shown} --out | {zs:.0f} | {zs / ls:.2f} | {statistics.median(ev):.0f} |"
+        print(f"| zavo fit {shown} | {zs:.0f} | {zs / ls:.2f} | {statistics.median(ev):.0f} |"
               f" {statistics.median(chi2):.6g} | {conv} | {rss} |")
     print(f"| lmfit pool of {jobs} | {ls:.0f} | 1.00 | {statistics.median(e for _, e in lm_stats):.0f} |"
           f" {statistics.median(c for c, _ in lm_stats):.6g} | | |")
