@@ -6,6 +6,7 @@ import json
 import os
 import signal
 import subprocess
+import time
 
 import pytest
 
@@ -318,10 +319,11 @@ def test_the_browser_is_opened_with_the_url(workdir, tmp_path):
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     url = process.stdout.readline().strip()
     try:
-        for _ in range(200):
-            if record.exists() and record.read_text().count("\n") == 2:
-                break
-            subprocess.run(["sleep", "0.05"])
+        # xdg-open runs beside the server: waited for, however loaded the machine
+        deadline = time.monotonic() + 60
+        while not (record.exists() and record.read_text().count("\n") == 2):
+            assert time.monotonic() < deadline, "xdg-open was not run"
+            time.sleep(0.05)
         assert record.read_text() == f"1\n{url}\n"
     finally:
         process.send_signal(signal.SIGTERM)
