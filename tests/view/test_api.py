@@ -205,6 +205,9 @@ def test_evaluate_gives_the_model_zavo_eval_gives(server, workdir):
     ({"parameters": {"R1": 1, "r1": 2}}, "named twice"),
     ({"parameters": {"alphadrc1": {"value": -1, "log": True}}}, "log scale needs a positive value"),
     ({"paramters": {}}, "unknown member 'paramters'"),
+    # within the megabyte, deep enough to overflow the stack of a recursive walk
+    pytest.param(b'{"parameters": {"R1": ' + b"[" * 200000 + b"]" * 200000 + b"}}", "nested deeper than 32 levels",
+                 id="nested-200000-deep"),
 ])
 def test_a_bad_request_gets_400_and_a_message(server, body, message):
     for path in ("/api/evaluate", "/api/fit"):
