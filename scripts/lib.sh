@@ -199,7 +199,8 @@ pip_install_module() {
 test_view() {
     cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAVO_WARNINGS_AS_ERRORS=ON \
         -DZAVO_BUILD_TESTS=OFF -DZAVO_BUILD_BENCH=OFF -DZAVO_BUILD_EXAMPLES=OFF -DZAVO_INSTALL=OFF
-    cmake --build "$1" --target zavo_cli
+    # the program does not depend on the plug-in it loads: both are named
+    cmake --build "$1" --target zavo_cli zavo
     ZAVO_VIEW_NEED_BROWSER=1 tests/view/run.sh "$1"
 }
 
