@@ -42,41 +42,14 @@ const char *const kStart = R"({
   "Deltaeps1": 4, "alphaHN1": {"value": 0.2, "vary": false}, "tauHN1": 1.5e-6
 })";
 
-class Cli : public testing::Test {
+class Cli : public zavo_test::ProgramTest {
    protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zavo-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string &name) const { return dir_ / name; }
-
-    Outcome run(const std::vector<std::string> &args) const {
-        return zavo_test::run_program(ZAVO_PROGRAM, dir_, args);
-    }
+    Cli() : ProgramTest("cli") {}
 
     // A measured-looking spectrum: the model with a fixed 0.5 % ripple.
     void write_spectrum(const std::string &name, double scale) const {
         write_text(path("truth.json"), truth_params(scale));
-        Outcome r =
-            run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:40", "--out", name});
-        ASSERT_EQ(r.status, 0) << r.err;
-        std::istringstream in(read_text(path(name)));
-        std::string line, out;
-        std::getline(in, line);
-        out = line + "\n";
-        for (int k = 0; std::getline(in, line); ++k) {
-            double f, e1, e2;
-            ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &e1, &e2), 3);
-            char row[128];
-            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f,
-                          e1 * (1 + 0.005 * std::sin(1.7 * k)),
-                          e2 * (1 + 0.005 * std::cos(2.3 * k)));
-            out += row;
-        }
-        write_text(path(name), out);
+        write_measured(name, "truth.json", "1e-2:1e7:40");
         fs::remove(path("truth.json"));
     }
 
@@ -87,8 +60,6 @@ class Cli : public testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(Cli, ListsAndDescribes) {
@@ -359,7 +330,8 @@ TEST_F(Cli, WritesAResultFileAndAPlot) {
     EXPECT_EQ(fit["correlation"].size(), 6u);
     EXPECT_DOUBLE_EQ(fit["correlation"]["R1"]["R1"].get<double>(), 1.0);
     EXPECT_EQ(read_text(path("p.png")).substr(1, 3), "PNG");
-    const std::string header = "frequency_hz,eps_real,eps_imag,model_eps_real,model_eps_imag,residual_real,residual_imag";
+    const std::string header =
+        "frequency_hz,eps_real,eps_imag,model_eps_real,model_eps_imag,residual_real,residual_imag";
     EXPECT_EQ(read_text(path("c.csv")).substr(0, header.size()), header);
 
     // the same points with a byte-order mark, CRLF, tabs and no header fit the same

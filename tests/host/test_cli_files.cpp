@@ -69,20 +69,15 @@ Snapshot snapshot(const fs::path &dir) {
     return s;
 }
 
-class Files : public testing::Test {
+class Files : public zavo_test::ProgramTest {
    public:
+    Files() : ProgramTest("files") {}
+
     void SetUp() override {
-        char pattern[] = "/tmp/zavo-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
         write_text(path("start.json"), kStart);
         write_spectrum("good.csv");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string &name) const { return dir_ / name; }
-    Outcome run(const std::vector<std::string> &args) const {
-        return zavo_test::run_program(ZAVO_PROGRAM, dir_, args);
     }
 
     // The model with a fixed 0.5 % ripple, as measured.
@@ -91,28 +86,9 @@ class Files : public testing::Test {
         truth["sigmadc"] = 1e-8 * scale;
         truth["tauHN1"] = 1e-6 / scale;
         write_text(path("truth.json"), truth.dump());
-        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq",
-                         "1e-2:1e7:" + std::to_string(points), "--out", "model.csv"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        std::istringstream in(read_text(path("model.csv")));
-        std::string line, out;
-        std::getline(in, line);
-        out = line + "\n";
-        for (int k = 0; std::getline(in, line); ++k) {
-            double f, e1, e2;
-            ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &e1, &e2), 3);
-            char row[128];
-            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f,
-                          e1 * (1 + 0.005 * std::sin(1.7 * k)),
-                          e2 * (1 + 0.005 * std::cos(2.3 * k)));
-            out += row;
-        }
-        write_text(path(name), out);
+        write_measured(name, "truth.json", "1e-2:1e7:" + std::to_string(points));
         fs::remove(path("truth.json"));
-        fs::remove(path("model.csv"));
     }
-
-    fs::path dir_;
 };
 
 // One case: what to add to the directory (beside good.csv and start.json),
@@ -528,9 +504,9 @@ class Interrupted : public Files, public testing::WithParamInterface<int> {
    public:
     void SetUp() override {
         Files::SetUp();
-        char pattern[] = "/tmp/zavo-capture-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        capture_ = pattern;
+        if (HasFatalFailure()) return;
+        capture_ = zavo_test::temporary_directory("capture");
+        ASSERT_FALSE(capture_.empty());
         // a long series of noisy spectra
         for (int i = 0; i < kFiles; ++i) {
             const std::string name = "s" + std::to_string(100 + i) + ".csv";
@@ -539,7 +515,7 @@ class Interrupted : public Files, public testing::WithParamInterface<int> {
         }
     }
     void TearDown() override {
-        fs::remove_all(capture_);
+        if (!capture_.empty()) fs::remove_all(capture_);
         Files::TearDown();
     }
 
