@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "errors.h"
+#include "vacuum_permittivity.h"
 
 namespace zavo_host {
 namespace {
@@ -139,7 +140,7 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         const double R = c.fit.values[static_cast<std::size_t>(at.R[k])];
         const double C = c.fit.values[static_cast<std::size_t>(at.C[k])];
         const double rho = 1 / c.fit.values[static_cast<std::size_t>(at.sigma_dc)];
-        delta_eps = C / kEstimateEpsilon0 * std::pow(R / (R + rho), 2);
+        delta_eps = C / kEpsilon0 * std::pow(R / (R + rho), 2);
         return (R + rho) / (2 * kPi * rho * R * C);
     };
     if (previous == nullptr && result.estimates.drc.empty()) {

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "vacuum_permittivity.h"
+
 namespace zavo_host {
 namespace {
 
@@ -73,7 +75,7 @@ Extent extent_of(const Spectrum &s) {
              std::numeric_limits<double>::max(), 0};
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double e1 = std::fabs(s.eps_real[i]),
-                     sig = 2 * kPi * s.frequency[i] * kEstimateEpsilon0 * std::fabs(s.eps_imag[i]);
+                     sig = 2 * kPi * s.frequency[i] * kEpsilon0 * std::fabs(s.eps_imag[i]);
         if (e1 > 0) x.eps_min = std::min(x.eps_min, e1);
         x.eps_max = std::max(x.eps_max, e1);
         if (sig > 0) x.sigma_min = std::min(x.sigma_min, sig);
@@ -133,13 +135,13 @@ ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum
             } else {
                 // a step below the window, a decade beyond any estimated one
                 const double scale = std::pow(10.0, k + 1 - static_cast<int>(e.drc.size()));
-                d.C = kEstimateEpsilon0 * 1.5 * x.eps_max * scale;
+                d.C = kEpsilon0 * 1.5 * x.eps_max * scale;
                 d.R = 3 * scale / x.sigma_min;
                 d.alpha = 0.1;
             }
             set(setup, at.R[k], d.R, 1e-6 / x.sigma_max, 1e6 / x.sigma_min, true);
-            set(setup, at.C[k], d.C, kEstimateEpsilon0 * 1e-3 * x.eps_min,
-                kEstimateEpsilon0 * 1e3 * x.eps_max, true);
+            set(setup, at.C[k], d.C, kEpsilon0 * 1e-3 * x.eps_min, kEpsilon0 * 1e3 * x.eps_max,
+                true);
             set(setup, at.alpha_drc[k], d.alpha, 0, 0.95, false);
             set(setup, at.beta_drc[k], d.beta, 0.05, 1, false);
         } else {
