@@ -63,6 +63,19 @@ inline Outcome run_program(const std::string &program, const fs::path &dir,
     return r;
 }
 
+// Function 0's parameters of blocking electrodes (DRC1) in series with a
+// conducting sample with one relaxation (HN1), as a parameter file.  `scale`
+// multiplies the conductivity and divides the relaxation time, as a
+// temperature would.
+inline std::string sample_truth(double scale = 1) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": %.17g, "epsinf": 3, )"
+                  R"("Deltaeps1": 5, "alphaHN1": 0.2, "tauHN1": %.17g})",
+                  1e-8 * scale, 1e-6 / scale);
+    return text;
+}
+
 // A fresh directory under /tmp named after `prefix`; empty if none could be
 // made.
 inline fs::path temporary_directory(const std::string &prefix) {
@@ -129,6 +142,13 @@ class ProgramTest : public testing::Test {
         const std::string text = with_ripple(r.out, digits, scale, negative);
         ASSERT_FALSE(text.empty());
         write_text(path(name), text);
+    }
+
+    // The sample (sample_truth(scale)) measured at `freq` into `name`.
+    void write_sample(const std::string &name, double scale, const std::string &freq) const {
+        write_text(path("truth.json"), sample_truth(scale));
+        write_measured(name, "truth.json", freq);
+        fs::remove(path("truth.json"));
     }
 
     fs::path dir_;

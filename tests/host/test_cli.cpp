@@ -26,15 +26,6 @@ using zavo_test::Outcome;
 using zavo_test::read_text;
 using zavo_test::write_text;
 
-// Function 0: blocking electrodes in series with a conducting sample with
-// one relaxation.  `scale` shifts conductivity and relaxation time, as a
-// temperature would.
-std::string truth_params(double scale) {
-    Json p = {{"R1", 1e10},    {"C1", 1e-9},       {"alphadrc1", 0.1}, {"sigmadc", 1e-8 * scale},
-              {"epsinf", 3.0}, {"Deltaeps1", 5.0}, {"alphaHN1", 0.2},  {"tauHN1", 1e-6 / scale}};
-    return p.dump();
-}
-
 // The start of every fit here: six parameters varied, off the truth.
 const char *const kStart = R"({
   "R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
@@ -48,9 +39,7 @@ class Cli : public zavo_test::ProgramTest {
 
     // A measured-looking spectrum: the model with a fixed 0.5 % ripple.
     void write_spectrum(const std::string &name, double scale) const {
-        write_text(path("truth.json"), truth_params(scale));
-        write_measured(name, "truth.json", "1e-2:1e7:40");
-        fs::remove(path("truth.json"));
+        write_sample(name, scale, "1e-2:1e7:40");
     }
 
     std::vector<std::string> files() const {

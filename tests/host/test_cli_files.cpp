@@ -41,9 +41,6 @@ using zavo_test::Outcome;
 using zavo_test::read_text;
 using zavo_test::write_text;
 
-const char *const kTruth =
-    R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8, "epsinf": 3,
-                               "Deltaeps1": 5, "alphaHN1": 0.2, "tauHN1": 1e-6})";
 const char *const kStart =
     R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
   "σdc": 1.3e-8, "ε∞": {"value": 3.5, "min": 1, "max": 100},
@@ -82,12 +79,7 @@ class Files : public zavo_test::ProgramTest {
 
     // The model with a fixed 0.5 % ripple, as measured.
     void write_spectrum(const std::string &name, double scale = 1, int points = 40) const {
-        Json truth = Json::parse(kTruth);
-        truth["sigmadc"] = 1e-8 * scale;
-        truth["tauHN1"] = 1e-6 / scale;
-        write_text(path("truth.json"), truth.dump());
-        write_measured(name, "truth.json", "1e-2:1e7:" + std::to_string(points));
-        fs::remove(path("truth.json"));
+        write_sample(name, scale, "1e-2:1e7:" + std::to_string(points));
     }
 };
 
@@ -427,7 +419,7 @@ TEST_F(Files, EveryDialectFitsTheSame) {
 // eval --with sigma, in S/m, fitted with --sigma-si and nothing varied: the
 // one eps0 makes the round trip exact but for the last bits.
 TEST_F(Files, ConductivityRoundTripUsesOneVacuumPermittivity) {
-    write_text(path("truth.json"), kTruth);
+    write_text(path("truth.json"), zavo_test::sample_truth());
     const Outcome e =
         run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:40", "--with", "sigma"});
     ASSERT_EQ(e.status, 0) << e.err;
@@ -441,7 +433,7 @@ TEST_F(Files, ConductivityRoundTripUsesOneVacuumPermittivity) {
               zavo_test::number_text(s1 * 100) + "\n";
     }
     write_text(path("si.csv"), si);
-    Json fixed = Json::parse(kTruth);
+    Json fixed = Json::parse(zavo_test::sample_truth());
     for (auto &[name, value] : fixed.items()) value = {{"value", value}, {"vary", false}};
     write_text(path("fixed.json"), fixed.dump());
     for (const std::vector<std::string> &flag :

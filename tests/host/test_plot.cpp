@@ -21,10 +21,7 @@ using zavo_test::quoted;
 using zavo_test::read_text;
 using zavo_test::write_text;
 
-// Function 0 with a conducting sample, one relaxation and blocking
-// electrodes: the parameters of the data and the start of the fits.
-const char *const kTruth = R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8,
-                               "epsinf": 3, "Deltaeps1": 5, "alphaHN1": 0.2, "tauHN1": 1e-6})";
+// The start of the fits, off the sample's parameters (sample_truth).
 const char *const kStart =
     R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
                                "sigmadc": 1.3e-8, "epsinf": 3.5, "Deltaeps1": 4,
@@ -42,7 +39,7 @@ class Plot : public zavo_test::ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         if (HasFatalFailure()) return;
-        write_text(path("truth.json"), kTruth);
+        write_text(path("truth.json"), zavo_test::sample_truth());
         write_text(path("start.json"), kStart);
         write_text(path("fixed.json"), kFixed);
     }

@@ -25,10 +25,7 @@ using zavo_test::Outcome;
 using zavo_test::read_text;
 using zavo_test::write_text;
 
-// Function 0 with blocking electrodes (DRC1) in series with a conducting
-// sample with one relaxation (HN1).
-const char *const kTruth = R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8,
-                               "epsinf": 3, "Deltaeps1": 5, "alphaHN1": 0.2, "tauHN1": 1e-6})";
+// The start of the fits, off the sample's parameters (sample_truth).
 const char *const kStart =
     R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
                                "sigmadc": 1.3e-8, "epsinf": {"value": 3.5, "min": 1, "max": 100},
@@ -43,7 +40,7 @@ class Results : public zavo_test::ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         if (HasFatalFailure()) return;
-        write_text(path("truth.json"), kTruth);
+        write_text(path("truth.json"), zavo_test::sample_truth());
         write_text(path("start.json"), kStart);
         // the model at full precision with a 0.5 % ripple: the frequencies
         // are those `eval --freq` gives, to the bit
