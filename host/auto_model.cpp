@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "errors.h"
@@ -49,6 +50,29 @@ void fit_candidates(const Plugin &plugin, const FunctionInfo &function, const Sp
     for (std::size_t t = 1; t < n_threads; ++t) threads.emplace_back(work);
     work();
     for (std::thread &t : threads) t.join();
+}
+
+// Sets the start of a varied parameter at `pos` to `value` within its
+// bounds; a fixed one, or one the function lacks (pos < 0), stays.
+void put_inside(ParameterSetup &setup, int pos, double value) {
+    if (pos < 0 || !setup[static_cast<std::size_t>(pos)].vary) return;
+    ParameterSetting &s = setup[static_cast<std::size_t>(pos)];
+    s.value = std::clamp(value, s.min, s.max);
+}
+
+// The candidate the rule chooses among those fitted without failure, by
+// its index in `cs`; none if every one failed.
+std::optional<std::size_t> chosen_of_fitted(const std::vector<AutoCandidate> &cs,
+                                            const std::vector<std::exception_ptr> &failures) {
+    std::vector<std::size_t> ok;
+    std::vector<AutoCandidate> pool;
+    for (std::size_t i = 0; i < cs.size(); ++i)
+        if (!failures[i]) {
+            ok.push_back(i);
+            pool.push_back(cs[i]);
+        }
+    if (ok.empty()) return std::nullopt;
+    return ok[choose_candidate(pool)];
 }
 
 }  // namespace
@@ -168,21 +192,14 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
             c.start =
                 start_from_estimates(function, spectrum, result.estimates, c.elements, overrides);
             for (int p : cs[i].fit.varied)
-                if (c.start[static_cast<std::size_t>(p)].vary)
-                    c.start[static_cast<std::size_t>(p)].value =
-                        std::clamp(cs[i].fit.values[static_cast<std::size_t>(p)],
-                                   c.start[static_cast<std::size_t>(p)].min,
-                                   c.start[static_cast<std::size_t>(p)].max);
+                put_inside(c.start, p, cs[i].fit.values[static_cast<std::size_t>(p)]);
             const int h = cs[i].elements.hn;
-            auto put = [&](int pos, double v) {
-                if (pos < 0 || !c.start[static_cast<std::size_t>(pos)].vary) return;
-                ParameterSetting &s = c.start[static_cast<std::size_t>(pos)];
-                s.value = std::clamp(v, s.min, s.max);
-            };
-            put(at.delta_eps[h], de);
-            put(at.tau_hn[h], 1 / (2 * kPi * f_step));
-            put(at.alpha_hn[h], cs[i].fit.values[static_cast<std::size_t>(at.alpha_drc[k])]);
-            put(at.beta_hn[h], cs[i].fit.values[static_cast<std::size_t>(at.beta_drc[k])]);
+            put_inside(c.start, at.delta_eps[h], de);
+            put_inside(c.start, at.tau_hn[h], 1 / (2 * kPi * f_step));
+            put_inside(c.start, at.alpha_hn[h],
+                       cs[i].fit.values[static_cast<std::size_t>(at.alpha_drc[k])]);
+            put_inside(c.start, at.beta_hn[h],
+                       cs[i].fit.values[static_cast<std::size_t>(at.beta_drc[k])]);
             cs.push_back(c);
             failures.emplace_back();
             swapped.push_back(cs.size() - 1);
@@ -263,34 +280,23 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
             c.start[static_cast<std::size_t>(p)].value =
                 base.fit.values[static_cast<std::size_t>(p)];
         const int k = base.elements.hn;
-        auto put = [&](int pos, double v) {
-            if (pos < 0 || !c.start[static_cast<std::size_t>(pos)].vary) return;
-            ParameterSetting &s = c.start[static_cast<std::size_t>(pos)];
-            s.value = std::clamp(v, s.min, s.max);
-        };
-        put(at.delta_eps[k], extra.delta_eps);
-        put(at.tau_hn[k], extra.tau);
-        put(at.alpha_hn[k], extra.alpha);
-        put(at.beta_hn[k], extra.beta);
+        put_inside(c.start, at.delta_eps[k], extra.delta_eps);
+        put_inside(c.start, at.tau_hn[k], extra.tau);
+        put_inside(c.start, at.alpha_hn[k], extra.alpha);
+        put_inside(c.start, at.beta_hn[k], extra.beta);
         return true;
     };
     std::vector<bool> extended(cs.size(), false);
     for (int round = 0; round < 2 && previous == nullptr; ++round) {
-        std::vector<std::size_t> ok;
-        std::vector<AutoCandidate> pool;
-        for (std::size_t i = 0; i < cs.size(); ++i)
-            if (!failures[i]) {
-                ok.push_back(i);
-                pool.push_back(cs[i]);
-            }
-        if (ok.empty()) break;
-        const std::size_t chosen = ok[choose_candidate(pool)];
+        const std::optional<std::size_t> best = chosen_of_fitted(cs, failures);
+        if (!best) break;
+        const std::size_t chosen = *best;
         std::vector<std::size_t> bases = {chosen};
         std::size_t fewer = cs.size();
-        for (std::size_t i : ok) {
+        for (std::size_t i = 0; i < cs.size(); ++i) {
             const ModelElements &m = cs[i].elements, &n = cs[chosen].elements;
-            if (cs[i].abandoned || m.hn + 1 != n.hn || m.drc != n.drc || m.udr != n.udr ||
-                m.dyre != n.dyre)
+            if (failures[i] || cs[i].abandoned || m.hn + 1 != n.hn || m.drc != n.drc ||
+                m.udr != n.udr || m.dyre != n.dyre)
                 continue;
             if (fewer == cs.size() || cs[i].fit.chi2 < cs[fewer].fit.chi2) fewer = i;
         }
@@ -316,33 +322,21 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
     // that the first shapes led to), and its weakest HN term moved to where
     // the data's loss stands most above the model's
     if (previous == nullptr) {
-        std::vector<std::size_t> ok;
-        std::vector<AutoCandidate> pool;
-        for (std::size_t i = 0; i < cs.size(); ++i)
-            if (!failures[i]) {
-                ok.push_back(i);
-                pool.push_back(cs[i]);
-            }
-        if (!ok.empty()) {
-            const AutoCandidate best = cs[ok[choose_candidate(pool)]];
+        if (const std::optional<std::size_t> chosen = chosen_of_fitted(cs, failures)) {
+            const AutoCandidate best = cs[*chosen];
             std::vector<std::size_t> more;
             ParameterSetup from = continue_from(best.start, best.fit);
-            auto put = [](ParameterSetup &setup, int pos, double v) {
-                if (pos < 0 || !setup[static_cast<std::size_t>(pos)].vary) return;
-                ParameterSetting &s = setup[static_cast<std::size_t>(pos)];
-                s.value = std::clamp(v, s.min, s.max);
-            };
             AutoCandidate reshaped;
             reshaped.elements = best.elements;
             reshaped.reshaped = true;
             reshaped.start = from;
             for (int k = 0; k < best.elements.hn; ++k) {
-                put(reshaped.start, at.alpha_hn[k], 0.25);
-                put(reshaped.start, at.beta_hn[k], 0.7);
+                put_inside(reshaped.start, at.alpha_hn[k], 0.25);
+                put_inside(reshaped.start, at.beta_hn[k], 0.7);
             }
             for (int k = 0; k < best.elements.drc; ++k) {
-                put(reshaped.start, at.alpha_drc[k], 0.25);
-                put(reshaped.start, at.beta_drc[k], 0.7);
+                put_inside(reshaped.start, at.alpha_drc[k], 0.25);
+                put_inside(reshaped.start, at.beta_drc[k], 0.7);
             }
             if (best.elements.hn + best.elements.drc > 0) {
                 cs.push_back(reshaped);
@@ -367,7 +361,7 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
                       std::pair{at.tau_hn[added], at.tau_hn[weakest]},
                       std::pair{at.alpha_hn[added], at.alpha_hn[weakest]},
                       std::pair{at.beta_hn[added], at.beta_hn[weakest]}})
-                    put(c.start, dst, moved.start[static_cast<std::size_t>(src)].value);
+                    put_inside(c.start, dst, moved.start[static_cast<std::size_t>(src)].value);
                 cs.push_back(c);
                 failures.emplace_back();
                 more.push_back(cs.size() - 1);
@@ -379,15 +373,8 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
 
     // a chosen fit that stopped short goes on from where it stopped, once
     if (previous == nullptr) {
-        std::vector<AutoCandidate> pool;
-        std::vector<std::size_t> ok;
-        for (std::size_t i = 0; i < cs.size(); ++i)
-            if (!failures[i]) {
-                ok.push_back(i);
-                pool.push_back(cs[i]);
-            }
-        if (!ok.empty()) {
-            const AutoCandidate &best = cs[ok[choose_candidate(pool)]];
+        if (const std::optional<std::size_t> chosen = chosen_of_fitted(cs, failures)) {
+            const AutoCandidate &best = cs[*chosen];
             if (!best.fit.converged) {
                 AutoCandidate c;
                 c.elements = best.elements;
