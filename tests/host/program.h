@@ -76,6 +76,13 @@ inline std::string sample_truth(double scale = 1) {
     return text;
 }
 
+// A start for fits of that sample: six parameters varied, off its values,
+// named as the descriptor spells them or in ASCII.
+inline const char *const kSampleStart =
+    R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
+  "σdc": 1.3e-8, "ε∞": {"value": 3.5, "min": 1, "max": 100},
+  "Deltaeps1": 4, "alphaHN1": {"value": 0.2, "vary": false}, "tauHN1": 1.5e-6})";
+
 // A fresh directory under /tmp named after `prefix`; empty if none could be
 // made.
 inline fs::path temporary_directory(const std::string &prefix) {

@@ -22,16 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
+using zavo_test::kSampleStart;
 using zavo_test::Outcome;
 using zavo_test::read_text;
 using zavo_test::write_text;
-
-// The start of every fit here: six parameters varied, off the truth.
-const char *const kStart = R"({
-  "R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
-  "σdc": 1.3e-8, "ε∞": {"value": 3.5, "min": 1, "max": 100},
-  "Deltaeps1": 4, "alphaHN1": {"value": 0.2, "vary": false}, "tauHN1": 1.5e-6
-})";
 
 class Cli : public zavo_test::ProgramTest {
    protected:
@@ -132,7 +126,7 @@ class CliBadInput : public Cli, public testing::WithParamInterface<BadInput> {};
 TEST_P(CliBadInput, FailsCleanlyAndLeavesNoOutput) {
     const BadInput &c = GetParam();
     write_spectrum("good.csv", 1.0);
-    write_text(path("start.json"), kStart);
+    write_text(path("start.json"), kSampleStart);
     for (const auto &[name, text] : c.files) write_text(path(name), text);
     const std::vector<std::string> before = files();
 
@@ -233,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Cli, ReportsAFitThatDoesNotConverge) {
     write_spectrum("good.csv", 1.0);
-    write_text(path("start.json"), kStart);
+    write_text(path("start.json"), kSampleStart);
     Outcome r = run({"fit", "0", "good.csv", "--params", "start.json", "--max-iterations", "1",
                      "--out", "r.json"});
     EXPECT_EQ(r.status, 3);
@@ -254,7 +248,7 @@ TEST_F(Cli, FitsASeriesFromEachPreviousResultAndInParallelFromTheStart) {
     const std::vector<std::string> data = {"t1.csv", "t2.csv", "t3.csv"};
     for (std::size_t i = 0; i < data.size(); ++i)
         write_spectrum(data[i], std::pow(2.0, static_cast<double>(i)));
-    write_text(path("start.json"), kStart);
+    write_text(path("start.json"), kSampleStart);
 
     Outcome series = run({"fit", "0", data[0], data[1], data[2], "--params", "start.json", "--out",
                           "series.json", "--plot", "series.svg", "--curve", "curve.csv"});
@@ -298,7 +292,7 @@ TEST_F(Cli, FitsASeriesFromEachPreviousResultAndInParallelFromTheStart) {
 
 TEST_F(Cli, WritesAResultFileAndAPlot) {
     write_spectrum("good.csv", 1.0);
-    write_text(path("start.json"), kStart);
+    write_text(path("start.json"), kSampleStart);
     Outcome r = run({"fit", "0", "good.csv", "--params", "start.json", "--out", "r.json", "--plot",
                      "p.png", "--curve", "c.csv"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -41,11 +41,6 @@ using zavo_test::Outcome;
 using zavo_test::read_text;
 using zavo_test::write_text;
 
-const char *const kStart =
-    R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
-  "σdc": 1.3e-8, "ε∞": {"value": 3.5, "min": 1, "max": 100},
-  "Deltaeps1": 4, "alphaHN1": {"value": 0.2, "vary": false}, "tauHN1": 1.5e-6})";
-
 // What a directory holds, recursively: each entry's type and content (a
 // link's target, a regular file's bytes).
 using Snapshot = std::map<std::string, std::string>;
@@ -73,7 +68,7 @@ class Files : public zavo_test::ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         if (HasFatalFailure()) return;
-        write_text(path("start.json"), kStart);
+        write_text(path("start.json"), zavo_test::kSampleStart);
         write_spectrum("good.csv");
     }
 
