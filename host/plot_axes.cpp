@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plot_labels.h"
+#include "text_format.h"
 
 namespace zavo_host::plotting {
 
@@ -41,8 +42,8 @@ bool label_short_log_axis(const Range &y) {
                 continue;
             taken.push_back(at);
             // plain numbers from 0.01 to 9999, else m×10^n
-            const std::string power = "10#u" + format("%.0f", n) + "#d";
-            const std::string text = n >= -2 && n <= 3 ? format("%g", m * std::pow(10.0, n))
+            const std::string power = "10#u" + format_number("%.0f", n) + "#d";
+            const std::string text = n >= -2 && n <= 3 ? format_number("%g", m * std::pow(10.0, n))
                                      : m == 1          ? power
                                                        : std::to_string(m) + "×" + power;
             plmtex("lv", 0.6, (at - y.lo) / (y.hi - y.lo), 1.0, text.c_str());

@@ -5,6 +5,7 @@
 
 #include "plot_colours.h"
 #include "plot_thinning.h"
+#include "text_format.h"
 
 namespace zavo_host::plotting {
 
@@ -54,16 +55,17 @@ std::string Figure::title() const {
     if (!series) {
         const PlotSpectrum &s = plot.spectra.front();
         t += "   " + escaped(s.label);
-        if (std::isfinite(s.reduced_chi2)) t += "   reduced χ² = " + format("%.3g", s.reduced_chi2);
+        if (std::isfinite(s.reduced_chi2))
+            t += "   reduced χ² = " + format_number("%.3g", s.reduced_chi2);
         return t;
     }
     Range chi2;
     for (const PlotSpectrum &s : plot.spectra) chi2.add(s.reduced_chi2);
     t += "   " + std::to_string(plot.spectra.size()) + " spectra";
     if (!chi2.empty())
-        t += chi2.lo == chi2.hi
-                 ? "   reduced χ² = " + format("%.3g", chi2.lo)
-                 : "   reduced χ² " + format("%.3g", chi2.lo) + " to " + format("%.3g", chi2.hi);
+        t += chi2.lo == chi2.hi ? "   reduced χ² = " + format_number("%.3g", chi2.lo)
+                                : "   reduced χ² " + format_number("%.3g", chi2.lo) + " to " +
+                                      format_number("%.3g", chi2.hi);
     return t;
 }
 

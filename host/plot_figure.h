@@ -48,6 +48,9 @@ struct Figure {
     // A curve's transform on a log axis, thinned to `cap` points.
     static void transformed(const Permittivity &c, Transform of, std::size_t cap,
                             std::vector<double> &x, std::vector<double> &y);
+    // A curve on the complex plane (eps', eps''), thinned to `cap` points.
+    static void on_complex_plane(const Permittivity &c, std::size_t cap, std::vector<double> &x,
+                                 std::vector<double> &y);
     // Shades the frequencies the fit left out and marks the window's edges.
     void mark_window(const Range &y) const;
     // A log-log panel of one part of the view against frequency.

@@ -1,7 +1,6 @@
 #include "plot_labels.h"
 
 #include <cctype>
-#include <cstdio>
 
 #include "names.h"
 
@@ -14,12 +13,6 @@ std::string escaped(const std::string &text) {
         out += c;
     }
     return out;
-}
-
-std::string format(const char *fmt, double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, fmt, v);
-    return text;
 }
 
 std::string shortened(const std::string &name, std::size_t width) {

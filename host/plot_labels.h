@@ -10,9 +10,6 @@ namespace zavo_host::plotting {
 // PLplot treats '#' as its escape character.
 std::string escaped(const std::string &text);
 
-// `v` printed with the printf format `fmt`.
-std::string format(const char *fmt, double v);
-
 // A legend's name: at most `width` characters, the middle elided.
 std::string shortened(const std::string &name, std::size_t width);
 

@@ -19,6 +19,14 @@ void Figure::transformed(const Permittivity &c, Transform of, std::size_t cap,
     }
 }
 
+void Figure::on_complex_plane(const Permittivity &c, std::size_t cap, std::vector<double> &x,
+                              std::vector<double> &y) {
+    x.clear();
+    y.clear();
+    for (std::size_t i : thinned(c.frequency.size(), cap))
+        x.push_back(c.real[i]), y.push_back(c.imag[i]);
+}
+
 void Figure::mark_window(const Range &y) const {
     const double lo = plot.fit_min > 0 ? std::log10(plot.fit_min) : -INFINITY;
     const double hi = std::isfinite(plot.fit_max) ? std::log10(plot.fit_max) : INFINITY;
@@ -115,11 +123,7 @@ void Figure::cole_panel(const Viewport &vp) {
         const PlotSpectrum &s = plot.spectra[k];
         if (draw_contributions())
             for (std::size_t e = 0; e < s.contributions.size(); ++e) {
-                const Permittivity &c = s.contributions[e].curve;
-                px.clear();
-                py.clear();
-                for (std::size_t i : thinned(c.frequency.size(), line_per_spectrum))
-                    px.push_back(c.real[i]), py.push_back(c.imag[i]);
+                on_complex_plane(s.contributions[e].curve, line_per_spectrum, px, py);
                 line(px, py, kFirstContribution + static_cast<PLINT>(e % kContributionColours),
                      1.0);
             }
@@ -129,11 +133,7 @@ void Figure::cole_panel(const Viewport &vp) {
         markers(px, py, colour_of(k), kMarkerReal, marker_scale());
     }
     for (std::size_t k = 0; k < plot.spectra.size(); ++k) {
-        const Permittivity &c = plot.spectra[k].fit;
-        px.clear();
-        py.clear();
-        for (std::size_t i : thinned(c.frequency.size(), line_per_spectrum))
-            px.push_back(c.real[i]), py.push_back(c.imag[i]);
+        on_complex_plane(plot.spectra[k].fit, line_per_spectrum, px, py);
         line(px, py, fit_colour_of(k), series ? 1.2 : 1.6);
     }
     plcol0(kBlack);
