@@ -75,22 +75,60 @@ std::optional<std::size_t> chosen_of_fitted(const std::vector<AutoCandidate> &cs
     return ok[choose_candidate(pool)];
 }
 
-}  // namespace
+// The candidates of one spectrum's model choice as they are fitted, stage
+// by stage: each stage adds candidates and fits them (`jobs` at once),
+// recording a failure per candidate.
+struct CandidateSearch {
+    const Plugin &plugin;
+    const FunctionInfo &function;
+    const Spectrum &spectrum;
+    const ParameterOverrides *overrides;
+    const FitOptions &options;
+    int jobs;
+    const SpectrumEstimates &estimates;
+    std::vector<AutoCandidate> &cs;
+    std::vector<std::exception_ptr> failures;
+    const ElementPositions at;
 
-AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
-                 const ParameterOverrides *overrides, const FitOptions &options, int jobs,
-                 const AutoCandidate *previous) {
-    AutoFit result;
-    result.estimates = estimate_spectrum(spectrum);
-    std::vector<AutoCandidate> &cs = result.candidates;
-    if (previous != nullptr) {
-        AutoCandidate c;
-        c.elements = previous->elements;
-        c.start = continue_from(previous->start, previous->fit);
+    CandidateSearch(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
+                    const ParameterOverrides *overrides, const FitOptions &options, int jobs,
+                    const SpectrumEstimates &estimates, std::vector<AutoCandidate> &cs)
+        : plugin(plugin),
+          function(function),
+          spectrum(spectrum),
+          overrides(overrides),
+          options(options),
+          jobs(jobs),
+          estimates(estimates),
+          cs(cs),
+          at(function) {}
+
+    // Adds `c` to the candidates, not yet fitted; its index.
+    std::size_t add(const AutoCandidate &c) {
         cs.push_back(c);
-    } else {
+        failures.emplace_back();
+        return cs.size() - 1;
+    }
+
+    // Fits candidates `which`, each from its start, with at most
+    // `iterations` iterations.
+    void fit(const std::vector<std::size_t> &which, int iterations) {
+        fit_candidates(plugin, function, spectrum, options, iterations, jobs, cs, which, failures);
+    }
+
+    // A series continued: the previous spectrum's model from its values.
+    void from_previous(const AutoCandidate &previous) {
+        AutoCandidate c;
+        c.elements = previous.elements;
+        c.start = continue_from(previous.start, previous.fit);
+        add(c);
+    }
+
+    // The candidate models the estimates and the parameter file allow, each
+    // from the estimates and, with two or more HN terms, split.
+    void from_estimates() {
         std::vector<ModelElements> models;
-        for (const ModelElements &m : candidate_models(function, result.estimates))
+        for (const ModelElements &m : candidate_models(function, estimates))
             if (allowed_by(function, overrides, m)) models.push_back(m);
         if (models.empty()) models.push_back(least_allowed(function, overrides));
         for (const ModelElements &m : models)
@@ -99,89 +137,91 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
                 AutoCandidate c;
                 c.elements = m;
                 c.split = split;
-                c.start =
-                    start_from_estimates(function, spectrum, result.estimates, m, overrides, split);
-                cs.push_back(c);
+                c.start = start_from_estimates(function, spectrum, estimates, m, overrides, split);
+                add(c);
             }
     }
-    std::vector<std::exception_ptr> failures(cs.size());
-    std::vector<std::size_t> all(cs.size());
-    for (std::size_t i = 0; i < cs.size(); ++i) all[i] = i;
-    // first every candidate a short way, then the most promising start of
-    // each of the best element sets to the end, from where it stopped
-    const int first_iterations = std::min(options.max_iterations, kFirstIterations);
-    fit_candidates(plugin, function, spectrum, options, first_iterations, jobs, cs, all, failures);
-    // the finalists: by BIC, the sound ones first, then the best of the rest
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < cs.size(); ++i)
-        if (!failures[i]) order.push_back(i);
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return cs[a].bic < cs[b].bic; });
-    std::vector<std::size_t> go_on;
-    auto take = [&](bool sound_only, std::size_t limit) {
-        for (std::size_t i : order) {
-            const bool sound = !cs[i].undetermined && !cs[i].switched_off;
-            if (sound_only && !sound) continue;
-            bool seen = false;
-            for (std::size_t j : go_on)
-                seen = seen || same_elements(cs[i].elements, cs[j].elements);
-            if (!seen && go_on.size() < limit) go_on.push_back(i);
+
+    // Every candidate a short way, then the most promising start of each of
+    // the best element sets to the end, from where it stopped.
+    void fit_finalists() {
+        std::vector<std::size_t> all(cs.size());
+        for (std::size_t i = 0; i < cs.size(); ++i) all[i] = i;
+        const int first_iterations = std::min(options.max_iterations, kFirstIterations);
+        fit(all, first_iterations);
+        // the finalists: by BIC, the sound ones first, then the best of the rest
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < cs.size(); ++i)
+            if (!failures[i]) order.push_back(i);
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return cs[a].bic < cs[b].bic; });
+        std::vector<std::size_t> go_on;
+        auto take = [&](bool sound_only, std::size_t limit) {
+            for (std::size_t i : order) {
+                const bool sound = !cs[i].undetermined && !cs[i].switched_off;
+                if (sound_only && !sound) continue;
+                bool seen = false;
+                for (std::size_t j : go_on)
+                    seen = seen || same_elements(cs[i].elements, cs[j].elements);
+                if (!seen && go_on.size() < limit) go_on.push_back(i);
+            }
+        };
+        take(true, kFinalists - 1);
+        take(false, kFinalists);
+        for (std::size_t i : order)
+            if (std::find(go_on.begin(), go_on.end(), i) == go_on.end() && !cs[i].fit.converged)
+                cs[i].abandoned = true;
+        std::vector<std::size_t> unfinished;
+        for (std::size_t i : go_on)
+            if (!cs[i].fit.converged && options.max_iterations > first_iterations) {
+                const ParameterSetup start = cs[i].start;
+                const long evaluations = cs[i].fit.evaluations;
+                const double seconds = cs[i].fit.seconds;
+                cs[i].start = continue_from(start, cs[i].fit);
+                unfinished.push_back(i);
+                // the candidate keeps its own start; the second leg's cost is added
+                cs[i].first_leg_evaluations = evaluations;
+                cs[i].first_leg_seconds = seconds;
+                cs[i].original_start = start;
+            }
+        fit(unfinished, options.max_iterations - first_iterations);
+        for (std::size_t i : unfinished) {
+            cs[i].fit.evaluations += cs[i].first_leg_evaluations;
+            cs[i].fit.seconds += cs[i].first_leg_seconds;
+            cs[i].start = cs[i].original_start;
         }
-    };
-    take(true, kFinalists - 1);
-    take(false, kFinalists);
-    for (std::size_t i : order)
-        if (std::find(go_on.begin(), go_on.end(), i) == go_on.end() && !cs[i].fit.converged)
-            cs[i].abandoned = true;
-    std::vector<std::size_t> unfinished;
-    for (std::size_t i : go_on)
-        if (!cs[i].fit.converged && options.max_iterations > first_iterations) {
-            const ParameterSetup start = cs[i].start;
-            const long evaluations = cs[i].fit.evaluations;
-            const double seconds = cs[i].fit.seconds;
-            cs[i].start = continue_from(start, cs[i].fit);
-            unfinished.push_back(i);
-            // the candidate keeps its own start; the second leg's cost is added
-            cs[i].first_leg_evaluations = evaluations;
-            cs[i].first_leg_seconds = seconds;
-            cs[i].original_start = start;
-        }
-    fit_candidates(plugin, function, spectrum, options, options.max_iterations - first_iterations,
-                   jobs, cs, unfinished, failures);
-    for (std::size_t i : unfinished) {
-        cs[i].fit.evaluations += cs[i].first_leg_evaluations;
-        cs[i].fit.seconds += cs[i].first_leg_seconds;
-        cs[i].start = cs[i].original_start;
     }
-    const ElementPositions at(function);
-    // a DRC element standing in for a relaxation inside the window: where
-    // the estimates saw no electrode step, a DRC element whose equivalent
-    // Debye step (tau = rho R C/(R + rho), rho = 1/sigma_dc) lies half a
-    // decade or more above the window's low end is passed over, and the same
-    // model with that element as an HN term (delta eps = C/eps0 (R/(R +
-    // rho))^2) is fitted from its values
-    auto drc_step_frequency = [&](const AutoCandidate &c, int k, double &delta_eps) {
+
+    // The frequency of DRC element k's equivalent Debye step (tau = rho R
+    // C/(R + rho), rho = 1/sigma_dc) and its strength as an HN term (delta
+    // eps = C/eps0 (R/(R + rho))^2).
+    double drc_step_frequency(const AutoCandidate &c, int k, double &delta_eps) const {
         const double R = c.fit.values[static_cast<std::size_t>(at.R[k])];
         const double C = c.fit.values[static_cast<std::size_t>(at.C[k])];
         const double rho = 1 / c.fit.values[static_cast<std::size_t>(at.sigma_dc)];
         delta_eps = C / kEpsilon0 * std::pow(R / (R + rho), 2);
         return (R + rho) / (2 * kPi * rho * R * C);
-    };
-    if (previous == nullptr && result.estimates.drc.empty()) {
+    }
+    // A DRC element standing in for a relaxation inside the window (where
+    // the estimates saw no electrode step): a DRC element whose equivalent
+    // Debye step lies half a decade or more above the window's low end is
+    // passed over, and the same model with that element as an HN term is
+    // fitted from its values.
+    void swap_drc_in_window() {
         std::vector<std::size_t> swapped;
         const std::size_t n = cs.size();
         for (std::size_t i = 0; i < n; ++i) {
             if (failures[i] || cs[i].elements.drc == 0) continue;
             for (int k = 0; k < cs[i].elements.drc; ++k) {
                 double de = 0;
-                if (drc_step_frequency(cs[i], k, de) > result.estimates.f_min * std::sqrt(10.0))
+                if (drc_step_frequency(cs[i], k, de) > estimates.f_min * std::sqrt(10.0))
                     cs[i].drc_in_window = true;
             }
             const int k = cs[i].elements.drc - 1;
             double de = 0;
             const double f_step = drc_step_frequency(cs[i], k, de);
             if (!cs[i].drc_in_window || cs[i].abandoned || cs[i].elements.hn >= 3 ||
-                f_step <= result.estimates.f_min * std::sqrt(10.0))
+                f_step <= estimates.f_min * std::sqrt(10.0))
                 continue;
             AutoCandidate c;
             c.elements = cs[i].elements;
@@ -189,8 +229,7 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
             c.elements.hn += 1;
             if (!allowed_by(function, overrides, c.elements)) continue;
             c.swapped = true;
-            c.start =
-                start_from_estimates(function, spectrum, result.estimates, c.elements, overrides);
+            c.start = start_from_estimates(function, spectrum, estimates, c.elements, overrides);
             for (int p : cs[i].fit.varied)
                 put_inside(c.start, p, cs[i].fit.values[static_cast<std::size_t>(p)]);
             const int h = cs[i].elements.hn;
@@ -200,19 +239,16 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
                        cs[i].fit.values[static_cast<std::size_t>(at.alpha_drc[k])]);
             put_inside(c.start, at.beta_hn[h],
                        cs[i].fit.values[static_cast<std::size_t>(at.beta_drc[k])]);
-            cs.push_back(c);
-            failures.emplace_back();
-            swapped.push_back(cs.size() - 1);
+            swapped.push_back(add(c));
         }
-        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs,
-                       swapped, failures);
+        fit(swapped, options.max_iterations);
     }
 
-    // a shape exponent held at its bound (alpha = 0, beta = 1) by the first
+    // A shape exponent held at its bound (alpha = 0, beta = 1) by the first
     // steps can keep a fit from a better minimum: the finalists whose alpha
     // or beta ended on a bound are fitted again from their values with those
-    // moved inside (alpha 0.15, beta 0.8)
-    if (previous == nullptr) {
+    // moved inside (alpha 0.15, beta 0.8).
+    void release_shapes() {
         std::vector<std::size_t> again;
         const std::size_t n = cs.size();
         for (std::size_t i = 0; i < n; ++i) {
@@ -246,19 +282,15 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
             c.split = cs[i].split;
             c.released = true;
             c.start = start;
-            cs.push_back(c);
-            failures.emplace_back();
-            again.push_back(cs.size() - 1);
+            again.push_back(add(c));
         }
-        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, again,
-                       failures);
+        fit(again, options.max_iterations);
     }
 
-    // a relaxation the chosen model lacks: one more HN term where eps''_der
-    // of the data stands above the model's, from the chosen values; and the
-    // same from the best model with one term fewer (a path to a better
-    // minimum of the chosen element set)
-    auto with_added_term = [&](const AutoCandidate &base, AutoCandidate &c) {
+    // `base` with one more HN term where eps''_der of the data stands above
+    // the model's, from its values, into `c`; false where there is no such
+    // term or the parameter file leaves no room for it.
+    bool with_added_term(const AutoCandidate &base, AutoCandidate &c) const {
         if (base.elements.hn >= 3) return false;
         Spectrum model = spectrum;
         std::vector<double> values(2 * spectrum.size());
@@ -275,7 +307,7 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         c.elements.hn += 1;
         if (!allowed_by(function, overrides, c.elements)) return false;
         c.added = true;
-        c.start = start_from_estimates(function, spectrum, result.estimates, c.elements, overrides);
+        c.start = start_from_estimates(function, spectrum, estimates, c.elements, overrides);
         for (int p : base.fit.varied)
             c.start[static_cast<std::size_t>(p)].value =
                 base.fit.values[static_cast<std::size_t>(p)];
@@ -285,43 +317,46 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
         put_inside(c.start, at.alpha_hn[k], extra.alpha);
         put_inside(c.start, at.beta_hn[k], extra.beta);
         return true;
-    };
-    std::vector<bool> extended(cs.size(), false);
-    for (int round = 0; round < 2 && previous == nullptr; ++round) {
-        const std::optional<std::size_t> best = chosen_of_fitted(cs, failures);
-        if (!best) break;
-        const std::size_t chosen = *best;
-        std::vector<std::size_t> bases = {chosen};
-        std::size_t fewer = cs.size();
-        for (std::size_t i = 0; i < cs.size(); ++i) {
-            const ModelElements &m = cs[i].elements, &n = cs[chosen].elements;
-            if (failures[i] || cs[i].abandoned || m.hn + 1 != n.hn || m.drc != n.drc ||
-                m.udr != n.udr || m.dyre != n.dyre)
-                continue;
-            if (fewer == cs.size() || cs[i].fit.chi2 < cs[fewer].fit.chi2) fewer = i;
+    }
+    // A relaxation the chosen model lacks, twice at most: the chosen model
+    // with one more HN term (with_added_term), and the same from the best
+    // model with one term fewer (a path to a better minimum of the chosen
+    // element set).
+    void add_terms() {
+        std::vector<bool> extended(cs.size(), false);
+        for (int round = 0; round < 2; ++round) {
+            const std::optional<std::size_t> best = chosen_of_fitted(cs, failures);
+            if (!best) break;
+            const std::size_t chosen = *best;
+            std::vector<std::size_t> bases = {chosen};
+            std::size_t fewer = cs.size();
+            for (std::size_t i = 0; i < cs.size(); ++i) {
+                const ModelElements &m = cs[i].elements, &n = cs[chosen].elements;
+                if (failures[i] || cs[i].abandoned || m.hn + 1 != n.hn || m.drc != n.drc ||
+                    m.udr != n.udr || m.dyre != n.dyre)
+                    continue;
+                if (fewer == cs.size() || cs[i].fit.chi2 < cs[fewer].fit.chi2) fewer = i;
+            }
+            if (fewer != cs.size()) bases.push_back(fewer);
+            std::vector<std::size_t> added;
+            for (std::size_t base : bases) {
+                if (extended[base]) continue;
+                extended[base] = true;
+                AutoCandidate c;
+                if (!with_added_term(cs[base], c)) continue;
+                added.push_back(add(c));
+                extended.push_back(false);
+            }
+            if (added.empty()) break;
+            fit(added, options.max_iterations);
         }
-        if (fewer != cs.size()) bases.push_back(fewer);
-        std::vector<std::size_t> added;
-        for (std::size_t base : bases) {
-            if (extended[base]) continue;
-            extended[base] = true;
-            AutoCandidate c;
-            if (!with_added_term(cs[base], c)) continue;
-            cs.push_back(c);
-            failures.emplace_back();
-            extended.push_back(false);
-            added.push_back(cs.size() - 1);
-        }
-        if (added.empty()) break;
-        fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs, added,
-                       failures);
     }
 
-    // last, two more starts of the chosen model from its own values: every
-    // shape exponent reset to alpha 0.25, beta 0.7 (a way out of a minimum
-    // that the first shapes led to), and its weakest HN term moved to where
-    // the data's loss stands most above the model's
-    if (previous == nullptr) {
+    // Two more starts of the chosen model from its own values: every shape
+    // exponent reset to alpha 0.25, beta 0.7 (a way out of a minimum that
+    // the first shapes led to), and its weakest HN term moved to where the
+    // data's loss stands most above the model's.
+    void reshape_and_move() {
         if (const std::optional<std::size_t> chosen = chosen_of_fitted(cs, failures)) {
             const AutoCandidate best = cs[*chosen];
             std::vector<std::size_t> more;
@@ -339,9 +374,7 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
                 put_inside(reshaped.start, at.beta_drc[k], 0.7);
             }
             if (best.elements.hn + best.elements.drc > 0) {
-                cs.push_back(reshaped);
-                failures.emplace_back();
-                more.push_back(cs.size() - 1);
+                more.push_back(add(reshaped));
             }
             AutoCandidate moved;
             if (best.elements.hn > 0 && with_added_term(best, moved)) {
@@ -362,17 +395,14 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
                       std::pair{at.alpha_hn[added], at.alpha_hn[weakest]},
                       std::pair{at.beta_hn[added], at.beta_hn[weakest]}})
                     put_inside(c.start, dst, moved.start[static_cast<std::size_t>(src)].value);
-                cs.push_back(c);
-                failures.emplace_back();
-                more.push_back(cs.size() - 1);
+                more.push_back(add(c));
             }
-            fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs, cs,
-                           more, failures);
+            fit(more, options.max_iterations);
         }
     }
 
-    // a chosen fit that stopped short goes on from where it stopped, once
-    if (previous == nullptr) {
+    // A chosen fit that stopped short goes on from where it stopped, once.
+    void continue_chosen() {
         if (const std::optional<std::size_t> chosen = chosen_of_fitted(cs, failures)) {
             const AutoCandidate &best = cs[*chosen];
             if (!best.fit.converged) {
@@ -380,22 +410,44 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
                 c.elements = best.elements;
                 c.continued = true;
                 c.start = continue_from(best.start, best.fit);
-                cs.push_back(c);
-                failures.emplace_back();
-                fit_candidates(plugin, function, spectrum, options, options.max_iterations, jobs,
-                               cs, {cs.size() - 1}, failures);
+                fit({add(c)}, options.max_iterations);
             }
         }
     }
 
-    // a candidate the model cannot evaluate from its start drops out; if all
-    // do, the first failure is the spectrum's
-    std::vector<AutoCandidate> kept;
-    for (std::size_t i = 0; i < cs.size(); ++i)
-        if (!failures[i]) kept.push_back(std::move(cs[i]));
-    if (kept.empty()) std::rethrow_exception(failures.front());
-    cs = std::move(kept);
-    result.chosen = choose_candidate(cs);
+    // Drops the candidates the model could not evaluate from their starts
+    // (if all failed, the first failure is the spectrum's); the chosen one's
+    // index among those kept.
+    std::size_t keep_fitted() {
+        std::vector<AutoCandidate> kept;
+        for (std::size_t i = 0; i < cs.size(); ++i)
+            if (!failures[i]) kept.push_back(std::move(cs[i]));
+        if (kept.empty()) std::rethrow_exception(failures.front());
+        cs = std::move(kept);
+        return choose_candidate(cs);
+    }
+};
+
+}  // namespace
+
+AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
+                 const ParameterOverrides *overrides, const FitOptions &options, int jobs,
+                 const AutoCandidate *previous) {
+    AutoFit result;
+    result.estimates = estimate_spectrum(spectrum);
+    CandidateSearch search(plugin, function, spectrum, overrides, options, jobs, result.estimates,
+                           result.candidates);
+    if (previous != nullptr) search.from_previous(*previous);
+    else search.from_estimates();
+    search.fit_finalists();
+    if (previous == nullptr) {
+        if (result.estimates.drc.empty()) search.swap_drc_in_window();
+        search.release_shapes();
+        search.add_terms();
+        search.reshape_and_move();
+        search.continue_chosen();
+    }
+    result.chosen = search.keep_fitted();
     return result;
 }
 
