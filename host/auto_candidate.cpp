@@ -5,14 +5,9 @@
 #include <limits>
 
 #include "determinacy.h"
+#include "math_constants.h"
 
 namespace zavo_host {
-namespace {
-
-constexpr double kLn10 = 2.302585092994046;
-
-}  // namespace
-
 bool at_bound(const ParameterSetting &s, double value, bool lower) {
     const double bound = lower ? s.min : s.max;
     if (!std::isfinite(bound)) return false;

@@ -8,12 +8,11 @@
 #include <thread>
 
 #include "errors.h"
+#include "math_constants.h"
 #include "vacuum_permittivity.h"
 
 namespace zavo_host {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // Fits candidates `which` (`jobs` at once), each from its start, with at
 // most `iterations` iterations; failures are recorded per candidate.

@@ -5,12 +5,11 @@
 #include <limits>
 #include <vector>
 
+#include "math_constants.h"
 #include "vacuum_permittivity.h"
 
 namespace zavo_host {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 void set(ParameterSetup &setup, int at, double value, double min, double max, bool log) {
     if (at < 0) return;

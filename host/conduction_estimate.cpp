@@ -5,15 +5,10 @@
 #include <complex>
 
 #include "estimate_parts.h"
+#include "math_constants.h"
 #include "vacuum_permittivity.h"
 
 namespace zavo_host {
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-}  // namespace
-
 std::vector<FlatRun> flat_runs(const SpectrumCurves &c, const std::vector<double> &lf) {
     const std::size_t n = c.frequency.size();
     std::vector<FlatRun> runs;

@@ -5,16 +5,10 @@
 #include <limits>
 
 #include "estimate_parts.h"
+#include "math_constants.h"
 #include "vacuum_permittivity.h"
 
 namespace zavo_host {
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-}  // namespace
-
 std::vector<DrcEstimate> electrode_steps(const SpectrumCurves &c, const ConductionEstimate &cond,
                                          const FlatRun *bulk, const std::vector<FlatRun> &runs,
                                          const std::vector<RelaxationEstimate> &peaks, double f_min,

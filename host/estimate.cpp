@@ -12,12 +12,11 @@
 #include <numeric>
 
 #include "estimate_parts.h"
+#include "math_constants.h"
 #include "vacuum_permittivity.h"
 
 namespace zavo_host {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 std::vector<double> sorted_eps_real(const Spectrum &spectrum) {
     std::vector<std::size_t> order(spectrum.size());

@@ -7,11 +7,10 @@
 #include <complex>
 #include <limits>
 
+#include "math_constants.h"
+
 namespace zavo_host {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // eps''_der of a unit Havriliak-Negami term at log10(omega tau) = u:
 // (pi/2) Re[beta a z (1 + z)^(-beta - 1)], z = (i omega tau)^a, a = 1 - alpha.

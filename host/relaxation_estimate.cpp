@@ -7,18 +7,11 @@
 #include <numeric>
 
 #include "estimate_parts.h"
+#include "math_constants.h"
 #include "peak_shapes.h"
 #include "smoothing.h"
 
 namespace zavo_host {
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kLn10 = 2.302585092994046;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-}  // namespace
-
 LossPeaks loss_peaks(const SpectrumCurves &c, const std::vector<double> &lf,
                      const std::vector<double> &raw_eps) {
     const std::size_t n = c.frequency.size();

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <limits>
 
+#include "math_constants.h"
+
 namespace zavo_host {
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double median(std::vector<double> v) {
     if (v.empty()) return kNaN;

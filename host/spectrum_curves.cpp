@@ -5,17 +5,11 @@
 #include <limits>
 #include <numeric>
 
+#include "math_constants.h"
 #include "smoothing.h"
 #include "vacuum_permittivity.h"
 
 namespace zavo_host {
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kLn10 = 2.302585092994046;
-
-}  // namespace
-
 SpectrumCurves spectrum_curves(const Spectrum &spectrum) {
     const std::size_t n = spectrum.size();
     std::vector<std::size_t> order(n);
