@@ -214,6 +214,35 @@ TEST_F(CliFit, LeavesABoundItStartsOnWhenTheOptimumIsInside) {
     EXPECT_NE(r.out.find("(init = 0)  [0, 1)"), std::string::npos) << r.out;
 }
 
+TEST_F(CliFit, HoldsAReleasedParameterTheStepPushesBackOntoItsBound) {
+    // two overlapping relaxations and an electrode, 14 varied; βHN1 (truth
+    // 0.6) starts on its upper bound 1 and is released, but the coupled
+    // steps push it back: standing there it is held until the others
+    // settle, then released for good, instead of crawling along the bound
+    // to the iteration limit
+    write_spectrum("two.csv",
+                   R"({"R1": 1e11, "C1": 1e-10, "alphadrc1": 0.1, "betadrc1": 0.8,
+                       "sigmadc": 1e-10, "epsinf": 3, "Deltaeps1": 10, "alphaHN1": 0.2,
+                       "betaHN1": 0.6, "tauHN1": 1e-4, "Deltaeps2": 5, "alphaHN2": 0.1,
+                       "betaHN2": 0.8, "tauHN2": 1e-3})",
+                   91);
+    Outcome r;
+    const Json result =
+        fit("0", "two.csv",
+            R"({"R1": 3.333e10, "C1": 3e-10, "alphadrc1": {"value": 0.3, "max": 0.95},
+            "betadrc1": {"value": 0.2667, "min": 0.05}, "sigmadc": 3e-10,
+            "epsinf": {"value": 9, "max": 100}, "Deltaeps1": 3.333,
+            "alphaHN1": {"value": 0.6, "max": 0.95}, "betaHN1": {"value": 1, "min": 0.05},
+            "tauHN1": 3e-4, "Deltaeps2": 15, "alphaHN2": {"value": 0.03333, "max": 0.95},
+            "betaHN2": {"value": 0.2667, "min": 0.05}, "tauHN2": 3e-3})",
+            {"--starts", "1"}, r);
+    ASSERT_EQ(r.status, 0) << r.err << result.dump();
+    const Json &beta = result["parameters"]["βHN1"];
+    EXPECT_EQ(beta["status"], "free");
+    EXPECT_NEAR(beta["value"].get<double>(), 0.6, 0.05);
+    EXPECT_LT(result["iterations"].get<int>(), 200);
+}
+
 TEST_F(CliFit, NamesAParameterTheDataDoNotDetermine) {
     // τHN2 with Δε2 = 0: the second relaxation is switched off
     Outcome r;
