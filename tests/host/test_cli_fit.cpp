@@ -278,13 +278,15 @@ TEST_F(CliFit, ConcurrentFitsGiveTheSameResultForEveryThreadCount) {
     const std::string params = R"({"R1": 1.5e10, "C1": 7e-10, "σdc": 1.3e-8, "ε∞": 3.5, "Δε1": 4,
                                    "αHN1": 0.3, "βHN1": 0.7, "τHN1": 1.5e-6})";
     // one start: the Jacobian's columns in parallel (from 100 points); eight:
-    // the starts in parallel
+    // the starts in parallel; the default: waves of starts until they agree
     write_spectrum("truth120.csv", kTruth, 120);
-    for (const char *starts : {"1", "8"}) {
+    for (const char *starts : {"1", "8", "default"}) {
         std::string first;
         for (const char *threads : {"1", "2", "3", "8"}) {
             Outcome r;
-            fit("0", "truth120.csv", params, {"--starts", starts, "--threads", threads}, r);
+            std::vector<std::string> extra = {"--threads", threads};
+            if (std::string(starts) != "default") extra.insert(extra.end(), {"--starts", starts});
+            fit("0", "truth120.csv", params, extra, r);
             ASSERT_EQ(r.status, 0) << r.err;
             const std::string result = without_seconds(read_text(path("result.json")));
             if (first.empty()) first = result;
