@@ -284,11 +284,17 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
             break;
         }
         if (round + 1 >= rounds || out.iterations >= options.max_iterations) {
+            // the last solve's own word speaks of that solve alone, or of
+            // the watch that ended it
             if (solve.converged)
                 out.message = !settled
                                   ? "the bounds held did not settle"
                                   : "the solver stopped where a step would still lower chi2 (" +
                                         out.message + ")";
+            else if (out.iterations >= options.max_iterations)
+                out.message = "the iteration limit (" + std::to_string(options.max_iterations) +
+                              ") was reached";
+            else if (solve.interrupted) out.message = "the bounds held did not settle";
             break;
         }
         // a stall on forward differences: the model's rounding can make

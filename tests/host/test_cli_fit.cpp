@@ -185,9 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"runaway_strength", "0", "truth.csv",
              R"({"R1": 1e10, "C1": 1e-9, "σdc": 1e-8, "ε∞": 3, "Δε1": 1e-154, "τHN1": 1e-6})", {"--starts", "1"}, 3,
              "ran off: Δε1", false, {}},
-        // the solver stopped by its iteration limit
+        // the solver stopped by its iteration limit, said as such whichever
+        // way its last solve ended (the second ends on a bound's watch)
         Case{"iteration_limit", "0", n87(25), n87_parameters(), {"--max-iterations", "2", "--starts", "1"}, 3,
-             "did not converge", false, {}}),
+             "did not converge: the iteration limit (2) was reached", false, {}},
+        Case{"iteration_limit_8", "0", n87(25), n87_parameters(), {"--max-iterations", "8", "--starts", "1"}, 3,
+             "did not converge: the iteration limit (8) was reached", false, {}}),
     [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
 // clang-format on
 
