@@ -40,6 +40,9 @@ struct LocalFit {
     double gradient_cosine = 0;
     double open_step = 0;
     long evaluations = 0;
+    // Ceres's iterations over every solve of the active-set loop, each
+    // solve's iteration 0 (its start) included as Ceres counts it; the
+    // budget options.max_iterations is spent in the same count
     int iterations = 0;
     // options.stop asked the fit to end: nothing else in it holds
     bool aborted = false;
