@@ -48,6 +48,9 @@ need_architecture() {
 # The packages every build needs.
 ZAVO_BASE_PACKAGES=(cmake ninja-build gcc g++ binutils pkg-config libgtest-dev libbenchmark-dev)
 
+# The layout check of the sources (the test source_layout): clang-format 14.
+ZAVO_FORMAT_PACKAGES=(clang-format-14)
+
 # The sanitizer and fuzzing builds: clang with its sanitizer and libFuzzer
 # runtimes, llvm-symbolizer (llvm) for readable reports; valgrind for the
 # memcheck run of the loader test.
