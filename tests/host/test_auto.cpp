@@ -73,7 +73,9 @@ TEST(AutoModel, TheDyreTermWhereTheConductionHopsConcurrent) {
         {"epsinf", 3}, {"sigmadc", 1e-8}, {"tauD", 1e-4}, {"Deltaeps1", 4}, {"tauHN1", 1e-8}};
     const Spectrum with =
         synthetic_spectrum(plugin(), function, vector_of(function, hopping), 100, 0.01, 21);
-    const AutoCandidate &dyre = fit_auto(plugin(), function, with, nullptr, FitOptions{}, 4).best();
+    // the choice held: best() refers into it
+    const AutoFit with_fit = fit_auto(plugin(), function, with, nullptr, FitOptions{}, 4);
+    const AutoCandidate &dyre = with_fit.best();
     EXPECT_TRUE(dyre.elements.dyre);
     EXPECT_TRUE(dyre.fit.converged);
     const double tau_d = dyre.fit.values[static_cast<std::size_t>(at.tau_d)];
@@ -82,8 +84,8 @@ TEST(AutoModel, TheDyreTermWhereTheConductionHopsConcurrent) {
     hopping["tauD"] = 0;
     const Spectrum without =
         synthetic_spectrum(plugin(), function, vector_of(function, hopping), 100, 0.01, 22);
-    const AutoCandidate &plain =
-        fit_auto(plugin(), function, without, nullptr, FitOptions{}, 4).best();
+    const AutoFit without_fit = fit_auto(plugin(), function, without, nullptr, FitOptions{}, 4);
+    const AutoCandidate &plain = without_fit.best();
     EXPECT_FALSE(plain.elements.dyre);
     EXPECT_EQ(plain.fit.values[static_cast<std::size_t>(at.tau_d)], 0.0);
 }
