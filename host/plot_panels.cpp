@@ -117,6 +117,21 @@ void Figure::cole_panel(const Viewport &vp) {
     x = x.padded(0.04, 1);
     y = y.padded(0.04, 1);
     plvpor(vp.x0, vp.x1, vp.y0, vp.y1);
+    // One unit of eps' as long as one of eps'' on the page, so that a Debye
+    // relaxation is a semicircle: the shorter span is lengthened, up to
+    // three times.  Where the spans differ more (a conductivity's eps''
+    // rising by decades over a few eps'), the same scale would leave a line
+    // along one axis, so each axis keeps its own.
+    PLFLT page_x0, page_x1, page_y0, page_y1;  // mm
+    plgspa(&page_x0, &page_x1, &page_y0, &page_y1);
+    const double width = (vp.x1 - vp.x0) * (page_x1 - page_x0);
+    const double height = (vp.y1 - vp.y0) * (page_y1 - page_y0);
+    const double x_per_mm = (x.hi - x.lo) / width, y_per_mm = (y.hi - y.lo) / height;
+    const double per_mm = std::max(x_per_mm, y_per_mm);
+    if (per_mm <= 3 * std::min(x_per_mm, y_per_mm)) {
+        x.hi = x.lo + per_mm * width;
+        y.hi = y.lo + per_mm * height;
+    }
     plwind(x.lo, x.hi, y.lo, y.hi);
     std::vector<double> px, py;
     for (std::size_t k = 0; k < plot.spectra.size(); ++k) {
