@@ -73,6 +73,7 @@ TEST(AutoModel, TheDyreTermWhereTheConductionHopsConcurrent) {
         {"epsinf", 3}, {"sigmadc", 1e-8}, {"tauD", 1e-4}, {"Deltaeps1", 4}, {"tauHN1", 1e-8}};
     const Spectrum with =
         synthetic_spectrum(plugin(), function, vector_of(function, hopping), 100, 0.01, 21);
+    // the choice held: best() refers into it
     const AutoFit with_fit = fit_auto(plugin(), function, with, nullptr, FitOptions{}, 4);
     const AutoCandidate &dyre = with_fit.best();
     EXPECT_TRUE(dyre.elements.dyre);
