@@ -7,14 +7,26 @@ and the log-spaced grid (1e-2 to 1e7 Hz) are those of bench/workload.h.
 """
 
 import argparse
+import pathlib
+import re
 import time
 
 import numpy as np
 
 EPS0 = 8.854187817e-14
 
-REFERENCE = [1e5, 1e-10, 0.1, 0.9, 1000, 1e-8, 0.2, 1, 1e-8, 1e4, 0.6, 3, 5,
-             0.2, 0.8, 1e-5, 2, 0, 1, 0.01, 1, 0.5, 0.5, 1, 1e-6]
+
+def c_table(path, name):
+    """The numbers of the C array `name` defined in the file at `path`."""
+    text = pathlib.Path(path).read_text()
+    body = re.search(name + r"\[\d+\]\s*=\s*\{([^}]*)\}", text).group(1)
+    body = re.sub(r"/\*.*?\*/", "", body, flags=re.S)  # comments
+    return [float(x) for x in body.split(",") if x.strip()]
+
+
+# the tests' reference vector
+REFERENCE = c_table(pathlib.Path(__file__).resolve().parent.parent / "tests" / "reference.h",
+                    "kReferenceParameters")
 # no integer exponent 1 - alpha or beta: NumPy's integer powers gain nothing
 NONINT = list(REFERENCE)
 NONINT[7], NONINT[17], NONINT[18] = 0.97, 0.03, 0.97

@@ -6,16 +6,14 @@
 #include <cmath>
 #include <vector>
 
+#include "reference.h"
+
 namespace zavo_bench {
 
-using Vector = std::array<double, 25>;
+using Vector = zavo_test::Vector;
 
-// Every element switched on: R1 C1 a1 b1, R2 C2 a2 b2, sigma_dc nu_c s eps_inf,
-// then (delta_eps, alpha, beta, tau) of the three relaxations, then tau_D.
-inline Vector reference_vector() {
-    return {1e5, 1e-10, 0.1,  0.9, 1000, 1e-8, 0.2,  1, 1e-8, 1e4, 0.6, 3,   5,
-            0.2, 0.8,   1e-5, 2,   0,    1,    0.01, 1, 0.5,  0.5, 1,   1e-6};
-}
+// Every element switched on: the tests' reference vector.
+inline Vector reference_vector() { return zavo_test::vector_of(kReferenceParameters); }
 
 // The reference vector with no integer exponent 1 - alpha or beta, so that a
 // peer which special-cases integer powers gains nothing from them.

@@ -23,3 +23,28 @@ foreach(exe consumer_cmake consumer_pkgconfig)
   run(${SCRATCH}/build/${exe})
 endforeach()
 message(STATUS "installed package found by find_package and pkg-config")
+
+# With the host: the installed program finds the installed plug-in by
+# itself, and its man page and bash completion are there.
+if(EXISTS ${prefix}/bin/zavo)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=ZAVO_PLUGIN --unset=LD_LIBRARY_PATH
+                          ${prefix}/bin/zavo list
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^package zavo\n")
+    message(FATAL_ERROR "installed zavo list failed (${rc}): ${out}${err}")
+  endif()
+  foreach(file share/man/man1/zavo.1.gz share/bash-completion/completions/zavo)
+    if(NOT EXISTS ${prefix}/${file})
+      message(FATAL_ERROR "not installed: ${file}")
+    endif()
+  endforeach()
+  # the man page holds every command's help, the search and the environment
+  execute_process(COMMAND gzip -dc ${prefix}/share/man/man1/zavo.1.gz OUTPUT_VARIABLE man RESULT_VARIABLE rc)
+  foreach(part ".SS list" ".SS describe" ".SS eval" ".SS fit" ".SH \"PLUG-IN SEARCH\"" "ZAVO_PLUGIN")
+    string(FIND "${man}" "${part}" at)
+    if(NOT rc EQUAL 0 OR at EQUAL -1)
+      message(FATAL_ERROR "the man page lacks ${part}")
+    endif()
+  endforeach()
+  message(STATUS "installed zavo finds its plug-in; man page and completion installed")
+endif()

@@ -16,10 +16,11 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$" OR
   list(APPEND ZAVO_NUMERIC_FLAGS -msse2 -mfpmath=sse)
 endif()
 
-set(ZAVO_WARNING_FLAGS -Wall -Wextra -Wpedantic)
-if(ZAVO_WARNINGS_AS_ERRORS)
-  list(APPEND ZAVO_WARNING_FLAGS -Werror)
-endif()
+# The project's own targets link zavo_warnings (privately: a consumer of
+# the package chooses its own warnings).
+add_library(zavo_warnings INTERFACE)
+target_compile_options(zavo_warnings INTERFACE -Wall -Wextra -Wpedantic
+  $<$<BOOL:${ZAVO_WARNINGS_AS_ERRORS}>:-Werror>)
 
 # Every target of the project gets the numeric flags: the tests, the host
 # and the benchmarks compare against the library's exact results.

@@ -37,9 +37,8 @@ function(zavo_add_fuzzer name)
   endif()
 
   add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
-  target_compile_options(${name} PRIVATE ${ZAVO_WARNING_FLAGS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${name} PRIVATE ${arg_LIBS})
+  target_link_libraries(${name} PRIVATE zavo_warnings ${arg_LIBS})
 
   add_test(NAME fuzz_replay.${name}
     COMMAND ${name} -runs=0 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}.replay- ${arg_CORPUS})

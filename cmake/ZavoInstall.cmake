@@ -1,8 +1,10 @@
 # Install rules, a CMake package config (find_package(zavo) gives
-# zavo::zavo) and a pkg-config file.
+# zavo::zavo, and zavo::headers for a host that loads the plug-in at run
+# time) and a pkg-config file; with the host, the program, its man page and
+# its bash completion.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS zavo EXPORT zavoTargets
+install(TARGETS zavo zavo_headers EXPORT zavoTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -23,3 +25,14 @@ install(FILES ${PROJECT_BINARY_DIR}/zavoConfig.cmake ${PROJECT_BINARY_DIR}/zavoC
 file(RELATIVE_PATH ZAVO_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/zavo.pc.in ${PROJECT_BINARY_DIR}/zavo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zavo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The reference host: bin/zavo finds the plug-in in the library directory
+# through its path relative to bin (host/plugin_search.h).
+if(TARGET zavo_cli)
+  install(TARGETS zavo_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(ZAVO_MAN_PAGE)
+    install(FILES ${ZAVO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/host/zavo.bash-completion
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zavo)
+endif()

@@ -23,6 +23,9 @@ if(ZAVO_SANITIZE)
   set(ZAVO_SANITIZE_FLAGS -fsanitize=${zavo_sanitizers} -fno-sanitize-recover=all
       -fno-omit-frame-pointer -g)
   add_compile_options(${ZAVO_SANITIZE_FLAGS})
-  add_link_options(-fsanitize=${zavo_sanitizers})
+  add_link_options(-fsanitize=${zavo_sanitizers}
+    # the instrumented plug-in refers to UBSan's C++ runtime (its
+    # function-type checks); C programs that link it need that runtime too
+    "$<$<LINK_LANGUAGE:C>:-fsanitize-link-c++-runtime;-lstdc++>")
   unset(zavo_sanitizers)
 endif()

@@ -9,6 +9,7 @@
 #include "frequency_range.h"
 #include "inputs.h"
 #include "output_file.h"
+#include "output_paths.h"
 #include "plugin.h"
 
 namespace zavo_host {
@@ -30,12 +31,16 @@ int run_eval(const EvalOptions &options, const CommonOptions &common) {
         columns.modulus = columns.modulus || w == "modulus";
     }
     const std::vector<double> frequency = log_spaced(parse_frequency_range(options.freq).value());
-    const Plugin plugin(plugin_path(options.plugin, common));
+    const std::string plugin_file = plugin_path(options.plugin, common);
+    std::vector<NamedPath> reads = {{"--plugin", plugin_file}};
+    if (!options.params.empty()) reads.push_back({"--params", options.params});
+    if (!options.out.empty()) check_outputs(reads, {{"--out", options.out}});
+    const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);
-    const ParameterSetup setup = load_parameters(options.params, function);
+    const ParameterSetup setup = load_parameters(options.params, function, plugin);
     const std::vector<double> model = evaluate(plugin, function, frequency, values_of(setup));
     auto produce = [&](std::ostream &out) { write_model_csv(out, frequency, model, columns); };
-    if (options.out.empty()) {
+    if (options.out.empty() || options.out == "-") {
         produce(std::cout);
         std::cout.flush();
         if (!std::cout) throw HostError("cannot write to standard output");
@@ -64,7 +69,7 @@ Command add_eval_command(CLI::App &app, const CommonOptions &common) {
     eval->add_option("--freq", options->freq, "START:STOP:N, N frequencies in Hz, log-spaced")
         ->required()
         ->check(kFrequencyRange);
-    eval->add_option("--out", options->out, "output CSV (default: stdout)");
+    eval->add_option("--out", options->out, "output CSV; - or none: standard output");
     eval->add_option("--with", options->with,
                      "further columns: sigma (complex conductivity, S/cm), modulus (electric modulus)")
         ->delimiter(',')

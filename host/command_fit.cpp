@@ -8,12 +8,15 @@
 #include "csv_writer.h"
 #include "errors.h"
 #include "fit_series.h"
+#include "interrupt.h"
 #include "inputs.h"
 #include "output_file.h"
+#include "output_paths.h"
 #include "plot.h"
 #include "plugin.h"
 #include "report.h"
 #include "result_json.h"
+#include "series_entries.h"
 
 namespace zavo_host {
 namespace {
@@ -33,17 +36,6 @@ struct FitCommandOptions {
     int max_iterations = 200;
 };
 
-// Where the fitted curve of data file `data` goes: `curve` itself for a
-// single file, else `curve` with the data file's stem inserted.
-std::string curve_path(const std::string &curve, const std::string &data, bool several) {
-    if (!several) return curve;
-    std::string stem = std::filesystem::path(data).stem().string();
-    std::size_t dot = curve.rfind('.');
-    std::size_t slash = curve.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return curve + "-" + stem;
-    return curve.substr(0, dot) + "-" + stem + curve.substr(dot);
-}
-
 int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     // CLI11 would take a lone data file for FUNCTION and then ask for DATA
     if (options.data.empty())
@@ -60,23 +52,54 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
         std::copy(options.columns.begin(), options.columns.end(), data_options.columns.begin());
     if (!options.plot.empty()) check_plot_path(options.plot);
 
-    const Plugin plugin(plugin_path(options.plugin, common));
+    // no output may replace an input or another output, and each must be
+    // writable where it goes, before any work is done
+    const std::string plugin_file = plugin_path(options.plugin, common);
+    const std::vector<std::string> curves =
+        options.curve.empty() ? std::vector<std::string>() : curve_paths(options.curve, options.data);
+    std::vector<NamedPath> reads, writes;
+    for (const std::string &path : options.data) reads.push_back({"data file", path});
+    reads.push_back({"--params", options.params});
+    reads.push_back({"--plugin", plugin_file});
+    if (!options.out.empty()) writes.push_back({"--out", options.out});
+    for (const std::string &path : curves) writes.push_back({"--curve", path});
+    if (!options.plot.empty()) writes.push_back({"--plot", options.plot});
+    check_outputs(reads, writes);
+    // with an output on standard output, the report goes to standard error
+    std::ostream &report = options.out == "-" || options.curve == "-" ? std::cerr : std::cout;
+
+    const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);
-    const ParameterSetup setup = load_parameters(options.params, function);
+    const ParameterSetup setup = load_parameters(options.params, function, plugin);
 
-    // every input is read and checked before the first fit
-    std::vector<Spectrum> spectra;
+    // a file that cannot be read becomes an entry with its error, as one
+    // that cannot be fitted does, while the others go on
+    std::vector<Spectrum> all_spectra;
+    std::vector<std::string> read_errors;
     for (const std::string &path : options.data) {
-        spectra.push_back(load_spectrum(path, data_options));
-        if (std::optional<InputError> error = check_fittable(spectra.back(), setup, fit_options.weighting))
-            throw HostError(*error);
+        try {
+            all_spectra.push_back(load_spectrum(path, data_options));
+            read_errors.emplace_back();
+        } catch (const HostError &e) {
+            all_spectra.emplace_back().file = path;
+            read_errors.emplace_back(e.what());
+        }
     }
-
-    const SeriesFits series = fit_spectra(plugin, function, spectra, setup, fit_options, options.jobs);
+    // each fit's report as it ends (at the end for --jobs), each failure on stderr
+    auto on_entry = [&](const SeriesEntry &e) {
+        if (e.fit)
+            report << fit_report(function, e.start, *e.fit) << "\n" << std::flush;
+        else
+            std::cerr << "zavo: error: " << e.error << "\n";
+    };
+    const SeriesFits series =
+        fit_spectra(plugin, function, all_spectra, setup, fit_options, options.jobs, read_errors, on_entry);
     const std::vector<FitResult> &fits = series.fits;
-    for (std::size_t i = 0; i < fits.size(); ++i) std::cout << fit_report(function, series.starts[i], fits[i]) << "\n";
-    if (fits.size() > 1) std::cout << series_report(function, fits) << "\n";
-    std::cout.flush();
+    std::vector<Spectrum> spectra;  // those of the fits that ended
+    for (std::size_t i : series.fitted) spectra.push_back(all_spectra[i]);
+    if (fits.size() > 1) report << series_report(function, fits) << "\n";
+    report.flush();
+    if (fits.empty()) return series.interrupted ? kExitInterrupted : kExitError;
 
     // outputs: all prepared in temporary files, then renamed together; the
     // plot first, since PLplot ends the process on a fault of its own and
@@ -88,11 +111,11 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     }
     if (!options.out.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.out));
-        outputs.back()->write(results_to_json(function, fit_options.weighting, fits));
+        outputs.back()->write(with_failed_entries(results_to_json(function, fit_options.weighting, fits), series));
     }
     if (!options.curve.empty())
         for (std::size_t i = 0; i < fits.size(); ++i) {
-            outputs.push_back(std::make_unique<OutputFile>(curve_path(options.curve, spectra[i].file, fits.size() > 1)));
+            outputs.push_back(std::make_unique<OutputFile>(curves[series.fitted[i]]));
             const std::vector<double> model = evaluate(plugin, function, spectra[i].frequency, fits[i].values);
             outputs.back()->write([&](std::ostream &out) { write_model_csv(out, spectra[i].frequency, model); });
         }
@@ -103,6 +126,12 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
         if (fit.converged) continue;
         std::cerr << "zavo: warning: the fit of " << fit.data << " did not converge: " << fit.solver_message << "\n";
         status = kExitNotConverged;
+    }
+    if (fits.size() < series.entries.size()) status = kExitError;
+    if (series.interrupted) {
+        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of " << series.files
+                  << " files; the " << fits.size() << " fits that ended are written\n";
+        status = kExitInterrupted;
     }
     return status;
 }
@@ -116,12 +145,12 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     add_plugin_option(fit, options->plugin);
     fit->add_option("FUNCTION", options->function, "index or name")->required();
     // required, but checked in run_fit for a clearer message
-    fit->add_option("DATA", options->data, "data files (CSV or TSV: frequency in Hz, eps', eps'')");
+    fit->add_option("DATA", options->data, "data files (delimited text: frequency, eps', eps'' by their header names or in this order)");
     fit->add_option("--params", options->params, "parameter file (JSON): start values, vary, bounds")->required();
-    fit->add_option("--out", options->out, "result file (JSON)");
+    fit->add_option("--out", options->out, "result file (JSON); - for standard output");
     fit->add_option("--curve", options->curve,
-                    "the fitted model at the data frequencies (CSV); for several files the data "
-                    "file's stem is added to the name");
+                    "the fitted model at the data frequencies (CSV; - for standard output); for "
+                    "several files the data file's stem is added to the name");
     fit->add_option("--plot", options->plot, "plot of data and fit (.png or .svg)");
     fit->add_option("--weight", options->weight, "residuals")
         ->capture_default_str()

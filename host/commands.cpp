@@ -4,12 +4,12 @@
 #include <climits>
 #include <cstdlib>
 
-#include "plugin.h"
+#include "plugin_search.h"
 
 namespace zavo_host {
 
 void add_plugin_option(CLI::App *command, std::string &target) {
-    command->add_option("--plugin", target, "the plug-in library (default: " + default_plugin_path() + ")");
+    command->add_option("--plugin", target, "the plug-in library (default: " + plugin_search_description() + ")");
 }
 
 std::string plugin_path(const std::string &given, const CommonOptions &common) {

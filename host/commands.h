@@ -36,7 +36,7 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common);
 void add_plugin_option(CLI::App *command, std::string &target);
 
 // The plug-in to load: the command's --plugin, else the program's, else the
-// library built beside the program.
+// default search (plugin_search.h).
 std::string plugin_path(const std::string &given, const CommonOptions &common);
 
 // A positive integer, with a short message (CLI::PositiveNumber's range

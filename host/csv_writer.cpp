@@ -3,12 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "vacuum_permittivity.h"
+
 namespace zavo_host {
 namespace {
-
-// The plug-in's vacuum permittivity, F/cm: conductivities are in S/cm.
-constexpr double kEpsilon0 = 8.854187817e-14;
-constexpr double kTwoPi = 6.283185307179586;
 
 // One row of fields, each followed by its separator.
 class Row {
@@ -56,7 +54,7 @@ void write_model_csv(std::ostream &out, const std::vector<double> &frequency,
         row.add(ei);
         if (columns.sigma) {
             // sigma* = i omega eps0 (eps' - i eps'')
-            const double w = kTwoPi * f * kEpsilon0;
+            const double w = omega_epsilon0(f);
             row.add(w * ei);
             row.add(w * er);
         }

@@ -1,9 +1,13 @@
-// Reader of measured spectra: CSV or TSV text with one point per row.
+// Reader of measured spectra: delimited text with one point per row, in the
+// dialects instruments and spreadsheets write.
 //
-// Accepted: UTF-8 with or without a byte-order mark, LF or CRLF line ends,
-// comma- or tab-separated fields (the first row decides), an optional header
-// row (recognised by a first field that is not a number), blank lines and
-// lines starting with '#'.  Fields may be wrapped in double quotes.
+// Accepted: UTF-8 with or without a byte-order mark, UTF-16 with one; LF,
+// CRLF or CR line ends; fields separated by commas, semicolons, tabs or runs
+// of spaces (the first data row decides), a decimal comma with semicolons or
+// tabs; a first line "sep=X" naming the separator; lines of metadata before
+// the header, a units row under it; blank lines, rows of empty fields, lines
+// starting with '#', fields wrapped in double quotes.  The data start at the
+// first row whose first field is a number.
 #pragma once
 
 #include <array>
@@ -16,15 +20,18 @@
 
 namespace zavo_host {
 
-// The vacuum permittivity in F/m, for conductivities given in S/m.
-inline constexpr double kEpsilon0SI = 8.8541878128e-12;
-
 struct DataOptions {
-    // Which columns hold the frequency (Hz), eps' and eps'' (or sigma'):
-    // each a 1-based column number or a header name.
-    std::array<std::string, 3> columns{"1", "2", "3"};
-    // The third column is the real conductivity in S/m; it is converted to
-    // eps'' = sigma' / (2 pi f eps0).
+    // Which columns hold the frequency (Hz), eps' and eps'' (or sigma'): each
+    // a 1-based column number or a header field, all three given, or all
+    // three empty for the columns the header names (column_names.h).  A
+    // header that names none of them is read by place if the rows have at
+    // most three columns, and is an error if they have more; a column whose
+    // name says it holds something else is never taken by its place.
+    std::array<std::string, 3> columns{};
+    // The third quantity is the real conductivity, in S/m unless its name or
+    // unit says S/cm, converted to eps'' = sigma' / (omega eps0).  Without
+    // this, a conductivity column is read when the header names one with its
+    // unit and no eps'' column.
     bool sigma_si = false;
 };
 

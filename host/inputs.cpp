@@ -6,7 +6,7 @@
 
 namespace zavo_host {
 
-ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function) {
+ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin) {
     if (path.empty()) {
         ParameterFile none;
         return resolve_parameters(none, function).value();
@@ -14,7 +14,11 @@ ParameterSetup load_parameters(const std::string &path, const FunctionInfo &func
     Expected<ParameterFile> file = read_parameter_file(read_whole_file(path), path);
     if (!file) throw HostError(file.error());
     Expected<ParameterSetup> setup = resolve_parameters(file.value(), function);
-    if (!setup) throw HostError(setup.error());
+    if (!setup) {
+        // the other functions are asked for only when a name is unknown
+        setup = resolve_parameters(file.value(), function, plugin.catalogue());
+        throw HostError(setup.error());
+    }
     return setup.value();
 }
 

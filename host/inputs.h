@@ -10,9 +10,10 @@
 
 namespace zavo_host {
 
-// The parameter file at `path` resolved against `function`; an empty path
-// leaves every parameter fixed at its default.
-ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function);
+// The parameter file at `path` resolved against `function` of `plugin`; an
+// empty path leaves every parameter fixed at its default.  A name of another
+// of the plug-in's functions is reported as that function's.
+ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin);
 
 Spectrum load_spectrum(const std::string &path, const DataOptions &options);
 

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "interrupt.h"
 
 using namespace zavo_host;
 
@@ -17,7 +18,7 @@ int main(int argc, char **argv) {
     app.require_subcommand(1);
     app.set_version_flag("--version", "zavo " ZAVO_VERSION);
     CommonOptions common;
-    app.add_option("--plugin", common.plugin, "the plug-in library, for every command");
+    app.add_option("--plugin", common.plugin, "the plug-in library, for every command (default: see a command's --help)");
     const std::vector<Command> commands = {add_list_command(app, common), add_describe_command(app, common),
                                            add_eval_command(app, common), add_fit_command(app, common)};
 
@@ -36,6 +37,7 @@ int main(int argc, char **argv) {
 
     // the one error path: every failure ends here, as one line on stderr
     try {
+        install_interrupt_handlers();
         for (const Command &command : commands)
             if (*command.app) return command.run();
     } catch (const UsageError &e) {

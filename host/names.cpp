@@ -1,6 +1,8 @@
 #include "names.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace zavo_host {
 namespace {
@@ -62,6 +64,31 @@ std::string ascii_spelling(std::string_view utf8) {
         }
     }
     return out;
+}
+
+std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t limit) {
+    // the first `limit` + max(|b|) code points decide whether the distance is below limit
+    auto code_points = [](std::string_view s, std::size_t most) {
+        std::u32string out;
+        for (std::size_t i = 0; i < s.size() && out.size() <= most;) {
+            char32_t cp = next_code_point(s, i);
+            if (cp >= 'A' && cp <= 'Z') cp += 'a' - 'A';
+            out += cp;
+        }
+        return out;
+    };
+    const std::u32string y = code_points(b, b.size());
+    const std::u32string x = code_points(a, y.size() + limit);
+    if (x.size() >= y.size() + limit || y.size() >= x.size() + limit) return limit;
+    std::vector<std::size_t> row(y.size() + 1), next(y.size() + 1);
+    for (std::size_t j = 0; j <= y.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= x.size(); ++i) {
+        next[0] = i;
+        for (std::size_t j = 1; j <= y.size(); ++j)
+            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1)});
+        row.swap(next);
+    }
+    return std::min(row[y.size()], limit);
 }
 
 std::size_t display_width(std::string_view utf8) {

@@ -16,4 +16,10 @@ std::string ascii_spelling(std::string_view utf8);
 // columns in text output.
 std::size_t display_width(std::string_view utf8);
 
+// The Levenshtein distance between two UTF-8 strings, counted in code
+// points, ASCII letters compared without case; `limit` and more is reported
+// as `limit`, and a string longer than the other by `limit` costs nothing
+// to compare.
+std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t limit);
+
 }  // namespace zavo_host

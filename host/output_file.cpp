@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,32 +8,130 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "errors.h"
+#include "interrupt.h"
 
 namespace zavo_host {
+namespace {
 
-OutputFile::OutputFile(std::string destination) : destination_(std::move(destination)) {
-    std::string pattern = destination_ + ".tmp-XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        throw HostError(destination_ + ": cannot create the output: " + std::strerror(errno));
-    // mkstemp creates the file for the owner alone; give it the usual mode
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
+namespace fs = std::filesystem;
+
+std::string directory_of(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Copies the file at `from` to the open descriptor `fd`.
+bool copy_to(const std::string &from, int fd) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(fd, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    close(in);
+    return ok;
+}
+
+}  // namespace
+
+OutputTarget resolve_output(const std::string &destination) {
+    if (destination == "-") return {OutputTarget::Kind::standard_output, "-"};
+    std::string path = destination;
+    // follow the links of the last component; a link's target is relative to its directory
+    for (int hops = 0;; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (hops == 40) throw HostError(destination + ": too many levels of symbolic links");
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) throw HostError(destination + ": cannot read the link: " + ec.message());
+        path = target.is_absolute() ? target.string() : (fs::path(directory_of(path)) / target).string();
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw HostError(destination + ": is a directory");
+        if (!S_ISREG(st.st_mode)) return {OutputTarget::Kind::in_place, path};
+    }
+    return {OutputTarget::Kind::replace, path};
+}
+
+OutputFile::OutputFile(std::string destination)
+    : destination_(std::move(destination)), target_(resolve_output(destination_)) {
+    std::string pattern;
+    if (target_.kind == OutputTarget::Kind::replace) {
+        pattern = target_.path + ".tmp-XXXXXX";
+    } else {
+        std::error_code ec;
+        const fs::path dir = fs::temp_directory_path(ec);
+        pattern = (ec ? fs::path("/tmp") : dir).string() + "/zavo-output-XXXXXX";
+    }
+    // no signal between the file's creation and its registration
+    {
+        SignalsBlocked blocked;
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0)
+            throw HostError(destination_ + ": cannot create the output: " + std::strerror(errno));
+        try {
+            slot_ = register_temporary(pattern);
+        } catch (...) {
+            close(fd);
+            unlink(pattern.c_str());
+            throw;
+        }
+        // mkstemp creates the file for the owner alone; give it the usual mode
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+        close(fd);
+    }
     temporary_ = pattern;
 }
 
 OutputFile::~OutputFile() {
     if (!committed_) std::remove(temporary_.c_str());
+    unregister_temporary(slot_);
 }
 
 void OutputFile::commit() {
-    if (std::rename(temporary_.c_str(), destination_.c_str()) != 0)
-        throw HostError(destination_ + ": cannot write the output: " + std::strerror(errno));
+    const std::string &target = target_.path;
+    if (target_.kind == OutputTarget::Kind::replace) {
+        if (std::rename(temporary_.c_str(), target.c_str()) != 0)
+            throw HostError(destination_ + ": cannot write the output: " + std::strerror(errno));
+    } else {
+        const bool to_stdout = target_.kind == OutputTarget::Kind::standard_output;
+        std::fflush(stdout);
+        const int fd = to_stdout ? STDOUT_FILENO : open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) throw HostError(destination_ + ": cannot write the output: " + std::strerror(errno));
+        const bool ok = copy_to(temporary_, fd);
+        const int error = errno;
+        if (!to_stdout) close(fd);
+        if (!ok)
+            throw HostError((to_stdout ? std::string("standard output") : destination_) +
+                            ": cannot write the output: " + std::strerror(error));
+        std::remove(temporary_.c_str());
+    }
     committed_ = true;
 }
 

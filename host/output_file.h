@@ -1,5 +1,15 @@
-// Outputs appear whole or not at all: each is written to a temporary file
-// beside its destination and renamed over it once complete.
+// Outputs appear whole or not at all, and never replace what is not a
+// regular file:
+//   - a regular file (or a name not yet taken) is written to a temporary file
+//     beside it and renamed over it once complete;
+//   - a symbolic link is followed to its target, which is written as above,
+//     so that the link stays a link;
+//   - a character device, a FIFO or a socket is written in place once the
+//     content is complete, never renamed over;
+//   - "-" is standard output, written once the content is complete.
+// Content that is not written in the destination's directory waits in a
+// temporary file in the system's temporary directory.  A signal removes every
+// temporary file (interrupt.h).
 #pragma once
 
 #include <functional>
@@ -8,9 +18,19 @@
 
 namespace zavo_host {
 
+// Where an output goes, its symbolic links followed.
+struct OutputTarget {
+    enum class Kind { replace, in_place, standard_output } kind = Kind::replace;
+    std::string path;  // the file written or renamed over ("-" for standard output)
+};
+
+// Throws HostError for a destination that is a directory, a loop of links,
+// or in a directory that does not exist.
+OutputTarget resolve_output(const std::string &destination);
+
 class OutputFile {
    public:
-    // Creates the temporary file; throws HostError if the directory is not writable.
+    // Creates the temporary file; throws HostError if it cannot.
     explicit OutputFile(std::string destination);
     // Removes the temporary file unless commit() has renamed it.
     ~OutputFile();
@@ -19,18 +39,23 @@ class OutputFile {
 
     // Where to write meanwhile.
     const std::string &temporary_path() const { return temporary_; }
+    // The destination as given; its extension names a plot's format.
     const std::string &destination() const { return destination_; }
     // Writes `content` into the temporary file; throws HostError on failure.
     void write(const std::string &content) const;
     // Streams what `produce` writes into the temporary file, for outputs too
     // large to build in memory; throws HostError on failure.
     void write(const std::function<void(std::ostream &)> &produce) const;
-    // Renames the temporary file to the destination; throws HostError on failure.
+    // Puts the content in place: renames the temporary file over the target,
+    // or copies it into the target or to standard output; throws HostError
+    // on failure.
     void commit();
 
    private:
     std::string destination_;
+    OutputTarget target_;
     std::string temporary_;
+    int slot_ = -1;  // the temporary file's place among those a signal removes
     bool committed_ = false;
 };
 

@@ -6,10 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text_decoding.h"
+
 namespace zavo_host {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// The order of the file's members is kept by RepeatFinder: an ordered_json
+// looks each name up in a list, which for n members takes time n^2.
+using Json = nlohmann::json;
 
 struct Position {
     std::size_t line = 0;
@@ -29,6 +33,30 @@ Position position_of(std::string_view text, std::size_t offset) {
     }
     return p;
 }
+
+// Line and column of each of `offsets`, which increase: one pass over the
+// text for all of them, so that a file of many members reads in linear time.
+std::vector<Position> positions_of(std::string_view text, const std::vector<std::size_t> &offsets) {
+    std::vector<Position> positions;
+    positions.reserve(offsets.size());
+    Position p{1, 1};
+    std::size_t i = 0;
+    for (std::size_t offset : offsets) {
+        for (; i < offset && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++p.line;
+                p.column = 1;
+            } else {
+                ++p.column;
+            }
+        }
+        positions.push_back(p);
+    }
+    return positions;
+}
+
+// A name as messages show it: at most 80 bytes, control bytes escaped.
+std::string shown(std::string_view name) { return printable(name, 80); }
 
 // Where each member name of the top-level object is written, in order: the
 // offset of its opening quote.  `text` has been parsed, so it is well-formed
@@ -77,6 +105,7 @@ class RepeatFinder {
             if (depth == 1) {
                 member_ = members_++;
                 parameter_ = name;
+                order_.push_back(name);
             }
             if (!names_.back().insert(name).second && found_.depth == 0)
                 found_ = Repeated{depth, member_, parameter_, depth == 2 ? name : std::string()};
@@ -84,8 +113,11 @@ class RepeatFinder {
         return true;
     }
     const Repeated &found() const { return found_; }
+    // The top-level names in the order of the file.
+    const std::vector<std::string> &order() const { return order_; }
 
    private:
+    std::vector<std::string> order_;
     std::vector<std::set<std::string>> names_;  // those of each open object
     std::size_t members_ = 0;                   // top-level members so far
     std::size_t member_ = 0;                    // the current one
@@ -115,7 +147,8 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
     } catch (const nlohmann::json::parse_error &e) {
         // e.byte counts the characters read, the offending one included
         Position p = position_of(text, e.byte == 0 ? 0 : e.byte - 1);
-        return InputError{file, p.line, p.column, "malformed JSON: " + parse_message(e)};
+        // the parser's message quotes what it read last, which may be long
+        return InputError{file, p.line, p.column, "malformed JSON: " + printable(parse_message(e), 160)};
     } catch (const nlohmann::json::exception &e) {
         // a number beyond the range of a double, which the parser does not locate
         std::string what = e.what();
@@ -124,28 +157,27 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
     if (!root.is_object())
         return InputError{file, 0, 0, "expected a JSON object mapping parameter names to values"};
 
-    const std::vector<std::size_t> names = top_level_names(text);
-    auto position = [&](std::size_t member) {
-        return member < names.size() ? position_of(text, names[member]) : Position{};
-    };
+    const std::vector<Position> names = positions_of(text, top_level_names(text));
+    auto position = [&](std::size_t member) { return member < names.size() ? names[member] : Position{}; };
     if (const Repeated &r = repeats.found(); r.depth != 0) {
         Position p = position(r.member);
         return InputError{file, p.line, p.column,
-                          "parameter '" + r.parameter + "': " +
-                              (r.depth == 1 ? "named twice" : "'" + r.name + "' given twice")};
+                          "parameter '" + shown(r.parameter) + "': " +
+                              (r.depth == 1 ? "named twice" : "'" + shown(r.name) + "' given twice")};
     }
 
     ParameterFile result;
     result.file = file;
     std::size_t member = 0;
-    for (const auto &[name, setting] : root.items()) {
+    for (const std::string &name : repeats.order()) {
+        const Json &setting = root.at(name);
         ParameterEntry entry;
         entry.name = name;
         Position p = position(member++);
         entry.line = p.line;
         entry.column = p.column;
         auto fail = [&](const std::string &message) {
-            return InputError{file, entry.line, entry.column, "parameter '" + entry.name + "': " + message};
+            return InputError{file, entry.line, entry.column, "parameter '" + shown(entry.name) + "': " + message};
         };
         if (setting.is_number()) {
             entry.value = setting.get<double>();
@@ -165,7 +197,7 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
                     else
                         entry.log = field.get<bool>();
                 } else {
-                    return fail("unknown member '" + key +
+                    return fail("unknown member '" + shown(key) +
                                 "' (expected value, vary, min, max or log)");
                 }
             }

@@ -1,8 +1,12 @@
 #include "parameters.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+
+#include "names.h"
+#include "text_decoding.h"
 
 namespace zavo_host {
 namespace {
@@ -44,8 +48,44 @@ const ParameterInfo *find_parameter(const FunctionInfo &function, const std::str
     return match;
 }
 
-Expected<ParameterSetup> resolve_parameters(const ParameterFile &file,
-                                            const FunctionInfo &function) {
+std::string unknown_name_hint(const std::string &name, const FunctionInfo &function,
+                              const std::vector<FunctionInfo> &catalogue) {
+    for (const FunctionInfo &other : catalogue) {
+        if (other.index == function.index) continue;
+        if (const ParameterInfo *p = find_parameter(other, name))
+            return p->name + " belongs to function " + std::to_string(other.index) + " (" + other.name +
+                   "), not to function " + std::to_string(function.index) + " (" + function.name + ")";
+    }
+    // the nearest spellings, UTF-8 or ASCII, if near enough to be a slip:
+    // a third of the spelling's characters, one at least, three at most
+    constexpr std::size_t kFar = 4;
+    std::size_t best = kFar;
+    std::vector<std::string> nearest;
+    for (const ParameterInfo &p : function.parameters) {
+        std::size_t d = kFar;
+        const std::string *spelling = &p.ascii;
+        for (const std::string *s : {&p.ascii, &p.name}) {
+            const std::size_t allowed = std::clamp<std::size_t>(display_width(*s) / 3, 1, 3);
+            const std::size_t e = edit_distance(name, *s, kFar);
+            if (e <= allowed && e < d) d = e, spelling = s;
+        }
+        if (d < best) best = d, nearest.clear();
+        if (d == best && d < kFar) nearest.push_back(*spelling);
+    }
+    if (!nearest.empty()) {
+        std::string hint = "did you mean ";
+        const std::size_t shown = std::min<std::size_t>(nearest.size(), 3);
+        for (std::size_t i = 0; i < shown; ++i)
+            hint += (i == 0 ? "" : i + 1 == shown ? " or " : ", ") + nearest[i];
+        return hint + "?";
+    }
+    std::string known;
+    for (const ParameterInfo &p : function.parameters) known += (known.empty() ? "" : " ") + p.ascii;
+    return "its parameters are " + known;
+}
+
+Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const FunctionInfo &function,
+                                            const std::vector<FunctionInfo> &catalogue) {
     ParameterSetup setup(function.parameters.size());
     std::vector<bool> named(setup.size(), false);
     for (std::size_t i = 0; i < setup.size(); ++i)
@@ -54,15 +94,12 @@ Expected<ParameterSetup> resolve_parameters(const ParameterFile &file,
     for (const ParameterEntry &entry : file.entries) {
         auto fail = [&](const std::string &message) {
             return InputError{file.file, entry.line, entry.column,
-                              "parameter '" + entry.name + "': " + message};
+                              "parameter '" + printable(entry.name, 80) + "': " + message};
         };
         const ParameterInfo *param = find_parameter(function, entry.name);
-        if (param == nullptr) {
-            std::string known;
-            for (const ParameterInfo &p : function.parameters)
-                known += (known.empty() ? "" : " ") + p.ascii;
-            return fail("unknown for function '" + function.name + "' (known: " + known + ")");
-        }
+        if (param == nullptr)
+            return fail("unknown for function " + std::to_string(function.index) + " (" + function.name +
+                        "): " + unknown_name_hint(entry.name, function, catalogue));
         const std::size_t at = static_cast<std::size_t>(param->position);
         if (named[at]) return fail("named twice (as " + param->name + " or " + param->ascii + ")");
         named[at] = true;

@@ -35,9 +35,16 @@ const ParameterInfo *find_parameter(const FunctionInfo &function, const std::str
 
 // Parameters the file does not name are fixed at the descriptor's default.
 // Fails on an unknown name, a parameter named twice, a start value outside
-// its bounds or a log scale for a value that is not positive.
-Expected<ParameterSetup> resolve_parameters(const ParameterFile &file,
-                                            const FunctionInfo &function);
+// its bounds or a log scale for a value that is not positive.  An unknown
+// name is answered with the function of `catalogue` (the plug-in's other
+// descriptors) it belongs to, or with the nearest spellings of this one.
+Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const FunctionInfo &function,
+                                            const std::vector<FunctionInfo> &catalogue = {});
+
+// What to say of a name `function` does not know: "did you mean R1 or R2?",
+// "τD belongs to function 1 (...)", or the list of its parameters.
+std::string unknown_name_hint(const std::string &name, const FunctionInfo &function,
+                              const std::vector<FunctionInfo> &catalogue);
 
 // The positions of the varied parameters.
 std::vector<int> varied_positions(const ParameterSetup &setup);

@@ -1,7 +1,6 @@
 #include "plugin.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -9,10 +8,6 @@
 #include <cstring>
 
 #include "names.h"
-
-#ifndef ZAVO_PLUGIN_BESIDE
-#error "ZAVO_PLUGIN_BESIDE must name the plug-in relative to the executable's directory"
-#endif
 
 namespace zavo_host {
 namespace {
@@ -22,6 +17,8 @@ std::string text_or_empty(const char *s) { return s == nullptr ? std::string() :
 }  // namespace
 
 Plugin::Plugin(const std::string &path) : path_(path) {
+    if (path.empty())
+        throw HostError("no plug-in found: name one with --plugin or ZAVO_PLUGIN");
     // a name without a slash would make dlopen search the library path
     std::string name = path.find('/') == std::string::npos ? "./" + path : path;
     handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -51,6 +48,8 @@ Plugin::~Plugin() {
 }
 
 std::string Plugin::package_name() const { return text_or_empty(package_name_()); }
+
+void *Plugin::symbol(const char *name) const { return dlsym(handle_, name); }
 
 int32_t Plugin::functions_count() const { return functions_count_(); }
 
@@ -107,6 +106,18 @@ FunctionInfo Plugin::find(const std::string &index_or_name) const {
                     (known.empty() ? std::string("none") : known));
 }
 
+std::vector<FunctionInfo> Plugin::catalogue() const {
+    std::vector<FunctionInfo> functions;
+    const int32_t count = functions_count();
+    for (int32_t i = 0; i < count; ++i) {
+        try {
+            functions.push_back(describe(static_cast<uint32_t>(i)));
+        } catch (const HostError &) {
+        }
+    }
+    return functions;
+}
+
 int32_t Plugin::calculate(uint32_t index, const std::vector<double> &frequency,
                           const double *parameters, double *out) const {
     FitCalculation calc;
@@ -127,15 +138,6 @@ std::vector<double> evaluate(const Plugin &plugin, const FunctionInfo &function,
         throw HostError(plugin.path() + ": the evaluation of function " + std::to_string(function.index) +
                         " returned status " + std::to_string(status));
     return out;
-}
-
-std::string default_plugin_path() {
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return ZAVO_PLUGIN_BESIDE;
-    std::string dir(exe, static_cast<std::size_t>(n));
-    dir.erase(dir.rfind('/') + 1);
-    return dir + ZAVO_PLUGIN_BESIDE;
 }
 
 }  // namespace zavo_host

@@ -37,8 +37,10 @@ struct FunctionInfo {
 
 class Plugin {
    public:
-    // Loads the library at `path`; throws HostError if it cannot be loaded
-    // or lacks an entry point.
+    // Loads the library at `path` (a name without a slash is a file in the
+    // current directory); throws HostError if it cannot be loaded or lacks an
+    // entry point.  An empty path is the outcome of a search that found
+    // nothing (plugin_search.h) and throws.
     explicit Plugin(const std::string &path);
     ~Plugin();
     Plugin(const Plugin &) = delete;
@@ -46,6 +48,8 @@ class Plugin {
 
     const std::string &path() const { return path_; }
     std::string package_name() const;
+    // Any other symbol of the library, or nullptr.
+    void *symbol(const char *name) const;
     int32_t functions_count() const;
 
     // The descriptor of function `index`; throws HostError with the status
@@ -53,6 +57,9 @@ class Plugin {
     FunctionInfo describe(uint32_t index) const;
     // A function given by its index or its name.
     FunctionInfo find(const std::string &index_or_name) const;
+    // Every function the plug-in describes, for telling a user which one a
+    // parameter name belongs to; an index it rejects is left out.
+    std::vector<FunctionInfo> catalogue() const;
 
     // Evaluates function `index` at `frequency.size()` points; `out` receives
     // eps' and eps'' of each point in turn.  Returns the plug-in's status.
@@ -78,8 +85,5 @@ class Plugin {
 // and eps'' of each point in turn.  Throws HostError if the plug-in fails.
 std::vector<double> evaluate(const Plugin &plugin, const FunctionInfo &function,
                              const std::vector<double> &frequency, const std::vector<double> &values);
-
-// The library built beside the running executable, for --plugin's default.
-std::string default_plugin_path();
 
 }  // namespace zavo_host

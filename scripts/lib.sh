@@ -1,4 +1,4 @@
-# Shared by scripts/demo and scripts/test.  Sourced, not run.
+# Shared by scripts/demo, scripts/fuzz and scripts/test.  Sourced, not run.
 
 # need_packages PKG...: installs the Debian packages that are missing.  As
 # root it runs apt-get (non-interactive); as anyone else it prints the
@@ -56,6 +56,19 @@ ZAVO_HARDEN_PACKAGES=(clang libclang-rt-14-dev llvm valgrind)
 # The packages the reference host (host/) needs.
 ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo)
 
+# The amd64 package: help2man writes the man page at build time,
+# dpkg-shlibdeps (dpkg-dev) and file compute its dependencies, lintian
+# checks it.
+ZAVO_PACKAGE_PACKAGES=(help2man dpkg-dev file lintian)
+
+# The Python module (python/): built against Debian's Python 3.11 and
+# pybind11, tested with pytest; NumPy, Dask's distributed, lmfit and
+# matplotlib for the module's conveniences, its tests and its example; venv,
+# pip, setuptools and wheel for `pip install ./python`.
+ZAVO_PYTHON_PACKAGES=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+                      python3-distributed python3-lmfit python3-matplotlib
+                      python3-venv python3-pip python3-setuptools python3-wheel)
+
 # The 32-bit targets: gcc -m32, the mingw-w64 cross compiler, GoogleTest's
 # sources to build for both, and wine to run the Windows tests (wine32 needs
 # the i386 architecture, see need_architecture).
@@ -66,6 +79,50 @@ ZAVO_CROSS_PACKAGES=(gcc-multilib g++-multilib g++-mingw-w64-i686 binutils-mingw
 configure_and_build() {
     cmake --preset "$1"
     cmake --build --preset "$1"
+}
+
+# Steps run at once.  start_step NAME COMMAND [ARG...] runs the command (a
+# function or a program) in the background, with -e, its output into
+# build/logs/NAME.log.  wait_steps waits for every started step, reporting
+# each as it ends (with its log if it failed), and fails if any failed.
+declare -A ZAVO_STEPS=()
+start_step() {
+    local name=$1 log=build/logs/$1.log
+    shift
+    mkdir -p build/logs
+    echo "== started $name (log: $log)"
+    (
+        set +e
+        start=$SECONDS
+        (set -e; "$@")
+        status=$?
+        echo "$((SECONDS - start))" >"$log.seconds"
+        exit $status
+    ) </dev/null >"$log" 2>&1 &
+    ZAVO_STEPS[$!]=$name
+}
+
+wait_steps() {
+    local pid status name log failed=()
+    while [ ${#ZAVO_STEPS[@]} -gt 0 ]; do
+        status=0
+        wait -n -p pid "${!ZAVO_STEPS[@]}" || status=$?
+        name=${ZAVO_STEPS[$pid]}
+        unset "ZAVO_STEPS[$pid]"
+        log=build/logs/$name.log
+        if [ "$status" -eq 0 ]; then
+            echo "== ok $name ($(cat "$log.seconds") s)"
+        else
+            echo "== FAILED $name (status $status); its log, $log:"
+            cat "$log"
+            echo "== end of $log"
+            failed+=("$name")
+        fi
+    done
+    if [ ${#failed[@]} -gt 0 ]; then
+        echo "failed: ${failed[*]}" >&2
+        return 1
+    fi
 }
 
 # check_package_contents PACKAGE PATH...: the .deb or .zip holds a file
@@ -85,4 +142,50 @@ check_package_contents() {
         fi
     done
     echo "$package holds $*"
+}
+
+# The lintian tags the amd64 package keeps, each explained in README.md
+# ("Installing"); any other warning or error fails the check.
+ZAVO_LINTIAN_EXPLAINED=(library-not-linked-against-libc malformed-contact no-changelog no-copyright-file
+                        link-to-shared-library-in-wrong-package maintscript-calls-ldconfig
+                        package-name-doesnt-match-sonames)
+
+# check_installed_package DEB: lintian finds nothing unexplained, and the
+# package extracted into a temporary root fits the example with the program
+# and plug-in from there, neither named on the command line.
+check_installed_package() {
+    local deb=$1 root status=0
+    local IFS=,
+    lintian --fail-on error,warning --suppress-tags "${ZAVO_LINTIAN_EXPLAINED[*]}" "$deb"
+    unset IFS
+    root=$(mktemp -d)
+    dpkg-deb -x "$deb" "$root"
+    env -u ZAVO_PLUGIN -u LD_LIBRARY_PATH "$root/usr/bin/zavo" fit 0 examples/n87-ferrite/n87_25C.csv \
+        --params examples/n87-ferrite/params.json --out "$root/result.json" >/dev/null || status=$?
+    if [ "$status" -eq 0 ] && grep -q '"converged": true' "$root/result.json"; then
+        echo "$deb: extracted into $root, zavo fit converged on the example"
+    else
+        echo "$deb: zavo fit from the extracted package failed (status $status)" >&2
+        status=1
+    fi
+    rm -rf "$root"
+    return "$status"
+}
+
+# pip_install_module VENV: `pip install ./python` into a fresh venv over
+# Debian's /usr/bin/python3 and its packages (--system-site-packages; no
+# index is reached).  Independent of the presets: pip builds in a CMake tree
+# of its own.
+pip_install_module() {
+    rm -rf "$1"
+    /usr/bin/python3 -m venv --system-site-packages "$1"
+    PIP_NO_INDEX=1 "$1/bin/pip" install --quiet ./python
+}
+
+# test_installed_module VENV: the module's tests against the module that
+# pip installed in VENV (which loads the plug-in installed beside it),
+# compared with build/default's zavo.
+test_installed_module() {
+    (cd "$1" && env -u PYTHONPATH ZAVO_PROGRAM="$OLDPWD/build/default/host/zavo" ZAVO_SOURCE_DIR="$OLDPWD" \
+        MPLBACKEND=Agg bin/python -m pytest -q -p no:cacheprovider "$OLDPWD/python/tests")
 }

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "reference.h"
 #include "zavo.h"
 
 static int failures = 0;
@@ -20,14 +21,19 @@ static void check(int ok, const char *what) {
 /* agreement with a value given to ten significant digits */
 static int near10(double got, double want) { return fabs(got - want) <= 6e-10 * fabs(want); }
 
+/* an element's value against its reference */
+static void check_element(const ReferenceElement *e, double _Complex z) {
+    check(near10(creal(z), e->re) && near10(cimag(z), e->im), e->name);
+}
+
 int main(void) {
+    typedef int32_t(ZAVO_CALL *calculate_fn)(const FitCalculation *);
+    const calculate_fn named[2] = {drc_drc_1hn1s_calculate, drc_drc_1hn1s_dyre_calculate};
+    const ReferenceElement *e = kReferenceElements;
     FitFunctionInfo info;
     FitCalculation calc;
-    double params[25] = {1e5, 1e-10, 0.1, 0.9, 1000, 1e-8, 0.2, 1, 1e-8, 1e4, 0.6, 3,  5,
-                         0.2, 0.8,   1e-5, 2,  0,  1,   0.01, 1, 0.5, 0.5, 1, 1e-6};
-    double freq[1] = {100.0};
     double out[2];
-    double _Complex z;
+    size_t i;
 
     check(strcmp(package_name(), "zavo") == 0, "package_name");
     check(functions_count() == 2, "functions_count");
@@ -40,25 +46,32 @@ int main(void) {
     info.index = 2;
     check(fitfunc_get_info(&info) == FITFUNC_NO_SUCH_FUNCTION, "fitfunc_get_info(2)");
 
-    z = eps_havneg(10, 1000, 0.001, 0.2, 0.8);
-    check(near10(creal(z), 1.908093013) && near10(cimag(z), -2.146956431), "eps_havneg");
-    z = rho_drc(1e6, 1e-9, 1000, 0.1, 0.9);
-    check(near10(creal(z), 96453.57250) && near10(cimag(z), -193841.6520), "rho_drc");
-    z = sigma_bulk(1e-6, 0.6, 1000, 1e4);
-    check(near10(creal(z), 4.981071706e-6) && near10(cimag(z), 5.479475120e-6), "sigma_bulk");
-    z = eps_dyre(1e-4, 1e-6, 6.283185307179586 * 1000);
-    check(near10(creal(z), 548.8045115) && near10(cimag(z), -53.00236874), "eps_dyre");
+    check_element(&e[kRefHavneg], eps_havneg(ZAVO_REF_ARGS5(e[kRefHavneg])));
+    check_element(&e[kRefRhoDrc], rho_drc(ZAVO_REF_ARGS5(e[kRefRhoDrc])));
+    check_element(&e[kRefSigmaBulk], sigma_bulk(ZAVO_REF_ARGS4(e[kRefSigmaBulk])));
+    check_element(&e[kRefDyre], eps_dyre(ZAVO_REF_ARGS3(e[kRefDyre])));
 
-    memset(&calc, 0, sizeof calc);
-    calc.index = 1;
-    calc.point_count = 1;
-    calc.x_values = freq;
-    calc.y_values = out;
-    calc.parameters = params;
-    check(fitfunc_calculate(&calc) == FITFUNC_OK, "fitfunc_calculate status");
-    check(near10(out[0], 23.82749987) && near10(out[1], 191.3382338), "function 1 at 100 Hz");
-    check(drc_drc_1hn1s_calculate(&calc) == FITFUNC_OK, "drc_drc_1hn1s_calculate status");
-    check(near10(out[0], 23.77115072) && near10(out[1], 191.3382139), "function 0 at 100 Hz");
+    /* each point through the dispatching entry point and the function's own */
+    for (i = 0; i < sizeof kReferencePoints / sizeof kReferencePoints[0]; ++i) {
+        const ReferencePoint *p = &kReferencePoints[i];
+        int k;
+        memset(&calc, 0, sizeof calc);
+        calc.index = p->index;
+        calc.point_count = 1;
+        calc.x_values = &p->f;
+        calc.y_values = out;
+        calc.parameters = kReferenceParameters;
+        for (k = 0; k < 2; ++k) {
+            out[0] = out[1] = 0;
+            check((k == 0 ? fitfunc_calculate(&calc) : named[p->index](&calc)) == FITFUNC_OK,
+                  "calculate status");
+            if (!(near10(out[0], p->eps_real) && near10(out[1], p->eps_imag))) {
+                fprintf(stderr, "function %u at %g Hz: %.10g, %.10g\n", (unsigned)p->index, p->f,
+                        out[0], out[1]);
+                check(0, k == 0 ? "fitfunc_calculate" : "the function's own entry point");
+            }
+        }
+    }
 
     if (failures == 0) printf("C consumer: all checks passed\n");
     return failures == 0 ? 0 : 1;

@@ -22,6 +22,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "reference.h"
 #include "zavo.h"
 
 #define COUNT(a) (sizeof(a) / sizeof((a)[0]))
@@ -115,26 +116,26 @@ static void dump_elements(void) {
             }
 }
 
-/* Parameter vectors of both functions: the defaults, a realistic sample,
- * and variations that switch elements off or make them degenerate. */
+/* Parameter vectors of both functions: the catalogue's defaults, the
+ * reference sample, and variations of it that switch elements off or make
+ * them degenerate. */
 static void dump_functions(void) {
-    static const double kDefaults[25] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0,
-                                         0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0};
-    static const double kSample[25] = {1e5, 1e-10, 0.1, 0.9, 1000, 1e-8, 0.2, 1,   1e-8, 1e4, 0.6, 3,   5,
-                                       0.2, 0.8,   1e-5, 2,  0,    1,    0.01, 1, 0.5,  0.5, 1,   1e-6};
-    /* position, value: applied to the sample one at a time */
+    /* position, value: applied to the sample one at a time, a row of them
+     * per line */
+    /* clang-format off */
     static const struct {
         int position;
         double value;
     } kVariations[] = {
-        {-1, 0},                            /* the sample itself */
-        {2, 1},      {2, 1.5},  {3, 0},     /* first DRC degenerate: alpha 1, alpha > 1, beta 0 */
-        {1, 0},      {0, 0},                /* first DRC without capacity, without resistance */
-        {9, 0},      {10, 1},   {9, -1e4},  /* universal response off, s = 1, negative ratio */
+        {-1, 0},                                /* the sample itself */
+        {2, 1},      {2, 1.5},       {3, 0},    /* first DRC degenerate: alpha 1, alpha > 1, beta 0 */
+        {1, 0},      {0, 0},                    /* first DRC without capacity, without resistance */
+        {9, 0},      {10, 1},        {9, -1e4}, /* universal response off, s = 1, negative ratio */
         {15, 0},     {15, INFINITY}, {13, 1},   /* first relaxation off, infinitely slow, alpha 1 */
-        {24, 1e-12}, {24, 1},   {8, 0},     /* Dyre term tiny and slow, no DC conductivity */
+        {24, 1e-12}, {24, 1},        {8, 0},    /* Dyre term tiny and slow, no DC conductivity */
         {8, INFINITY},
     };
+    /* clang-format on */
     static const double kFrequencies[] = {0,   -100, 1e-300, 1e-3, 0.1, 1,     100,
                                           1e5, 1e9,  1e15,   1e300, INFINITY, -INFINITY, NAN};
     double params[25], y[2 * COUNT(kFrequencies)];
@@ -157,7 +158,7 @@ static void dump_functions(void) {
             put(label, y[2 * k], y[2 * k + 1], 1);
         }
         for (v = 0; v < COUNT(kVariations); ++v) {
-            memcpy(params, kSample, sizeof params);
+            memcpy(params, kReferenceParameters, sizeof params);
             if (kVariations[v].position >= 0) params[kVariations[v].position] = kVariations[v].value;
             fitfunc_calculate(&calc);
             for (k = 0; k < COUNT(kFrequencies); ++k) {

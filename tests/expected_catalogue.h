@@ -6,6 +6,14 @@
 
 #include "zavo.h"
 
+/* The tables of the test headers: each file that includes them uses some,
+ * not all. */
+#if defined(__GNUC__)
+#define ZAVO_TEST_TABLE static const __attribute__((unused))
+#else
+#define ZAVO_TEST_TABLE static const
+#endif
+
 /* UTF-8 spelled out byte by byte, so the tests do not depend on how their
  * files are encoded. */
 #define A "\xce\xb1"   /* alpha U+03B1 */
@@ -18,12 +26,12 @@
 #define OHM "\xce\xa9" /* Greek capital omega U+03A9 */
 #define INF "\xe2\x88\x9e"  /* infinity U+221E */
 
-static const char *const kNames[25] = {
+ZAVO_TEST_TABLE char *const kNames[25] = {
     "R1", "C1", A "drc1", B "drc1", "R2", "C2", A "drc2", B "drc2", SIG "dc", NU "c", "s",
     EPS INF, DE "1", A "HN1", B "HN1", TAU "HN1", DE "2", A "HN2", B "HN2", TAU "HN2",
     DE "3", A "HN3", B "HN3", TAU "HN3", TAU "D"};
 
-static const char *const kDescriptions[25] = {
+ZAVO_TEST_TABLE char *const kDescriptions[25] = {
     "Resistivity of first distributed RC",
     "Capacity of first distributed RC",
     "Symmetric broadening of first distributed RC",
@@ -50,8 +58,8 @@ static const char *const kDescriptions[25] = {
     "Relaxation time of Havriliak-Negami relaxation 3. Set to 0 if HN not used.",
     "Relaxation time of ion hopping in Dyre-model"};
 
-static const double kDefaults[25] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0,
-                              0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0};
+ZAVO_TEST_TABLE double kDefaults[25] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0,
+                                        0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0};
 
 typedef struct Expected {
     const char *name;
@@ -60,10 +68,10 @@ typedef struct Expected {
     int32_t parameter_count;
 } Expected;
 
-static const Expected kFunctions[2] = {
+ZAVO_TEST_TABLE Expected kFunctions[2] = {
     {"DRC-DRC-(3HN|1UDR)",
-     "Series of two DRC and one sample. Sample is a parallel circuit of 1 UDR, 3 Hav-Neg and "
-     EPS INF ".",
+     "Series of two DRC and one sample. Sample is a parallel circuit of 1 UDR, 3 Hav-Neg "
+     "and " EPS INF ".",
      "2.0", 24},
     {"DRC-DRC-(3HN|1UDR|Dyre)",
      "Series of two DRC and one sample. Sample is a parallel circuit of 1 UDR, 3 Hav-Neg, " EPS INF

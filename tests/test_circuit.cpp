@@ -11,6 +11,7 @@
 
 #include "numeric.h"
 #include "plugin.h"
+#include "reference.h"
 
 namespace zavo_test {
 namespace {
@@ -20,16 +21,9 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kEpsilon0 = 8.854187817e-14;
 constexpr double kSentinel = -12345.678;
 
-using Vector = std::array<double, 25>;
-
-Vector defaults() { return {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0}; }
-
-// Two distributed RC elements, conductivity with universal response and
-// three relaxations, all switched on.
-Vector reference() {
-    return {1e5, 1e-10, 0.1, 0.9, 1000, 1e-8, 0.2, 1, 1e-8, 1e4, 0.6, 3,  5,
-            0.2, 0.8,   1e-5, 2,  0,  1,   0.01, 1, 0.5, 0.5, 1, 1e-6};
-}
+// the catalogue's defaults, and the reference vector with every element on
+Vector defaults() { return vector_of(kDefaults); }
+Vector reference() { return vector_of(kReferenceParameters); }
 
 // A host's evaluation request, with an output array guarded by sentinels.
 struct Request {
@@ -62,17 +56,7 @@ std::vector<double> evaluate(uint32_t index, const Vector &params, std::vector<d
 }
 
 TEST(Circuit, ReferenceValues) {
-    const struct {
-        uint32_t index;
-        double f, eps_real, eps_imag;
-    } cases[] = {
-        {0, 0.1, 257.6531994, 179749.2054},
-        {0, 100, 23.77115072, 191.3382139},
-        {0, 1e5, 4.938692825, 1.972581843},
-        {1, 100, 23.82749987, 191.3382338},
-        {1, 1e5, 4.992858935, 1.977872865},
-    };
-    for (const auto &c : cases) {
+    for (const ReferencePoint &c : kReferencePoints) {
         const std::vector<double> y = evaluate(c.index, reference(), {c.f});
         EXPECT_TRUE(ten_digits(y[0], c.eps_real)) << "function " << c.index << " at " << c.f;
         EXPECT_TRUE(ten_digits(y[1], c.eps_imag)) << "function " << c.index << " at " << c.f;

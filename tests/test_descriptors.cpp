@@ -7,32 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "expected_catalogue.h"
 #include "numeric.h"
 #include "plugin.h"
+#include "reference.h"
 
 namespace zavo_test {
 namespace {
 
 const Plugin &lib() { return Plugin::get(); }
-
-// The byte ranges of the members a fill writes.
-struct Range {
-    std::size_t begin, end;
-};
-#define MEMBER(m) Range{offsetof(FitFunctionInfo, m), offsetof(FitFunctionInfo, m) + sizeof(FitFunctionInfo::m)}
-const Range kWritten[12] = {
-    MEMBER(name), MEMBER(display_name), MEMBER(description), MEMBER(category),
-    MEMBER(x_dimension), MEMBER(y_dimension), MEMBER(parameter_count), MEMBER(parameter_names),
-    MEMBER(parameter_descriptions), MEMBER(parameter_flags), MEMBER(parameter_defaults),
-    MEMBER(version)};
-#undef MEMBER
-
-bool written(std::size_t offset) {
-    for (const Range &r : kWritten)
-        if (offset >= r.begin && offset < r.end) return true;
-    return false;
-}
 
 // A descriptor inside a larger buffer of sentinel bytes, as a host that
 // allocates a bigger record of its own would pass it.
@@ -50,7 +32,7 @@ struct SentinelRecord {
 // Every byte outside the written members is as it was before the call.
 void expect_only_written_members_changed(const SentinelRecord &before, const SentinelRecord &after) {
     for (std::size_t i = 0; i < sizeof before.bytes; ++i) {
-        if (written(i)) continue;
+        if (zavo_written_byte(i)) continue;
         ASSERT_EQ(before.bytes[i], after.bytes[i]) << "byte " << i << " changed";
     }
 }
@@ -121,9 +103,9 @@ TEST(Descriptor, NamedFillersIgnoreIndexAndMatchGeneric) {
 
             SentinelRecord generic(static_cast<uint32_t>(fn));
             ASSERT_EQ(lib().fitfunc_get_info(generic.info()), FITFUNC_OK);
-            for (const Range &r : kWritten)
-                EXPECT_EQ(std::memcmp(after.bytes + r.begin, generic.bytes + r.begin, r.end - r.begin), 0)
-                    << "member at offset " << r.begin << " differs from the generic fill";
+            for (const WrittenMember &m : kWrittenMembers)
+                EXPECT_EQ(std::memcmp(after.bytes + m.offset, generic.bytes + m.offset, m.size), 0)
+                    << "member at offset " << m.offset << " differs from the generic fill";
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "numeric.h"
 #include "plugin.h"
+#include "reference.h"
 
 namespace zavo_test {
 namespace {
@@ -16,19 +17,14 @@ const Plugin &lib() { return Plugin::get(); }
 constexpr double kTwoPi = 6.283185307179586;
 
 TEST(Elements, ReferenceValues) {
-    const struct {
-        const char *what;
-        Parts got;
-        Parts want;
-    } cases[] = {
-        {"eps_havneg", parts(lib().eps_havneg(10, 1000, 0.001, 0.2, 0.8)), {1.908093013, -2.146956431}},
-        {"rho_drc", parts(lib().rho_drc(1e6, 1e-9, 1000, 0.1, 0.9)), {96453.57250, -193841.6520}},
-        {"sigma_bulk", parts(lib().sigma_bulk(1e-6, 0.6, 1000, 1e4)), {4.981071706e-6, 5.479475120e-6}},
-        {"eps_dyre", parts(lib().eps_dyre(1e-4, 1e-6, kTwoPi * 1000)), {548.8045115, -53.00236874}},
-    };
-    for (const auto &c : cases) {
-        EXPECT_TRUE(ten_digits(c.got.re, c.want.re)) << c.what << " real part";
-        EXPECT_TRUE(ten_digits(c.got.im, c.want.im)) << c.what << " imaginary part";
+    const ReferenceElement *e = kReferenceElements;
+    const Parts got[4] = {parts(lib().eps_havneg(ZAVO_REF_ARGS5(e[kRefHavneg]))),
+                          parts(lib().rho_drc(ZAVO_REF_ARGS5(e[kRefRhoDrc]))),
+                          parts(lib().sigma_bulk(ZAVO_REF_ARGS4(e[kRefSigmaBulk]))),
+                          parts(lib().eps_dyre(ZAVO_REF_ARGS3(e[kRefDyre])))};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(ten_digits(got[i].re, e[i].re)) << e[i].name << " real part";
+        EXPECT_TRUE(ten_digits(got[i].im, e[i].im)) << e[i].name << " imaginary part";
     }
 }
 

@@ -20,11 +20,11 @@
 #include "complex.h"
 #include "numeric.h"
 #include "plans.h"
+#include "reference.h"
 
 namespace zavo_test {
 namespace {
 
-using Vector = std::array<double, 25>;
 using Evaluator = void (*)(const double *, std::int32_t, const double *, double *);
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -180,10 +180,8 @@ TEST(FastPath, QuotientIsDivToTheBit) {
 }
 
 TEST(FastPath, HandPickedVectorsMatchLiteralToTheBit) {
-    const Vector defaults = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0,
-                             0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0};
-    const Vector reference = {1e5, 1e-10, 0.1,  0.9, 1000, 1e-8, 0.2,  1, 1e-8, 1e4, 0.6, 3,   5,
-                              0.2, 0.8,   1e-5, 2,   0,    1,    0.01, 1, 0.5,  0.5, 1,   1e-6};
+    const Vector defaults = vector_of(kDefaults);
+    const Vector reference = vector_of(kReferenceParameters);
     struct Row {
         const char *what;
         Vector p;
@@ -267,8 +265,9 @@ TEST(FastPath, PowersCrossingTheRangeOfDoublesMatchLiteralToTheBit) {
     const std::vector<double> f = {1e3};
     for (const auto &s : sweeps) {
         for (int k = -400; k <= 400; ++k) {
-            Vector p = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0,
-                        0, 0, 1, 0, 0, 0, 1, 0, 0};
+            // the defaults with the first relaxation's strength 1
+            Vector p = vector_of(kDefaults);
+            p[12] = 1;
             const double step = 1.0 + k * 2e-5;
             p[15] = s.tau;
             p[13] = s.sweep_alpha ? 1.0 - (1.0 - s.alpha_at_edge) * step : s.alpha_at_edge;

@@ -10,6 +10,7 @@
 
 #include "fpenv.h"
 #include "plugin.h"
+#include "reference.h"
 
 #if defined(ZAVO_TEST_HAVE_FP_CONTROL)
 namespace zavo_test {
@@ -24,15 +25,15 @@ TEST(FloatingPointEnvironment, UnchangedByLoadingAndEvaluating) {
     EXPECT_EQ(loaded.x87, before.x87);
 
     // the defaults raise division by zero and invalid at every point
-    const double params[25] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0,
-                               0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1e-6};
+    Vector params = vector_of(kDefaults);
+    params[24] = 1e-6;  // tau_D: the Dyre term on
     const double freq[3] = {0.0, 1e-300, 1e3};
     double out[6];
     FitCalculation calc{};
     calc.point_count = 3;
     calc.x_values = freq;
     calc.y_values = out;
-    calc.parameters = params;
+    calc.parameters = params.data();
     for (uint32_t index : {0u, 1u}) {
         calc.index = index;
         EXPECT_EQ(lib.fitfunc_calculate(&calc), FITFUNC_OK);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fpenv.h"
+#include "reference.h"
 #include "zavo.h"
 
 #ifndef ZAVO_PLUGIN_PATH
@@ -31,8 +32,8 @@ using Calculate = int32_t(ZAVO_CALL *)(const FitCalculation *);
 // Function 1 at its defaults with the Dyre term on: division by zero and
 // invalid operations at every point, f = 0 giving infinities.
 std::vector<double> evaluate(Calculate calculate) {
-    const double params[25] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0,
-                               0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1e-6};
+    Vector params = vector_of(kDefaults);
+    params[24] = 1e-6;  // tau_D: the Dyre term on
     const double freq[3] = {0.0, 1e-3, 1e3};
     std::vector<double> out(6);
     FitCalculation calc{};
@@ -40,7 +41,7 @@ std::vector<double> evaluate(Calculate calculate) {
     calc.point_count = 3;
     calc.x_values = freq;
     calc.y_values = out.data();
-    calc.parameters = params;
+    calc.parameters = params.data();
     EXPECT_EQ(calculate(&calc), FITFUNC_OK);
     return out;
 }

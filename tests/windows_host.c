@@ -14,7 +14,7 @@
 #include <string.h>
 #include <xmmintrin.h>
 
-#include "expected_catalogue.h"
+#include "reference.h"
 #include "zavo.h"
 
 typedef const char *(ZAVO_CALL *package_name_fn)(void);
@@ -31,10 +31,6 @@ static const char *const kEntryPoints[12] = {
     "drc_drc_1hn1s_get_info", "drc_drc_1hn1s_dyre_get_info", "fitfunc_calculate",
     "drc_drc_1hn1s_calculate", "drc_drc_1hn1s_dyre_calculate", "eps_havneg",
     "rho_drc",           "sigma_bulk",              "eps_dyre"};
-
-/* both circuits switched fully on */
-static const double kSample[25] = {1e5, 1e-10, 0.1, 0.9, 1000, 1e-8, 0.2, 1,   1e-8, 1e4, 0.6, 3,   5,
-                                   0.2, 0.8,   1e-5, 2,  0,    1,    0.01, 1, 0.5,  0.5, 1,   1e-6};
 
 static int failures = 0;
 
@@ -146,27 +142,6 @@ static void check_version(HMODULE h) {
     }
 }
 
-/* offsets and widths of the twelve members a fill writes */
-static int written(size_t offset) {
-    static const size_t members[12][2] = {
-        {offsetof(FitFunctionInfo, name), sizeof(const char *)},
-        {offsetof(FitFunctionInfo, display_name), sizeof(const char *)},
-        {offsetof(FitFunctionInfo, description), sizeof(const char *)},
-        {offsetof(FitFunctionInfo, category), sizeof(const char *)},
-        {offsetof(FitFunctionInfo, x_dimension), sizeof(int32_t)},
-        {offsetof(FitFunctionInfo, y_dimension), sizeof(int32_t)},
-        {offsetof(FitFunctionInfo, parameter_count), sizeof(int32_t)},
-        {offsetof(FitFunctionInfo, parameter_names), sizeof(const char **)},
-        {offsetof(FitFunctionInfo, parameter_descriptions), sizeof(const char **)},
-        {offsetof(FitFunctionInfo, parameter_flags), sizeof(int32_t *)},
-        {offsetof(FitFunctionInfo, parameter_defaults), sizeof(double *)},
-        {offsetof(FitFunctionInfo, version), sizeof(const char *)}};
-    int m;
-    for (m = 0; m < 12; ++m)
-        if (offset >= members[m][0] && offset < members[m][0] + members[m][1]) return 1;
-    return 0;
-}
-
 /* A descriptor inside a larger host buffer of sentinel bytes: the catalogue
  * read back byte for byte, and every byte outside the written members kept. */
 static void check_descriptor(const unsigned char *before, const unsigned char *after, size_t size,
@@ -177,7 +152,7 @@ static void check_descriptor(const unsigned char *before, const unsigned char *a
     int32_t p;
 
     for (i = 0; i < size; ++i)
-        if (!written(i)) CHECK(before[i] == after[i], "function %d: host byte %u changed", fn, (unsigned)i);
+        if (!zavo_written_byte(i)) CHECK(before[i] == after[i], "function %d: host byte %u changed", fn, (unsigned)i);
     CHECK(strcmp(info->name, e->name) == 0 && info->display_name == info->name, "function %d name", fn);
     CHECK(strcmp(info->description, e->description) == 0, "function %d description", fn);
     CHECK(strcmp(info->category, "Dielectric") == 0, "function %d category", fn);
@@ -236,31 +211,19 @@ static void check_values(HMODULE h) {
     const element4_fn sigma_bulk = (element4_fn)entry(h, "sigma_bulk");
     const element3_fn eps_dyre = (element3_fn)entry(h, "eps_dyre");
     const calculate_fn calculate = (calculate_fn)entry(h, "fitfunc_calculate");
-    const struct {
-        const char *what;
-        double _Complex got;
-        double re, im;
-    } elements[] = {
-        {"eps_havneg", eps_havneg(10, 1000, 0.001, 0.2, 0.8), 1.908093013, -2.146956431},
-        {"rho_drc", rho_drc(1e6, 1e-9, 1000, 0.1, 0.9), 96453.57250, -193841.6520},
-        {"sigma_bulk", sigma_bulk(1e-6, 0.6, 1000, 1e4), 4.981071706e-6, 5.479475120e-6},
-        {"eps_dyre", eps_dyre(1e-4, 1e-6, 6.283185307179586 * 1000), 548.8045115, -53.00236874},
-    };
-    const struct {
-        uint32_t index;
-        double f, eps_real, eps_imag;
-    } points[] = {
-        {0, 0.1, 257.6531994, 179749.2054}, {0, 100, 23.77115072, 191.3382139},
-        {0, 1e5, 4.938692825, 1.972581843}, {1, 100, 23.82749987, 191.3382338},
-        {1, 1e5, 4.992858935, 1.977872865},
-    };
+    const ReferenceElement *e = kReferenceElements;
+    const double _Complex got[4] = {eps_havneg(ZAVO_REF_ARGS5(e[kRefHavneg])),
+                                    rho_drc(ZAVO_REF_ARGS5(e[kRefRhoDrc])),
+                                    sigma_bulk(ZAVO_REF_ARGS4(e[kRefSigmaBulk])),
+                                    eps_dyre(ZAVO_REF_ARGS3(e[kRefDyre]))};
+    const ReferencePoint *points = kReferencePoints;
     size_t i;
 
-    for (i = 0; i < sizeof elements / sizeof elements[0]; ++i)
-        CHECK(near10(creal(elements[i].got), elements[i].re) && near10(cimag(elements[i].got), elements[i].im),
-              "%s = %.10g %+.10gi", elements[i].what, creal(elements[i].got), cimag(elements[i].got));
+    for (i = 0; i < 4; ++i)
+        CHECK(near10(creal(got[i]), e[i].re) && near10(cimag(got[i]), e[i].im), "%s = %.10g %+.10gi",
+              e[i].name, creal(got[i]), cimag(got[i]));
 
-    for (i = 0; i < sizeof points / sizeof points[0]; ++i) {
+    for (i = 0; i < sizeof kReferencePoints / sizeof kReferencePoints[0]; ++i) {
         double out[2];
         FitCalculation calc;
         memset(&calc, 0, sizeof calc);
@@ -268,7 +231,7 @@ static void check_values(HMODULE h) {
         calc.point_count = 1;
         calc.x_values = &points[i].f;
         calc.y_values = out;
-        calc.parameters = kSample;
+        calc.parameters = kReferenceParameters;
         CHECK(calculate(&calc) == FITFUNC_OK, "fitfunc_calculate status");
         CHECK(near10(out[0], points[i].eps_real) && near10(out[1], points[i].eps_imag),
               "function %u at %g Hz: %.10g, %.10g", (unsigned)points[i].index, points[i].f, out[0], out[1]);
@@ -301,7 +264,7 @@ static void check_threads(HMODULE h) {
     e.calc.index = 1;
     e.calc.point_count = 6;
     e.calc.x_values = freq;
-    e.calc.parameters = kSample;
+    e.calc.parameters = kReferenceParameters;
     e.calc.y_values = main_out;
     CHECK(e.calculate(&e.calc) == FITFUNC_OK, "evaluation on the main thread");
 

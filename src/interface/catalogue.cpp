@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "../models/circuit.h"
+#include "circuit.h"
 
 namespace zavo {
 namespace {

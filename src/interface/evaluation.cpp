@@ -3,8 +3,8 @@
 // the package as the platform returns a complex double; only the two parts
 // are stored, no complex arithmetic of the compiler's is used.
 
-#include "../models/circuit.h"
-#include "../models/elements.h"
+#include "circuit.h"
+#include "elements.h"
 #include "zavo.h"
 
 namespace {

@@ -82,8 +82,8 @@ template <bool WithDyre>
 }
 
 template <bool WithDyre>
-ZAVO_NO_SLP_VECTORIZE void evaluate_planned(const double *params, std::int32_t count,
-                                            const double *freq, double *out) {
+ZAVO_NO_SLP_VECTORIZE void evaluate_planned(const double *params, std::int32_t first,
+                                            std::int32_t count, const double *freq, double *out) {
     // the whole vector is read first, even for an empty call
     const Parameters p = read_parameters(params, WithDyre);
     // DRC 1, DRC 2, HN 1, HN 2, HN 3
@@ -95,7 +95,7 @@ ZAVO_NO_SLP_VECTORIZE void evaluate_planned(const double *params, std::int32_t c
         BroadenedPlan::relaxation(p.de3, p.tau3, p.alpha3, p.beta3)};
     const BulkConductivityPlan bulk = BulkConductivityPlan::make(p.sigma_dc, p.s, p.nu_c);
     const DyrePlan hopping = DyrePlan::make(p.tau_d, p.sigma_dc);
-    for (std::int32_t k = 0; k < count; ++k) {
+    for (std::int32_t k = first; k < count; ++k) {
         const double f = freq[k];
         // the Dyre term first: its maths calls overlap with the elements'
         const Complex d = WithDyre ? hopping.at(f * kTwoPi) : Complex{};
@@ -115,10 +115,11 @@ ZAVO_NO_SLP_VECTORIZE void evaluate_planned(const double *params, std::int32_t c
 }
 
 template <bool WithDyre>
-void evaluate_literal(const double *params, std::int32_t count, const double *freq, double *out) {
+void evaluate_literal(const double *params, std::int32_t first, std::int32_t count,
+                      const double *freq, double *out) {
     // the whole vector is read first, even for an empty call
     const Parameters p = read_parameters(params, WithDyre);
-    for (std::int32_t k = 0; k < count; ++k) {
+    for (std::int32_t k = first; k < count; ++k) {
         const double f = freq[k];
         const Complex z1 = distributed_rc(p.r1, p.c1, f, p.alpha_drc1, p.beta_drc1);
         const Complex z2 = distributed_rc(p.r2, p.c2, f, p.alpha_drc2, p.beta_drc2);
@@ -134,23 +135,35 @@ void evaluate_literal(const double *params, std::int32_t count, const double *fr
 
 }  // namespace
 
+void evaluate_points(Evaluator evaluator, std::int32_t first, const double *params,
+                     std::int32_t count, const double *freq, double *out) {
+    switch (evaluator) {
+        case Evaluator::kCircuit: return evaluate_planned<false>(params, first, count, freq, out);
+        case Evaluator::kCircuitDyre: return evaluate_planned<true>(params, first, count, freq, out);
+        case Evaluator::kCircuitLiteral:
+            return evaluate_literal<false>(params, first, count, freq, out);
+        case Evaluator::kCircuitDyreLiteral:
+            return evaluate_literal<true>(params, first, count, freq, out);
+    }
+}
+
 void evaluate_circuit(const double *params, std::int32_t count, const double *freq, double *out) {
-    evaluate_planned<false>(params, count, freq, out);
+    evaluate_planned<false>(params, 0, count, freq, out);
 }
 
 void evaluate_circuit_dyre(const double *params, std::int32_t count, const double *freq,
                            double *out) {
-    evaluate_planned<true>(params, count, freq, out);
+    evaluate_planned<true>(params, 0, count, freq, out);
 }
 
 void evaluate_circuit_literal(const double *params, std::int32_t count, const double *freq,
                               double *out) {
-    evaluate_literal<false>(params, count, freq, out);
+    evaluate_literal<false>(params, 0, count, freq, out);
 }
 
 void evaluate_circuit_dyre_literal(const double *params, std::int32_t count, const double *freq,
                                    double *out) {
-    evaluate_literal<true>(params, count, freq, out);
+    evaluate_literal<true>(params, 0, count, freq, out);
 }
 
 }  // namespace zavo

@@ -33,4 +33,11 @@ void evaluate_circuit_literal(const double *params, std::int32_t count, const do
 void evaluate_circuit_dyre_literal(const double *params, std::int32_t count, const double *freq,
                                    double *out);
 
+// One of the four evaluators above from point `first` on: the points before
+// it are neither read nor written.  The tests reach the last slots of the
+// largest counts so, without evaluating the 2^31 points before them.
+enum class Evaluator { kCircuit, kCircuitDyre, kCircuitLiteral, kCircuitDyreLiteral };
+void evaluate_points(Evaluator evaluator, std::int32_t first, const double *params,
+                     std::int32_t count, const double *freq, double *out);
+
 }  // namespace zavo

@@ -10,11 +10,15 @@
 //   - a spectrum has at least one point, all four arrays of its size,
 //     frequencies finite and > 0, eps' and eps'' finite, source lines
 //     increasing and within the input;
-//   - the same bytes with CRLF line ends made LF, or with a byte-order mark
-//     in front, read the same (points, or the error and where it is);
-//   - a spectrum written back as CSV reads back bit for bit;
-//   - with --sigma-si, a spectrum is the plain reading of the same columns
-//     with eps'' = sigma' / (2 pi f eps0).
+//   - the same bytes with CRLF and CR line ends made LF (unless UTF-16), or
+//     with a UTF-8 byte-order mark in front, read the same (points, or the
+//     error and where it is);
+//   - a spectrum written back in each dialect the reader accepts (comma,
+//     semicolon or tab with a decimal comma, blanks, a sep= line, a preamble
+//     and units row, trailing empty fields, CR line ends, UTF-16 either way,
+//     columns by name in another order, quotes) reads back bit for bit;
+//   - with --sigma-si and columns chosen, a spectrum is the plain reading of
+//     the same columns with eps'' = sigma' / (omega eps0), S/m made S/cm.
 
 #include <cmath>
 #include <cstdint>
@@ -22,11 +26,10 @@
 #include <string>
 #include <string_view>
 
-#include <sstream>
-
-#include "csv_writer.h"
+#include "../host/data_dialects.h"
 #include "data_file.h"
 #include "fuzz_input.h"
+#include "vacuum_permittivity.h"
 
 namespace {
 
@@ -38,10 +41,26 @@ using zavo_host::read_spectrum;
 
 const std::string kFile = "fuzz.csv";
 
+// Lines end at LF, CRLF or CR; in UTF-16 each line end holds one of those bytes.
 std::size_t line_count(std::string_view bytes) {
     std::size_t n = 1;
-    for (char c : bytes) n += c == '\n';
+    for (char c : bytes) n += c == '\n' || c == '\r';
     return n;
+}
+
+// `text` with every line end LF.
+std::string lf_only(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') out += text[i];
+        else if (i + 1 == text.size() || text[i + 1] != '\n') out += '\n';
+    }
+    return out;
+}
+
+bool utf16(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
 }
 
 bool same_error(const InputError &a, const InputError &b) {
@@ -109,21 +128,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Expected<Spectrum> r = read_spectrum(bytes, kFile, options);
     check_reading(r, bytes);
 
-    const std::string lf = zavo_fuzz::lf_line_ends(bytes);
-    if (lf.size() != bytes.size())
-        FUZZ_CHECK(same_reading(read_spectrum(lf, kFile, options), r), "CRLF reads as LF");
+    const std::string lf = lf_only(bytes);
+    if (lf != bytes && !utf16(bytes))
+        FUZZ_CHECK(same_reading(read_spectrum(lf, kFile, options), r), "CRLF and CR read as LF");
     if (bytes.substr(0, 3) != "\xEF\xBB\xBF")
         FUZZ_CHECK(same_reading(read_spectrum("\xEF\xBB\xBF" + std::string(bytes), kFile, options), r),
                    "a byte-order mark changes nothing");
 
     if (!r.ok()) return 0;
     const Spectrum &s = r.value();
-    std::ostringstream csv;
-    zavo_host::write_spectrum_csv(csv, s);
-    const Expected<Spectrum> again = read_spectrum(csv.str(), kFile);
-    FUZZ_CHECK(again.ok() && same_values(again.value(), s), "a spectrum written as CSV reads back the same");
+    for (const zavo_test::DataDialect &dialect : zavo_test::data_dialects()) {
+        const Expected<Spectrum> again = read_spectrum(dialect.write(s), kFile);
+        if (!(again.ok() && same_values(again.value(), s))) {
+            std::fprintf(stderr, "dialect %s\n", dialect.name);
+            FUZZ_CHECK(false, "a spectrum written in each dialect reads back the same bits");
+        }
+    }
 
-    if (options.sigma_si) {
+    if (options.sigma_si && (flags & 2) != 0) {
         DataOptions plain = options;
         plain.sigma_si = false;
         const Expected<Spectrum> p = read_spectrum(bytes, kFile, plain);
@@ -133,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (std::size_t i = 0; i < s.size(); ++i) {
             FUZZ_CHECK(q.frequency[i] == s.frequency[i] && q.eps_real[i] == s.eps_real[i],
                        "--sigma-si leaves frequency and eps' alone");
-            const double eps_imag = q.eps_imag[i] / (6.283185307179586 * q.frequency[i] * zavo_host::kEpsilon0SI);
+            const double eps_imag = zavo_host::loss_from_conductivity(zavo_host::per_cm_from_per_metre(q.eps_imag[i]), q.frequency[i]);
             FUZZ_CHECK(zavo_fuzz::same_bits(&eps_imag, &s.eps_imag[i], 1), "eps'' from sigma' in S/m");
         }
     }

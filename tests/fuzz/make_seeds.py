@@ -11,14 +11,24 @@ Run it again after changing a layout; findings saved next to the seeds stay.
 """
 import math
 import os
+import re
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 INF, NAN = math.inf, math.nan
 
-DEFAULTS = [0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0]
-REFERENCE = [1e5, 1e-10, 0.1, 0.9, 1000, 1e-8, 0.2, 1, 1e-8, 1e4, 0.6, 3,
-             5, 0.2, 0.8, 1e-5, 2, 0, 1, 0.01, 1, 0.5, 0.5, 1, 1e-6]
+
+def c_table(header, name):
+    """The numbers of the C array `name` defined in tests/<header>."""
+    with open(os.path.join(HERE, '..', header)) as f:
+        body = re.search(name + r'\[\d+\]\s*=\s*\{([^}]*)\}', f.read()).group(1)
+    body = re.sub(r'/\*.*?\*/', '', body, flags=re.S)  # comments
+    return [float(x) for x in body.split(',') if x.strip()]
+
+
+# the catalogue's defaults and the tests' reference vector
+DEFAULTS = c_table('expected_catalogue.h', 'kDefaults')
+REFERENCE = c_table('reference.h', 'kReferenceParameters')
 SWEEP = [10.0 ** (e / 2) for e in range(-4, 19)]
 
 
@@ -100,6 +110,22 @@ DATA_FILE = {
     'header-only': data_file(HEADER),
     'empty': data_file(''),
     'not-utf8': data_file(b'\xff\xfe1,2,3\n\x80,\xc3\x28,3\n'),
+    'semicolon-decimal-comma': data_file('Frequenz [Hz];\u03b5\u2032;\u03b5\u2033\n'
+                                         + ROWS.replace(',', ';').replace('.', ',')),
+    'whitespace': data_file('  f (Hz)   eps\'   eps\'\'\n' + ROWS.replace(',', '   ')),
+    'sep-line': data_file('sep=;\n' + (HEADER + ROWS).replace(',', ';')),
+    'preamble-units-row': data_file('Instrument: bridge 7\nDate: 2026-12-24, 10:00\n'
+                                    'Frequency,Eps\',Eps\'\'\n[Hz],[-],[-]\n' + ROWS),
+    'trailing-empty-fields': data_file(HEADER.replace('\n', ',,\n') + ROWS.replace('\n', ',,\n') + ',,,,\n'),
+    'cr-line-ends': data_file((HEADER + ROWS).replace('\n', '\r')),
+    'utf16le': data_file(b'\xff\xfe' + ('f\t\u03b5\u2032\t\u03b5\u2033\r\n'
+                                        + ROWS.replace(',', '\t').replace('.', ',')).encode('utf-16-le')),
+    'utf16be': data_file(b'\xfe\xff' + (HEADER + ROWS).encode('utf-16-be')),
+    'utf16-without-mark': data_file((HEADER + ROWS).encode('utf-16-le')),
+    'named-reordered': data_file('eps_imag,T,frequency_hz,eps_real\n5e4,300,0.01,1200\n300.25,300,1,40.5\n'),
+    'named-kilohertz': data_file('f (kHz);eps\';eps\'\'\n0,01;1200;5e4\n1;40,5;300,25\n'),
+    'sigma-named': data_file('f,eps\',sigma (S/cm)\n50,4,2.78e-8\n5000,3.9,2.8e-6\n'),
+    'wide-unmapped-header': data_file('T,a,b,c\n300,100,2,3\n'),
 }
 
 PARAMETER_FILE = {

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "data_dialects.h"
 #include "data_file.h"
 #include "names.h"
 #include "parameter_file.h"
+#include "vacuum_permittivity.h"
 
 namespace zavo_host {
 namespace {
@@ -45,7 +48,24 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"no_header", "100,2.5,1e3\n1000,2,125"},
         AcceptedCase{"bom_crlf_tsv_no_header", "\xEF\xBB\xBF" "100\t2.5\t1e3\r\n1000\t2\t125\r\n"},
         AcceptedCase{"comments_blanks_spaces_quotes",
-                     "# measured 2024\n\n\"f\", \"e1\", \"e2\"\n 100 , +2.5, 1E+3 \n\n1000,2,125,extra\n"}),
+                     "# measured 2024\n\n\"f\", \"e1\", \"e2\"\n 100 , +2.5, 1E+3 \n\n1000,2,125,extra\n"},
+        AcceptedCase{"semicolon_decimal_comma", "Frequenz;Eps';Eps''\n100;2,5;1000\n1000;2;125\n"},
+        AcceptedCase{"semicolon_decimal_point", "f;e1;e2\n100;2.5;1e3\n1000;2;125\n"},
+        AcceptedCase{"tab_decimal_comma", "100\t2,5\t1,0E+03\n1000\t2\t125\n"},
+        AcceptedCase{"whitespace", "freq  eps'  eps''\n  100   2.5   1e3\n 1000     2   125\n"},
+        AcceptedCase{"sep_line", "sep=,\nfreq,eps',eps''\n100,2.5,1e3\n1000,2,125\n"},
+        AcceptedCase{"sep_line_semicolon", "SEP=;\r\n100;2,5;1e3\r\n1000;2;125\r\n"},
+        AcceptedCase{"preamble", "Instrument: bridge\nSample: N87, ring 3\nfrequency,eps',eps''\n100,2.5,1e3\n1000,2,125\n"},
+        AcceptedCase{"units_row", "Frequency,Eps',Eps''\nHz,-,-\n100,2.5,1e3\n1000,2,125\n"},
+        AcceptedCase{"trailing_empty_fields", "f,e1,e2,,\n100,2.5,1e3,,\n1000,2,125,,\n,,,,\n,,\n"},
+        AcceptedCase{"cr_line_ends", "f,e1,e2\r100,2.5,1e3\r1000,2,125\r"},
+        AcceptedCase{"utf16le", zavo_test::utf16("\xEF\xBB\xBF" "f,ε′,ε″\r\n100,2.5,1e3\r\n1000,2,125\r\n", true)},
+        AcceptedCase{"utf16be", zavo_test::utf16("100;2,5;1e3\n1000;2;125\n", false)},
+        AcceptedCase{"reordered_by_name", "eps_imag,frequency_hz,eps_real\n1e3,100,2.5\n125,1000,2\n"},
+        AcceptedCase{"named_among_others",
+                     "T (K),eps'' [-],tan delta,f [Hz],eps' [-]\n300,1e3,400,100,2.5\n300,125,62.5,1000,2\n"},
+        AcceptedCase{"kilohertz", "f (kHz),eps',eps''\n0.1,2.5,1e3\n1,2,125\n"},
+        AcceptedCase{"units_row_kilohertz", "f;eps';eps''\n[kHz];;\n0,1;2,5;1e3\n1;2;125\n"}),
     [](const testing::TestParamInfo<AcceptedCase> &info) { return info.param.name; });
 
 // Bad input for either reader and where the error must point.
@@ -92,8 +112,47 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"overflowing_number", "100,1e999,3\n", 1, 2, "'1e999' is beyond the range of a double"},
         // a number out of range in the first row is no header's name: the row is not dropped
         Fault{"underflowing_first_frequency", "1e-400,2,3\n100,2,3\n", 1, 1, "'1e-400' is beyond the range"},
-        Fault{"two_signs", "100,+-2,3\n", 1, 2, "'+-2' is not a number"}),
+        Fault{"two_signs", "100,+-2,3\n", 1, 2, "'+-2' is not a number"},
+        Fault{"decimal_comma_and_point", "100;1.000,5;3\n", 1, 2, "'1.000,5' is not a number"},
+        Fault{"whitespace_decimal_comma", "100 2,5 3,1\n", 1, 1, "'100 2' is not a number"},
+        Fault{"nul_byte", std::string("f,e1,e2\n1,2,3\n\0", 15), 3, 0, "UTF-16"},
+        Fault{"utf16_without_mark", std::string("1\0,\0", 4), 1, 0, "UTF-16 without a byte-order mark"},
+        Fault{"utf16_odd_length", "\xFF\xFE" "1\0,", 0, 0, "UTF-16"},
+        Fault{"utf16_unpaired_surrogate", std::string("\xFF\xFE" "1\0\n\0\x00\xD8", 8), 2, 0,
+              "UTF-16: an unpaired surrogate"},
+        Fault{"control_bytes_shown", "f,e1,e2\n1,2,\x01x\n", 2, 3, "'\\x01x' is not a number"},
+        Fault{"only_rows_of_empty_fields", "f,e1,e2\n,,\n", 0, 0, "no data rows"},
+        // the names say what the columns hold, and their places must not override them
+        Fault{"unmapped_wide_header", "T,a,b,c\n300,100,2,3\n", 1, 0,
+              "names no column of frequency among 4 columns: choose the columns with --columns"},
+        Fault{"name_says_otherwise", "f,eps',tan delta\n100,2,3\n", 1, 3,
+              "column 3 ('tan delta') holds a quantity that is not fitted, not eps''"},
+        Fault{"named_twice", "f,eps',eps'',e''\n100,2,3,4\n", 1, 4, "columns 3 ('eps''') and 4 ('e''') both hold eps''"},
+        Fault{"sigma_without_unit", "f,eps',sigma\n100,2,3\n", 1, 3, "a conductivity without a unit"},
+        Fault{"not_a_frequency_unit", "f (rad/s),eps',eps''\n100,2,3\n", 1, 1, "not a unit of frequency"},
+        Fault{"not_a_conductivity_unit", "f,eps',sigma (F/m)\n100,2,3\n", 1, 3, "not a unit of conductivity"},
+        Fault{"message_of_a_long_field", "1," + std::string(100000, 'x') + ",3\n", 1, 2,
+              "eps_real: 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' is not a number"}),
     fault_name);
+
+// The same numbers, hard ones among them, in each dialect read the same bits.
+TEST(SpectrumDialects, ReadTheSameBits) {
+    Spectrum s;
+    s.frequency = {1e-300, 0.1, 1.0000000000000002, 123456.78901234567, 1.7976931348623157e308};
+    s.eps_real = {-0.0, 2.5, -1e-320, 3.0000000000000004, 1e300};
+    s.eps_imag = {0.0, 1e-5, 4.9406564584124654e-324, -7.5, 6.02214076e23};
+    for (const zavo_test::DataDialect &d : zavo_test::data_dialects()) {
+        const std::string bytes = d.write(s);
+        Expected<Spectrum> r = read_spectrum(bytes, "in.csv");
+        ASSERT_TRUE(r.ok()) << d.name << ": " << r.error().to_string() << "\n" << bytes;
+        ASSERT_EQ(r.value().size(), s.size()) << d.name;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            EXPECT_EQ(std::memcmp(&r.value().frequency[i], &s.frequency[i], 8), 0) << d.name << " " << i;
+            EXPECT_EQ(std::memcmp(&r.value().eps_real[i], &s.eps_real[i], 8), 0) << d.name << " " << i;
+            EXPECT_EQ(std::memcmp(&r.value().eps_imag[i], &s.eps_imag[i], 8), 0) << d.name << " " << i;
+        }
+    }
+}
 
 TEST(SpectrumColumns, PicksColumnsByNumberOrHeaderName) {
     const std::string bytes = "T,f,a,b,c\n300,100,9,2.5,1e3\n";
@@ -118,13 +177,33 @@ TEST(SpectrumColumns, PicksColumnsByNumberOrHeaderName) {
 TEST(SpectrumColumns, ConvertsTheConductivityInSiemensPerMetre) {
     DataOptions o;
     o.sigma_si = true;
-    // sigma' = 2 pi f eps0 * 1000 gives eps'' = 1000
-    const double f = 50.0, sigma = 2 * M_PI * f * kEpsilon0SI * 1000;
-    char row[64];
-    std::snprintf(row, sizeof row, "50,4,%.17g\n", sigma);
-    Expected<Spectrum> s = read_spectrum(row, "in.csv", o);
+    // sigma' = omega eps0 eps'' with the plug-in's eps0, 8.854187817e-14 F/cm
+    const double f = 50.0, sigma_per_cm = conductivity_from_loss(1000, f);
+    EXPECT_EQ(omega_epsilon0(f), 6.283185307179586 * 50 * 8.854187817e-14);
+    const std::string per_m = zavo_test::number_text(sigma_per_cm * 100);
+    Expected<Spectrum> s = read_spectrum("50,4," + per_m + "\n", "in.csv", o);
     ASSERT_TRUE(s.ok()) << s.error().to_string();
-    EXPECT_NEAR(s.value().eps_imag[0], 1000.0, 1e-3);
+    EXPECT_NEAR(s.value().eps_imag[0], 1000.0, 1e-12);
+
+    // named with its unit, it is read without --sigma-si, in S/m or S/cm
+    for (const std::string &bytes :
+         {"f,eps',sigma (S/cm)\n50,4," + zavo_test::number_text(sigma_per_cm) + "\n",
+          "f,eps',sigma_real_s_per_m\n50,4," + per_m + "\n",
+          "f;eps';σ′\nHz;;S/cm\n50;4;" + zavo_test::number_text(sigma_per_cm, true) + "\n"}) {
+        Expected<Spectrum> named = read_spectrum(bytes, "in.csv");
+        ASSERT_TRUE(named.ok()) << named.error().to_string();
+        EXPECT_NEAR(named.value().eps_imag[0], 1000.0, 1e-12) << bytes;
+    }
+    // with eps'' named too, eps'' is read unless --sigma-si asks for the conductivity
+    const std::string both = "f,eps',eps'',sigma (S/m)\n50,4,7," + per_m + "\n";
+    EXPECT_EQ(read_spectrum(both, "in.csv").value().eps_imag[0], 7.0);
+    EXPECT_NEAR(read_spectrum(both, "in.csv", o).value().eps_imag[0], 1000.0, 1e-12);
+    // --sigma-si reads S/m: a column that says S/cm, or only an eps'' column, is an error
+    for (const char *bad : {"f,eps',sigma (S/cm)\n50,4,1\n", "f,eps',eps''\n50,4,1\n"}) {
+        Expected<Spectrum> r = read_spectrum(bad, "in.csv", o);
+        ASSERT_FALSE(r.ok()) << bad;
+        EXPECT_NE(r.error().message.find("--sigma-si"), std::string::npos) << r.error().message;
+    }
 
     // eps'' beyond the range of a double, or 0/0 at a frequency that is 0 once
     // multiplied by 2 pi eps0: an error, never a non-finite point

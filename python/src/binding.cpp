@@ -1,0 +1,303 @@
+// The Python module's native part, zavo._zavo: the host's own plug-in
+// loader, spectrum reader and fit engine, bound as they are.  Nothing here
+// computes; the pure-Python layer (zavo/__init__.py) adds the conveniences.
+//
+// Every evaluation and fit runs with the GIL released: the plug-in is
+// reentrant and a fit touches no Python object.
+#include <pybind11/complex.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <climits>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "data_file.h"
+#include "errors.h"
+#include "fit.h"
+#include "input_file.h"
+#include "parameter_file.h"
+#include "parameters.h"
+#include "plugin.h"
+#include "plugin_search.h"
+#include "result_json.h"
+#include "weighting.h"
+
+namespace py = pybind11;
+using namespace zavo_host;
+
+namespace {
+
+using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// A function of a loaded plug-in; keeps the library loaded.
+struct Function {
+    std::shared_ptr<const Plugin> plugin;
+    FunctionInfo info;
+};
+
+std::shared_ptr<Plugin> load(const std::optional<std::string> &path) {
+    return std::make_shared<Plugin>(path ? *path : default_plugin_path());
+}
+
+Function function_of(const std::shared_ptr<const Plugin> &plugin,
+                     const std::string &index_or_name) {
+    return Function{plugin, plugin->find(index_or_name)};
+}
+
+std::vector<double> to_vector(const Array &a) {
+    return std::vector<double>(a.data(), a.data() + a.size());
+}
+
+// The parameter vector in catalogue order: the descriptor's defaults, with
+// the named ones (any spelling the parameter file accepts) or all of them
+// (a sequence) replaced.
+std::vector<double> parameter_vector(const FunctionInfo &info, const py::object &params) {
+    std::vector<double> values;
+    for (const ParameterInfo &p : info.parameters) values.push_back(p.default_value);
+    if (params.is_none()) return values;
+    if (py::isinstance<py::dict>(params)) {
+        for (const auto &item : params.cast<py::dict>()) {
+            const std::string name = py::str(item.first);
+            const ParameterInfo *p = find_parameter(info, name);
+            if (p == nullptr)
+                throw py::key_error("'" + info.name + "' has no parameter '" + name + "'");
+            values[static_cast<std::size_t>(p->position)] = item.second.cast<double>();
+        }
+        return values;
+    }
+    const std::vector<double> given = params.cast<std::vector<double>>();
+    if (given.size() != values.size())
+        throw py::value_error("'" + info.name + "' takes " + std::to_string(values.size()) +
+                              " parameters, " + std::to_string(given.size()) + " given");
+    return given;
+}
+
+// eps' and eps'' at every frequency, in the shape of `frequency`.
+py::tuple evaluate_arrays(const Function &f, const Array &frequency, const py::object &params) {
+    const std::vector<double> values = parameter_vector(f.info, params);
+    // the plug-in's point count is an int32_t
+    if (frequency.size() > INT32_MAX) throw py::value_error("more than 2^31 - 1 frequencies");
+    const std::vector<double> freq = to_vector(frequency);
+    std::vector<double> out;
+    {
+        py::gil_scoped_release unlocked;
+        out = evaluate(*f.plugin, f.info, freq, values);
+    }
+    std::vector<py::ssize_t> shape(frequency.shape(), frequency.shape() + frequency.ndim());
+    Array e1(shape), e2(shape);
+    double *r = e1.mutable_data(), *i = e2.mutable_data();
+    for (std::size_t k = 0; k < freq.size(); ++k) {
+        r[k] = out[2 * k];
+        i[k] = out[2 * k + 1];
+    }
+    return py::make_tuple(e1, e2);
+}
+
+// A spectrum from arrays, held to what the data-file reader accepts.
+Spectrum spectrum_of(const Array &frequency, const Array &e1, const Array &e2,
+                     const std::string &name) {
+    if (frequency.ndim() != 1 || e1.ndim() != 1 || e2.ndim() != 1 ||
+        frequency.size() != e1.size() || frequency.size() != e2.size())
+        throw py::value_error("freq, e1 and e2 must be one-dimensional and of one length");
+    if (frequency.size() == 0) throw py::value_error("the spectrum has no points");
+    if (frequency.size() > INT32_MAX) throw py::value_error("more than 2^31 - 1 points");
+    Spectrum s;
+    s.file = name;
+    s.frequency = to_vector(frequency);
+    s.eps_real = to_vector(e1);
+    s.eps_imag = to_vector(e2);
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        if (!(s.frequency[k] > 0 && std::isfinite(s.frequency[k])))
+            throw py::value_error("point " + std::to_string(k) +
+                                  ": the frequency must be finite and > 0");
+        if (!std::isfinite(s.eps_real[k]) || !std::isfinite(s.eps_imag[k]))
+            throw py::value_error("point " + std::to_string(k) + ": eps' and eps'' must be finite");
+        s.line.push_back(k + 1);
+    }
+    return s;
+}
+
+Weighting weighting_of(const std::string &name) {
+    const std::optional<Weighting> w = parse_weighting(name);
+    if (!w) {
+        std::string known;
+        for (const std::string &n : weighting_names()) known += (known.empty() ? "" : ", ") + n;
+        throw py::value_error("weight '" + name + "': expected one of " + known);
+    }
+    return *w;
+}
+
+// One fit, as the command line runs it: `params_json` is a parameter file's
+// text; the result is the JSON text of a result file holding this one fit.
+std::string fit(const Function &f, const Array &frequency, const Array &e1, const Array &e2,
+                const std::string &params_json, const std::string &weight, int max_iterations,
+                const std::string &name) {
+    const Weighting weighting = weighting_of(weight);
+    if (max_iterations < 1) throw py::value_error("max_iterations must be a positive integer");
+    Expected<ParameterFile> file = read_parameter_file(params_json, "params");
+    if (!file) throw HostError(file.error());
+    Expected<ParameterSetup> setup = resolve_parameters(file.value(), f.info);
+    if (!setup) throw HostError(setup.error());
+    const Spectrum spectrum = spectrum_of(frequency, e1, e2, name);
+    if (std::optional<InputError> error = check_fittable(spectrum, setup.value(), weighting))
+        throw HostError(*error);
+    FitOptions options;
+    options.weighting = weighting;
+    options.max_iterations = max_iterations;
+    py::gil_scoped_release unlocked;
+    const FitResult result = fit_spectrum(*f.plugin, f.info, spectrum, setup.value(), options);
+    return results_to_json(f.info, weighting, {result});
+}
+
+py::tuple read_spectrum_file(const std::string &path,
+                             const std::optional<std::vector<std::string>> &columns,
+                             bool sigma_si) {
+    DataOptions options;
+    options.sigma_si = sigma_si;
+    if (columns) {
+        if (columns->size() != 3)
+            throw py::value_error("columns: expected three (frequency, eps', eps'')");
+        std::copy(columns->begin(), columns->end(), options.columns.begin());
+    }
+    Expected<Spectrum> s = read_spectrum(read_whole_file(path), path, options);
+    if (!s) throw HostError(s.error());
+    auto array = [](const std::vector<double> &v) {
+        return Array(static_cast<py::ssize_t>(v.size()), v.data());
+    };
+    return py::make_tuple(array(s.value().frequency), array(s.value().eps_real),
+                          array(s.value().eps_imag));
+}
+
+// The model elements the plug-in exports besides its entry points, as
+// NumPy-vectorised functions returning complex128.
+template <typename... Args>
+py::cpp_function element(const Plugin &plugin, const char *symbol) {
+    using Fn = zavo_complex(ZAVO_CALL *)(Args...);
+    void *p = plugin.symbol(symbol);
+    if (p == nullptr) throw HostError(plugin.path() + ": the plug-in exports no " + symbol);
+    const Fn fn = reinterpret_cast<Fn>(p);
+    return py::vectorize([fn](Args... args) {
+        const zavo_complex z = fn(args...);
+        return std::complex<double>(__real__ z, __imag__ z);
+    });
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_zavo, m) {
+    m.doc() = "The reference host's plug-in loader and fit engine";
+    m.attr("__version__") = ZAVO_VERSION;
+    // bad input and failing plug-ins, with the host's own messages
+    py::register_exception<HostError>(m, "Error", PyExc_RuntimeError);
+
+    py::class_<Plugin, std::shared_ptr<Plugin>>(m, "Plugin")
+        .def(py::init(&load), py::arg("path") = py::none())
+        .def_property_readonly("path", &Plugin::path)
+        .def_property_readonly("package_name", &Plugin::package_name)
+        .def_property_readonly("functions_count", &Plugin::functions_count)
+        .def(
+            "function",
+            [](const std::shared_ptr<Plugin> &p, const py::object &index_or_name) {
+                return function_of(p, py::str(index_or_name));
+            },
+            py::arg("index_or_name"))
+        .def_property_readonly("functions",
+                               [](const std::shared_ptr<Plugin> &p) {
+                                   std::vector<Function> all;
+                                   for (int32_t i = 0; i < p->functions_count(); ++i)
+                                       all.push_back(function_of(p, std::to_string(i)));
+                                   return all;
+                               })
+        .def("_element",
+             [](const Plugin &p, const std::string &name) -> py::object {
+                 if (name == "eps_havneg")
+                     return element<double, double, double, double, double>(p, "eps_havneg");
+                 if (name == "rho_drc")
+                     return element<double, double, double, double, double>(p, "rho_drc");
+                 if (name == "sigma_bulk")
+                     return element<double, double, double, double>(p, "sigma_bulk");
+                 if (name == "eps_dyre") return element<double, double, double>(p, "eps_dyre");
+                 throw py::value_error("no model element '" + name + "'");
+             })
+        .def(py::pickle([](const Plugin &p) { return py::make_tuple(p.path()); },
+                        [](const py::tuple &t) { return load(t[0].cast<std::string>()); }));
+
+    py::class_<Function>(m, "Function")
+        .def_property_readonly(
+            "plugin", [](const Function &f) { return std::const_pointer_cast<Plugin>(f.plugin); })
+        .def_property_readonly("index", [](const Function &f) { return f.info.index; })
+        .def_property_readonly("name", [](const Function &f) { return f.info.name; })
+        .def_property_readonly("description", [](const Function &f) { return f.info.description; })
+        .def_property_readonly("category", [](const Function &f) { return f.info.category; })
+        .def_property_readonly("version", [](const Function &f) { return f.info.version; })
+        .def_property_readonly("parameter_names",
+                               [](const Function &f) {
+                                   std::vector<std::string> names;
+                                   for (const ParameterInfo &p : f.info.parameters)
+                                       names.push_back(p.name);
+                                   return names;
+                               })
+        .def_property_readonly("ascii_names",
+                               [](const Function &f) {
+                                   std::vector<std::string> names;
+                                   for (const ParameterInfo &p : f.info.parameters)
+                                       names.push_back(p.ascii);
+                                   return names;
+                               })
+        .def_property_readonly("parameter_descriptions",
+                               [](const Function &f) {
+                                   std::vector<std::string> d;
+                                   for (const ParameterInfo &p : f.info.parameters)
+                                       d.push_back(p.description);
+                                   return d;
+                               })
+        .def_property_readonly("flags",
+                               [](const Function &f) {
+                                   std::vector<int32_t> flags;
+                                   for (const ParameterInfo &p : f.info.parameters)
+                                       flags.push_back(p.flag);
+                                   return flags;
+                               })
+        .def_property_readonly("defaults",
+                               [](const Function &f) {
+                                   std::vector<double> d;
+                                   for (const ParameterInfo &p : f.info.parameters)
+                                       d.push_back(p.default_value);
+                                   return d;
+                               })
+        .def(
+            "parameter_vector",
+            [](const Function &f, const py::object &params) {
+                const std::vector<double> v = parameter_vector(f.info, params);
+                return Array(static_cast<py::ssize_t>(v.size()), v.data());
+            },
+            py::arg("params") = py::none())
+        .def("evaluate", &evaluate_arrays, py::arg("freq"), py::arg("params") = py::none())
+        .def("__repr__",
+             [](const Function &f) {
+                 return "<zavo.Function " + std::to_string(f.info.index) + " '" + f.info.name +
+                        "' of " + f.plugin->path() + ">";
+             })
+        .def(py::pickle(
+            [](const Function &f) { return py::make_tuple(f.plugin->path(), f.info.index); },
+            [](const py::tuple &t) {
+                return function_of(load(t[0].cast<std::string>()),
+                                   std::to_string(t[1].cast<uint32_t>()));
+            }));
+
+    m.def("_fit", &fit, py::arg("function"), py::arg("freq"), py::arg("e1"), py::arg("e2"),
+          py::arg("params_json"), py::arg("weight"), py::arg("max_iterations"), py::arg("name"));
+    m.def("read_spectrum", &read_spectrum_file, py::arg("path"), py::arg("columns") = py::none(),
+          py::arg("sigma_si") = false,
+          "A data file read as `zavo fit` reads it: (freq, e1, e2) as NumPy arrays.");
+    static const std::string search =
+        "The plug-in zavo.Plugin() loads: " + plugin_search_description();
+    m.def("default_plugin_path", &default_plugin_path, search.c_str());
+}

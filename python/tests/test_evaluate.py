@@ -1,0 +1,146 @@
+"""Evaluation: the bits of `zavo eval`, the parameter forms, the shapes, the
+four model elements against the library's own exports."""
+
+import ctypes
+import json
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+import pytest
+
+import zavo
+from conftest import REFERENCE, run
+
+
+def bits(a):
+    return np.ascontiguousarray(a, dtype=np.float64).view(np.uint64)
+
+
+def same_bits(a, b):
+    # the CSV writes every NaN as "nan", so NaNs match by class only
+    a, b = np.asarray(a), np.asarray(b)
+    both_nan = np.isnan(a) & np.isnan(b)
+    return bool(np.all(both_nan | (bits(a) == bits(b))))
+
+
+def zavo_eval(program, tmp_path, index, params, freq="1e-2:1e7:91"):
+    (tmp_path / "p.json").write_text(json.dumps(params), encoding="utf-8")
+    r = run(program, "eval", index, "--params", tmp_path / "p.json", "--freq", freq)
+    assert r.returncode == 0, r.stderr
+    rows = [line.split(",") for line in r.stdout.splitlines()[1:]]
+    return np.array([[float(x) for x in row] for row in rows])
+
+
+PARAMETER_SETS = {
+    "reference": REFERENCE,
+    "defaults": {},
+    # a relaxation time of 0, an element near the overflow threshold
+    "extreme": {**REFERENCE, "tauHN1": 0.0, "R2": 1e308, "C2": 1e308},
+}
+
+
+@pytest.mark.parametrize("index", [0, 1])
+@pytest.mark.parametrize("name", PARAMETER_SETS)
+def test_bit_identical_to_zavo_eval(plugin, program, tmp_path, index, name):
+    params = dict(PARAMETER_SETS[name], **({"tauD": 1e-6} if index == 1 else {}))
+    table = zavo_eval(program, tmp_path, index, params)
+    e1, e2 = plugin.function(index).evaluate(table[:, 0], params)
+    assert same_bits(e1, table[:, 1]) and same_bits(e2, table[:, 2])
+
+
+def test_dict_names_in_any_spelling_and_sequences_agree(plugin):
+    f = plugin.function(0)
+    freq = np.logspace(-2, 7, 50)
+    by_ascii = f.evaluate(freq, REFERENCE)
+    by_utf8 = f.evaluate(freq, {f.parameter_names[f.ascii_names.index(k)]: v for k, v in REFERENCE.items()})
+    by_case = f.evaluate(freq, {k.upper(): v for k, v in REFERENCE.items()})
+    by_sequence = f.evaluate(freq, [REFERENCE.get(n, d) for n, d in zip(f.ascii_names, f.defaults)])
+    for other in (by_utf8, by_case, by_sequence):
+        assert same_bits(other[0], by_ascii[0]) and same_bits(other[1], by_ascii[1])
+    # parameters not named are at their defaults
+    assert same_bits(f.evaluate(freq, {})[0], f.evaluate(freq, f.defaults)[0])
+
+
+def test_keeps_the_shape_of_the_frequencies(plugin):
+    f = plugin.function(0)
+    freq = np.logspace(-2, 7, 12).reshape(3, 4)
+    e1, e2 = f.evaluate(freq, REFERENCE)
+    flat = f.evaluate(freq.ravel(), REFERENCE)
+    assert e1.shape == e2.shape == (3, 4)
+    assert same_bits(e1.ravel(), flat[0]) and same_bits(e2.ravel(), flat[1])
+    assert [a.size for a in f.evaluate(np.array([]), REFERENCE)] == [0, 0]
+    # lists and integers are taken as doubles
+    assert same_bits(f.evaluate([1, 10], REFERENCE)[0], f.evaluate(np.array([1.0, 10.0]), REFERENCE)[0])
+
+
+def test_bad_parameters(plugin):
+    f = plugin.function(0)
+    with pytest.raises(KeyError, match="no parameter 'nonsense'"):
+        f.evaluate([1.0], {"nonsense": 1})
+    with pytest.raises(ValueError, match="takes 24 parameters, 3 given"):
+        f.evaluate([1.0], [1, 2, 3])
+
+
+def test_threads_get_the_bits_of_one_thread(plugin):
+    # the evaluation runs without the GIL; the plug-in is reentrant
+    f = plugin.function(1)
+    freq = np.logspace(-2, 7, 2000)
+    params = dict(REFERENCE, tauD=1e-6)
+    alone = f.evaluate(freq, params)
+    with ThreadPoolExecutor(6) as pool:
+        for e1, e2 in pool.map(lambda _: f.evaluate(freq, params), range(24)):
+            assert same_bits(e1, alone[0]) and same_bits(e2, alone[1])
+
+
+class FitCalculation(ctypes.Structure):
+    # include/zavo.h, with the platform's own alignment as the C compiler lays it out
+    _fields_ = [("reserved_0", ctypes.c_uint8 * 4), ("index", ctypes.c_uint32),
+                ("reserved_8", ctypes.c_uint8 * 12), ("point_count", ctypes.c_int32),
+                ("reserved_24", ctypes.c_uint8 * 4), ("x_values", ctypes.POINTER(ctypes.c_double)),
+                ("reserved_32", ctypes.c_uint8 * 4), ("y_values", ctypes.POINTER(ctypes.c_double)),
+                ("reserved_40", ctypes.c_uint8 * 4), ("parameters", ctypes.POINTER(ctypes.c_double))]
+
+
+def test_special_frequencies_give_the_library_s_bits(plugin):
+    # zavo eval takes positive finite frequencies only; the library is asked directly
+    lib = ctypes.CDLL(plugin.path)
+    freq = np.array([0.0, -0.0, -1.0, 5e-324, 1e-300, 1e300, np.inf, -np.inf, np.nan, 1e3])
+    for f in plugin.functions:
+        values = f.parameter_vector(dict(REFERENCE, **({"tauD": 1e-6} if f.index == 1 else {})))
+        out = np.full(2 * freq.size, 7.0)
+        pointer = lambda a: a.ctypes.data_as(ctypes.POINTER(ctypes.c_double))
+        calc = FitCalculation(index=f.index, point_count=freq.size, x_values=pointer(freq),
+                              y_values=pointer(out), parameters=pointer(values))
+        assert lib.fitfunc_calculate(ctypes.byref(calc)) == 0
+        e1, e2 = f.evaluate(freq, values)
+        assert bits(e1).tolist() == bits(out[0::2]).tolist() and bits(e2).tolist() == bits(out[1::2]).tolist()
+        assert not np.all(np.isfinite(e1)), "the special frequencies reach the special-value rules"
+
+
+def test_elements_are_the_exports_vectorised(plugin):
+    lib = ctypes.CDLL(plugin.path)
+
+    class Complex(ctypes.Structure):
+        _fields_ = [("re", ctypes.c_double), ("im", ctypes.c_double)]
+
+    elements = zavo.elements(plugin)
+    f = np.array([0.0, 1e-3, 1.0, 1e3, 1e9, np.inf, np.nan])
+    cases = {
+        "eps_havneg": (5.0, f, 1e-3, 0.2, 0.8),
+        "rho_drc": (1e5, 1e-10, f, 0.1, 0.9),
+        "sigma_bulk": (1e-8, 0.6, 1e4, f),
+        "eps_dyre": (1e-6, 1e-8, 2 * np.pi * f),
+    }
+    for name, args in cases.items():
+        got = elements[name](*args)
+        assert got.dtype == np.complex128 and got.shape == f.shape
+        fn = getattr(lib, name)
+        fn.restype, fn.argtypes = Complex, [ctypes.c_double] * len(args)
+        for k in range(f.size):
+            z = fn(*[float(a[k]) if np.ndim(a) else float(a) for a in args])
+            assert same_bits([got[k].real, got[k].imag], [z.re, z.im]), (name, k)
+    # the module's own are the default plug-in's
+    assert same_bits(zavo.rho_drc(*cases["rho_drc"]).view(float), elements["rho_drc"](*cases["rho_drc"]).view(float))
+    # broadcasting: a grid of relaxation times against frequencies
+    grid = elements["eps_havneg"](1.0, f[1:5][None, :], np.array([1e-6, 1e-3, 1.0])[:, None], 0.0, 1.0)
+    assert grid.shape == (3, 4)

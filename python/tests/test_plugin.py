@@ -1,0 +1,72 @@
+"""The plug-in as Python sees it: the host's loader, its search and its
+descriptors, and what a bad plug-in or name gives."""
+
+import os
+import pathlib
+import pickle
+import subprocess
+import sys
+
+import pytest
+
+import zavo
+from conftest import run
+
+
+def test_lists_what_zavo_list_lists(plugin, program):
+    out = run(program, "list", "--plugin", plugin.path).stdout.splitlines()
+    assert out[0] == f"package {plugin.package_name}" == "package zavo"
+    assert [f"{f.index}  {f.name}" for f in plugin.functions] == out[1:]
+
+
+def test_version_is_the_program_s(program):
+    assert run(program, "--version").stdout.strip() == f"zavo {zavo.__version__}"
+
+
+def test_function_by_index_or_name(plugin):
+    for f in plugin.functions:
+        for key in (f.index, str(f.index), f.name):
+            g = plugin.function(key)
+            assert (g.index, g.name, g.parameter_names, g.defaults) == (f.index, f.name, f.parameter_names, f.defaults)
+    f0, f1 = plugin.functions
+    assert len(f0.parameter_names) == len(f0.ascii_names) == len(f0.defaults) == 24
+    assert len(f1.parameter_names) == 25 and f1.ascii_names[-1] == "tauD"
+
+
+@pytest.mark.parametrize("key", [2, "no such function", -1])
+def test_unknown_function_is_an_error(plugin, key):
+    with pytest.raises(zavo.Error):
+        plugin.function(key)
+
+
+def test_a_library_that_is_not_a_plugin(tmp_path):
+    with pytest.raises(zavo.Error, match="cannot load the plug-in"):
+        zavo.Plugin(str(tmp_path / "missing.so"))
+    text = tmp_path / "text.so"
+    text.write_text("not a library")
+    with pytest.raises(zavo.Error, match="cannot load"):
+        zavo.Plugin(str(text))
+
+
+def search_in_subprocess(env):
+    code = "import zavo\ntry:\n    print(zavo.Plugin().path)\nexcept zavo.Error as e:\n    print('error:', e)\n"
+    return subprocess.run([sys.executable, "-c", code], env={**os.environ, **env},
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
+def test_environment_variable_comes_before_the_build_tree(plugin, tmp_path):
+    assert search_in_subprocess({"ZAVO_PLUGIN": ""}) == plugin.path
+    assert search_in_subprocess({"ZAVO_PLUGIN": str(tmp_path / "elsewhere.so")}).startswith(
+        f"error: {tmp_path / 'elsewhere.so'}: cannot load the plug-in")
+
+
+def test_functions_and_plugins_pickle_as_their_path_and_index(plugin):
+    f = pickle.loads(pickle.dumps(plugin.function(1)))
+    assert (f.index, f.name, f.plugin.path) == (1, plugin.function(1).name, plugin.path)
+    assert pickle.loads(pickle.dumps(plugin)).path == plugin.path
+
+
+def test_default_plugin_is_beside_the_module_or_in_the_build_tree(plugin):
+    # pip puts the plug-in beside the module; CMake's build tree has it in src/
+    here = pathlib.Path(zavo._zavo.__file__).parent
+    assert plugin.path in (str(here / "libzavo.so.4"), os.path.normpath(here / "../../src/libzavo.so.4"))

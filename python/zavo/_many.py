@@ -1,0 +1,29 @@
+"""Fitting many spectra, here or on any concurrent.futures.Executor."""
+
+import numpy as np
+
+
+def _fit_task(function, spectrum, params, options):
+    # runs where the executor sends it: the Function arrives pickled as its
+    # plug-in's path and index and is loaded there
+    from . import fit
+
+    freq, e1, e2, *name = spectrum
+    return fit(function, freq, e1, e2, params, name=name[0] if name else "", **options)
+
+
+def fit_many(function, spectra, params, executor=None, **options):
+    """Fits every spectrum independently from the same start ``params``.
+
+    ``spectra`` is an iterable of ``(freq, e1, e2)`` or ``(freq, e1, e2,
+    name)``.  Without ``executor`` the fits run here, one after another;
+    with one, any ``concurrent.futures.Executor`` (a thread pool, a process
+    pool, Dask's ``client.get_executor()``) runs them, and the results come
+    back in the order of ``spectra``.  ``options`` are those of
+    :func:`zavo.fit` (``weight``, ``max_iterations``).
+    """
+    tasks = [tuple(np.ascontiguousarray(a, dtype=float) for a in s[:3]) + tuple(s[3:]) for s in spectra]
+    if executor is None:
+        return [_fit_task(function, s, params, options) for s in tasks]
+    futures = [executor.submit(_fit_task, function, s, params, options) for s in tasks]
+    return [f.result() for f in futures]

@@ -1,0 +1,614 @@
+// The `zavo` program never loses or corrupts a user's files: outputs never
+// replace inputs or each other, are written like a Unix tool's (standard
+// output, through links, into devices and FIFOs in place), and the files
+// instruments and spreadsheets write read as the same spectrum.  Every case
+// runs the built program and checks that every file it was not asked to
+// write is byte for byte as before.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "data_dialects.h"
+#include "data_file.h"
+#include "program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using zavo_test::Outcome;
+using zavo_test::read_text;
+using zavo_test::write_text;
+
+const char *const kTruth = R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8, "epsinf": 3,
+                               "Deltaeps1": 5, "alphaHN1": 0.2, "tauHN1": 1e-6})";
+const char *const kStart = R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
+  "σdc": 1.3e-8, "ε∞": {"value": 3.5, "min": 1, "max": 100},
+  "Deltaeps1": 4, "alphaHN1": {"value": 0.2, "vary": false}, "tauHN1": 1.5e-6})";
+
+// What a directory holds, recursively: each entry's type and content (a
+// link's target, a regular file's bytes).
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const fs::path &dir) {
+    Snapshot s;
+    for (const auto &e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = e.path().lexically_relative(dir).string();
+        struct stat st;
+        lstat(e.path().c_str(), &st);
+        if (S_ISLNK(st.st_mode)) s[name] = "link " + fs::read_symlink(e.path()).string();
+        else if (S_ISREG(st.st_mode)) s[name] = "file " + read_text(e.path());
+        else if (S_ISDIR(st.st_mode)) s[name] = "directory";
+        else if (S_ISFIFO(st.st_mode)) s[name] = "fifo";
+        else if (S_ISCHR(st.st_mode)) s[name] = "character device";
+        else s[name] = "other";
+    }
+    return s;
+}
+
+class Files : public testing::Test {
+   public:
+    void SetUp() override {
+        char pattern[] = "/tmp/zavo-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        write_text(path("start.json"), kStart);
+        write_spectrum("good.csv");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path path(const std::string &name) const { return dir_ / name; }
+    Outcome run(const std::vector<std::string> &args) const { return zavo_test::run_program(ZAVO_PROGRAM, dir_, args); }
+
+    // The model with a fixed 0.5 % ripple, as measured.
+    void write_spectrum(const std::string &name, double scale = 1, int points = 40) const {
+        Json truth = Json::parse(kTruth);
+        truth["sigmadc"] = 1e-8 * scale;
+        truth["tauHN1"] = 1e-6 / scale;
+        write_text(path("truth.json"), truth.dump());
+        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:" + std::to_string(points),
+                         "--out", "model.csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream in(read_text(path("model.csv")));
+        std::string line, out;
+        std::getline(in, line);
+        out = line + "\n";
+        for (int k = 0; std::getline(in, line); ++k) {
+            double f, e1, e2;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &e1, &e2), 3);
+            char row[128];
+            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f, e1 * (1 + 0.005 * std::sin(1.7 * k)),
+                          e2 * (1 + 0.005 * std::cos(2.3 * k)));
+            out += row;
+        }
+        write_text(path(name), out);
+        fs::remove(path("truth.json"));
+        fs::remove(path("model.csv"));
+    }
+
+    fs::path dir_;
+};
+
+// One case: what to add to the directory (beside good.csv and start.json),
+// the command, its exit status and messages, the files it may write, and
+// what else to check.
+struct Case {
+    const char *name;
+    std::function<void(Files &)> setup;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> messages;  // each on stderr
+    std::vector<std::string> writes;    // every other entry must be as before
+    std::function<void(Files &, const Outcome &)> check;
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+class FileCases : public Files, public testing::WithParamInterface<Case> {};
+
+TEST_P(FileCases, LeaveEveryOtherFileAsItWas) {
+    const Case &c = GetParam();
+    if (c.setup) c.setup(*this);
+    const Snapshot before = snapshot(dir_);
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const std::string &m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+    // (a run that writes a plot ends, under LeakSanitizer, with its report)
+    if (c.status != 0 && c.messages.size() == 1 && c.writes.empty()) {
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+    Snapshot after = snapshot(dir_);
+    for (const std::string &w : c.writes) {
+        if (w.empty()) continue;
+        if (before.count(w) == 0) {
+            EXPECT_EQ(after.count(w), 1u) << w << " written";
+        }
+        after.erase(w);
+    }
+    Snapshot unchanged = before;
+    for (const std::string &w : c.writes) unchanged.erase(w);
+    EXPECT_EQ(after, unchanged) << "every input byte for byte as before, no temporary file";
+    if (c.check) c.check(*this, r);
+}
+
+const std::vector<std::string> kFit = {"fit", "0", "good.csv", "--params", "start.json"};
+
+std::vector<std::string> fit_with(std::vector<std::string> more) {
+    std::vector<std::string> args = kFit;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+void expect_type(const fs::path &p, mode_t type) {
+    struct stat st;
+    ASSERT_EQ(lstat(p.c_str(), &st), 0) << p;
+    EXPECT_EQ(st.st_mode & S_IFMT, type) << p;
+}
+
+bool is_root() { return geteuid() == 0; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FileCases,
+    testing::Values(
+        // no output ever replaces an input: a usage error, nothing runs
+        Case{"out_is_the_data", nullptr, fit_with({"--out", "good.csv"}), 2,
+             {"zavo: error: --out good.csv is the data file good.csv: an output never replaces an input"}, {}, nullptr},
+        Case{"curve_is_the_data", nullptr, fit_with({"--curve", "./good.csv"}), 2,
+             {"--curve ./good.csv is the data file good.csv"}, {}, nullptr},
+        Case{"curve_is_the_second_data_file_of_a_series",
+             [](Files &f) { f.write_spectrum("c-good.csv", 2); },
+             {"fit", "0", "good.csv", "c-good.csv", "--params", "start.json", "--curve", "c.csv"},
+             2, {"--curve c-good.csv is the data file c-good.csv"}, {}, nullptr},
+        Case{"out_is_the_parameter_file", nullptr, fit_with({"--out", "start.json"}), 2,
+             {"--out start.json is the file of --params start.json"}, {}, nullptr},
+        Case{"out_is_a_link_to_the_data",
+             [](Files &f) { fs::create_symlink("good.csv", f.path("link.json")); },
+             fit_with({"--out", "link.json"}), 2, {"--out link.json is the data file good.csv"}, {}, nullptr},
+        Case{"plot_is_a_link_to_the_params_in_another_directory",
+             [](Files &f) {
+                 fs::create_directory(f.path("sub"));
+                 fs::create_symlink("../start.json", f.path("sub/p.png"));
+             },
+             fit_with({"--plot", "sub/p.png"}), 2, {"--plot sub/p.png is the file of --params start.json"}, {}, nullptr},
+        Case{"curve_is_a_hard_link_to_the_data",
+             [](Files &f) { fs::create_hard_link(f.path("good.csv"), f.path("hard.csv")); },
+             fit_with({"--curve", "hard.csv"}), 2, {"--curve hard.csv is the data file good.csv"}, {}, nullptr},
+        Case{"out_and_curve_the_same_file", nullptr, fit_with({"--out", "x.csv", "--curve", "sub/../x.csv"}), 2,
+             {"--out x.csv and --curve sub/../x.csv are the same file"}, {}, nullptr},
+        Case{"out_and_curve_both_standard_output", nullptr, fit_with({"--out", "-", "--curve", "-"}), 2,
+             {"--out - and --curve -: only one output can go to standard output"}, {}, nullptr},
+        Case{"curve_on_standard_output_for_several_files",
+             [](Files &f) { f.write_spectrum("t2.csv", 2); },
+             {"fit", "0", "good.csv", "t2.csv", "--params", "start.json", "--curve", "-"}, 2,
+             {"--curve -: 2 data files give as many curves"}, {}, nullptr},
+        Case{"eval_out_is_its_parameter_file", nullptr,
+             {"eval", "0", "--params", "start.json", "--freq", "1:10:3", "--out", "start.json"}, 2,
+             {"--out start.json is the file of --params start.json"}, {}, nullptr},
+        // an output that cannot be written is found before the first fit
+        Case{"out_directory_missing", nullptr, fit_with({"--out", "no/such/r.json"}), 1,
+             {"--out no/such/r.json: the directory no/such does not exist"}, {},
+             [](Files &, const Outcome &r) { EXPECT_EQ(r.out, "") << "no fit ran"; }},
+        Case{"curve_is_a_directory", [](Files &f) { fs::create_directory(f.path("d")); },
+             fit_with({"--curve", "d"}), 1, {"--curve d: is a directory"}, {}, nullptr},
+        Case{"out_directory_read_only",
+             [](Files &f) {
+                 fs::create_directory(f.path("ro"));
+                 fs::permissions(f.path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+             },
+             fit_with({"--out", "ro/r.json"}), is_root() ? 0 : 1,
+             {is_root() ? "" : "--out ro/r.json: cannot write in the directory ro"},
+             {is_root() ? "ro/r.json" : ""}, nullptr},
+        // written like a Unix tool
+        Case{"out_on_standard_output", nullptr, fit_with({"--out", "-"}), 0, {"converged"}, {},
+             [](Files &f, const Outcome &r) {
+                 EXPECT_FALSE(fs::exists(f.path("-")));
+                 const Json result = Json::parse(r.out);  // the report went to stderr
+                 EXPECT_EQ(result["fits"][0]["data"], "good.csv");
+             }},
+        Case{"curve_on_standard_output", nullptr, fit_with({"--curve", "-", "--out", "r.json"}), 0, {"converged"},
+             {"r.json"},
+             [](Files &f, const Outcome &r) {
+                 EXPECT_FALSE(fs::exists(f.path("-")));
+                 EXPECT_EQ(r.out.substr(0, 31), "frequency_hz,eps_real,eps_imag\n");
+                 EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 41);
+             }},
+        Case{"eval_out_on_standard_output", nullptr, {"eval", "0", "--freq", "1:10:3", "--out", "-"}, 0, {}, {},
+             [](Files &f, const Outcome &r) {
+                 EXPECT_FALSE(fs::exists(f.path("-")));
+                 EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+             }},
+        Case{"out_through_a_link",
+             [](Files &f) {
+                 write_text(f.path("results/target.json"), "old");
+                 fs::create_symlink("results/target.json", f.path("r.json"));
+             },
+             fit_with({"--out", "r.json"}), 0, {}, {"results/target.json"},
+             [](Files &f, const Outcome &) {
+                 expect_type(f.path("r.json"), S_IFLNK);
+                 EXPECT_EQ(Json::parse(read_text(f.path("results/target.json")))["fits"].size(), 1u);
+             }},
+        Case{"out_through_a_dangling_link_of_links",
+             [](Files &f) {
+                 fs::create_directory(f.path("results"));
+                 fs::create_symlink("results/second", f.path("r.json"));
+                 fs::create_symlink("new.json", f.path("results/second"));
+             },
+             fit_with({"--out", "r.json"}), 0, {}, {"results/new.json"},
+             [](Files &f, const Outcome &) {
+                 expect_type(f.path("r.json"), S_IFLNK);
+                 expect_type(f.path("results/second"), S_IFLNK);
+                 EXPECT_EQ(Json::parse(read_text(f.path("results/new.json")))["fits"].size(), 1u);
+             }},
+        Case{"out_into_a_character_device",
+             [](Files &f) {
+                 // the null device's numbers, in the test's own directory
+                 if (is_root()) ASSERT_EQ(mknod(f.path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+                 else write_text(f.path("null"), "");
+             },
+             fit_with({"--out", "null", "--curve", "null"}), 0, {}, {is_root() ? "" : "null"},
+             [](Files &f, const Outcome &) {
+                 if (is_root()) expect_type(f.path("null"), S_IFCHR);
+             }},
+        // as /dev/stdout is a link to a device: the link stays, the device stays
+        Case{"out_through_a_link_to_a_character_device",
+             [](Files &f) {
+                 if (is_root()) ASSERT_EQ(mknod(f.path("tty").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+                 else write_text(f.path("tty"), "");
+                 fs::create_symlink("tty", f.path("stdout"));
+             },
+             fit_with({"--out", "stdout"}), 0, {}, {is_root() ? "" : "tty"},
+             [](Files &f, const Outcome &) {
+                 expect_type(f.path("stdout"), S_IFLNK);
+                 if (is_root()) expect_type(f.path("tty"), S_IFCHR);
+             }},
+        Case{"curves_of_files_with_one_base_name",
+             [](Files &f) {
+                 fs::create_directories(f.path("run1"));
+                 fs::create_directories(f.path("run2"));
+                 fs::rename(f.path("good.csv"), f.path("run1/sample.csv"));
+                 f.write_spectrum("run2/sample.csv", 2);
+             },
+             {"fit", "0", "run1/sample.csv", "run2/sample.csv", "--params", "start.json", "--curve", "c.csv"}, 0, {},
+             {"c-run1_sample.csv", "c-run2_sample.csv"},
+             [](Files &f, const Outcome &) {
+                 EXPECT_NE(read_text(f.path("c-run1_sample.csv")), read_text(f.path("c-run2_sample.csv")));
+             }},
+        // columns by their names, never by place where the names say otherwise
+        Case{"columns_named_out_of_order",
+             [](Files &f) {
+                 std::istringstream in(read_text(f.path("good.csv")));
+                 std::string line, out = "eps_imag,frequency_hz,eps_real\n";
+                 std::getline(in, line);
+                 while (std::getline(in, line)) {
+                     const std::size_t a = line.find(','), b = line.rfind(',');
+                     out += line.substr(b + 1) + "," + line.substr(0, a) + "," + line.substr(a + 1, b - a - 1) + "\n";
+                 }
+                 write_text(f.path("swapped.csv"), out);
+             },
+             {"fit", "0", "swapped.csv", "--params", "start.json", "--out", "r.json"}, 0, {}, {"r.json"},
+             [](Files &f, const Outcome &) {
+                 const Outcome plain = f.run(fit_with({"--out", "plain.json"}));
+                 ASSERT_EQ(plain.status, 0) << plain.err;
+                 EXPECT_EQ(Json::parse(read_text(f.path("r.json")))["fits"][0]["chi2"],
+                           Json::parse(read_text(f.path("plain.json")))["fits"][0]["chi2"]);
+             }},
+        Case{"wide_header_without_names", [](Files &f) { write_text(f.path("w.csv"), "T,a,b,c\n300,1,2,3\n"); },
+             {"fit", "0", "w.csv", "--params", "start.json", "--out", "r.json"}, 1,
+             {"w.csv:1: the header names no column of frequency among 4 columns: choose the columns with --columns"},
+             {}, nullptr},
+        Case{"utf16_without_a_mark",
+             [](Files &f) { write_text(f.path("u.csv"), std::string("f\0,\0e\0", 6)); },
+             {"fit", "0", "u.csv", "--params", "start.json"}, 1, {"u.csv:1: a NUL byte", "UTF-16"}, {}, nullptr},
+        // a series keeps what it finished
+        Case{"series_with_an_unreadable_file",
+             [](Files &f) {
+                 write_text(f.path("z.csv"), "1,2,3\n10,2,abc\n");
+                 f.write_spectrum("t3.csv", 4);
+             },
+             {"fit", "0", "good.csv", "z.csv", "t3.csv", "--params", "start.json", "--out", "r.json", "--curve",
+              "c.csv", "--plot", "p.svg"},
+             1, {"zavo: error: z.csv:2:3: eps_imag: 'abc' is not a number"},
+             {"r.json", "c-good.csv", "c-t3.csv", "p.svg"},
+             [](Files &f, const Outcome &r) {
+                 const Json fits = Json::parse(read_text(f.path("r.json")))["fits"];
+                 ASSERT_EQ(fits.size(), 3u);
+                 EXPECT_EQ(fits[0]["data"], "good.csv");
+                 EXPECT_TRUE(fits[0]["converged"].get<bool>());
+                 EXPECT_EQ(fits[1], Json::parse(R"({"data": "z.csv", "error": "z.csv:2:3: eps_imag: 'abc' is not a number"})"));
+                 EXPECT_EQ(fits[2]["data"], "t3.csv");
+                 EXPECT_NE(r.out.find("== good.csv"), std::string::npos) << r.out;
+                 EXPECT_NE(r.out.find("== t3.csv"), std::string::npos) << r.out;
+             }},
+        Case{"independent_fits_with_a_file_that_cannot_be_fitted",
+             [](Files &f) {
+                 write_text(f.path("neg.csv"), "f,eps',eps''\n1,2,3\n2,2,3\n3,2,3\n4,2,3\n5,2,3\n6,2,3\n7,2,-3\n");
+                 f.write_spectrum("t3.csv", 4);
+             },
+             {"fit", "0", "neg.csv", "good.csv", "t3.csv", "--params", "start.json", "--jobs", "2", "--out", "r.json"},
+             1, {"zavo: error: neg.csv:8: eps'' = -3", "log weighting needs positive values"}, {"r.json"},
+             [](Files &f, const Outcome &) {
+                 const Json fits = Json::parse(read_text(f.path("r.json")))["fits"];
+                 ASSERT_EQ(fits.size(), 3u);
+                 EXPECT_EQ(fits[0]["data"], "neg.csv");
+                 EXPECT_NE(fits[0]["error"].get<std::string>().find("log weighting needs positive values"),
+                           std::string::npos);
+                 EXPECT_EQ(fits[1]["data"], "good.csv");
+                 EXPECT_EQ(fits[2]["data"], "t3.csv");
+                 EXPECT_FALSE(fits[2].contains("error"));
+             }},
+        Case{"series_of_which_no_file_can_be_read",
+             [](Files &f) { write_text(f.path("z.csv"), "1,2,3\n10,2,abc\n"); },
+             {"fit", "0", "z.csv", "nowhere.csv", "--params", "start.json", "--out", "r.json"}, 1,
+             {"zavo: error: z.csv:2:3:", "zavo: error: nowhere.csv: cannot read"}, {}, nullptr},
+        // parameter files
+        Case{"parameter_of_the_other_function",
+             [](Files &f) { write_text(f.path("p.json"), R"({"R1": 1e10, "tauD": 1e-6})"); },
+             {"fit", "0", "good.csv", "--params", "p.json"}, 1,
+             {"p.json:1:14: parameter 'tauD': unknown for function 0 (DRC-DRC-(3HN|1UDR)): τD belongs to function 1"},
+             {}, nullptr},
+        Case{"parameter_misspelt", [](Files &f) { write_text(f.path("p.json"), R"({"alphdrc1": 0.1})"); },
+             {"fit", "0", "good.csv", "--params", "p.json"}, 1, {"did you mean alphadrc1?"}, {}, nullptr},
+        Case{"parameter_misspelt_in_greek", [](Files &f) { write_text(f.path("p.json"), R"({"τHN": 1e-6})"); },
+             {"fit", "0", "good.csv", "--params", "p.json"}, 1, {"did you mean τHN1, τHN2 or τHN3?"}, {}, nullptr},
+        Case{"parameter_far_from_every_name", [](Files &f) { write_text(f.path("p.json"), R"({"temperature": 300})"); },
+             {"fit", "0", "good.csv", "--params", "p.json"}, 1, {"its parameters are R1 C1 alphadrc1"}, {}, nullptr},
+        Case{"parameter_name_of_five_megabytes",
+             [](Files &f) { write_text(f.path("p.json"), "{\"" + std::string(5 << 20, 'x') + "\": 1}"); },
+             {"fit", "0", "good.csv", "--params", "p.json"}, 1,
+             {"parameter '" + std::string(80, 'x') + "...': unknown"}, {},
+             [](Files &, const Outcome &r) { EXPECT_LT(r.err.size(), 2000u); }},
+        Case{"eighty_thousand_unknown_parameters",
+             [](Files &f) {
+                 std::string text = "{";
+                 for (int i = 0; i < 80000; ++i) text += (i ? ",\n\"x" : "\"x") + std::to_string(i) + "\": 1";
+                 write_text(f.path("p.json"), text + "}");
+             },
+             {"fit", "0", "good.csv", "--params", "p.json"}, 1, {"p.json:1:2: parameter 'x0': unknown"}, {},
+             nullptr}),
+    [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+
+// A FIFO is written in place, never renamed over; a reader takes the result.
+TEST_F(Files, WritesIntoAFifoInPlace) {
+    ASSERT_EQ(mkfifo(path("out.fifo").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = read_text(path("out.fifo")); });
+    const Outcome r = run(fit_with({"--out", "out.fifo"}));
+    // release the reader should the program never have opened the FIFO
+    const int fd = open(path("out.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    expect_type(path("out.fifo"), S_IFIFO);
+    EXPECT_EQ(Json::parse(received)["fits"].size(), 1u);
+}
+
+// The same spectrum in every dialect the reader takes fits to the same bits.
+TEST_F(Files, EveryDialectFitsTheSame) {
+    const zavo_host::Expected<zavo_host::Spectrum> s = zavo_host::read_spectrum(read_text(path("good.csv")), "good.csv");
+    ASSERT_TRUE(s.ok());
+    const Outcome plain = run(fit_with({"--out", "plain.json"}));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    Json expected = Json::parse(read_text(path("plain.json")))["fits"][0];
+    for (const zavo_test::DataDialect &d : zavo_test::data_dialects()) {
+        const std::string name = std::string(d.name) + ".txt";
+        write_text(path(name), d.write(s.value()));
+        const Outcome r = run({"fit", "0", name, "--params", "start.json", "--out", "r.json"});
+        ASSERT_EQ(r.status, 0) << d.name << ": " << r.err;
+        Json fit = Json::parse(read_text(path("r.json")))["fits"][0];
+        EXPECT_EQ(fit["data"], name);
+        for (const char *volatile_member : {"data", "seconds"}) {
+            fit.erase(volatile_member);
+            expected.erase(volatile_member);
+        }
+        EXPECT_EQ(fit, expected) << d.name;
+    }
+}
+
+// eval --with sigma, in S/m, fitted with --sigma-si and nothing varied: the
+// one eps0 makes the round trip exact but for the last bits.
+TEST_F(Files, ConductivityRoundTripUsesOneVacuumPermittivity) {
+    write_text(path("truth.json"), kTruth);
+    const Outcome e = run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:40", "--with", "sigma"});
+    ASSERT_EQ(e.status, 0) << e.err;
+    std::istringstream in(e.out);
+    std::string line, si = "frequency_hz,eps_real,sigma_real_s_per_m\n";
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        double f, e1, e2, s1, s2;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf", &f, &e1, &e2, &s1, &s2), 5);
+        si += zavo_test::number_text(f) + "," + zavo_test::number_text(e1) + "," + zavo_test::number_text(s1 * 100) + "\n";
+    }
+    write_text(path("si.csv"), si);
+    Json fixed = Json::parse(kTruth);
+    for (auto &[name, value] : fixed.items()) value = {{"value", value}, {"vary", false}};
+    write_text(path("fixed.json"), fixed.dump());
+    for (const std::vector<std::string> &flag : {std::vector<std::string>{"--sigma-si"}, std::vector<std::string>{}}) {
+        std::vector<std::string> args = {"fit", "0", "si.csv", "--params", "fixed.json", "--out", "r.json"};
+        args.insert(args.end(), flag.begin(), flag.end());
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // 2.1e-19 with CODATA 2018's 8.8541878128e-12 F/m
+        EXPECT_LT(Json::parse(read_text(path("r.json")))["fits"][0]["chi2"].get<double>(), 1e-28);
+    }
+}
+
+// The program started in `dir` with its output into files in `capture`.
+struct Running {
+    pid_t pid = -1;
+    fs::path out, err;
+};
+
+Running start(const fs::path &dir, const fs::path &capture, const std::vector<std::string> &args) {
+    Running r;
+    r.out = capture / "stdout";
+    r.err = capture / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, r.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string program = ZAVO_PROGRAM;
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // the child starts in `dir`
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    if (posix_spawn(&r.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) r.pid = -1;
+    fs::current_path(here);
+    posix_spawn_file_actions_destroy(&actions);
+    return r;
+}
+
+int exit_status(pid_t pid) {
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+bool holds_a_temporary(const fs::path &dir) {
+    for (const auto &e : fs::recursive_directory_iterator(dir))
+        if (e.path().filename().string().find(".tmp-") != std::string::npos) return true;
+    return false;
+}
+
+class Interrupted : public Files, public testing::WithParamInterface<int> {
+   public:
+    void SetUp() override {
+        Files::SetUp();
+        char pattern[] = "/tmp/zavo-capture-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        capture_ = pattern;
+        // a long series of noisy spectra
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = "s" + std::to_string(100 + i) + ".csv";
+            write_spectrum(name, std::pow(1.1, i));
+            data_.push_back(name);
+        }
+    }
+    void TearDown() override {
+        fs::remove_all(capture_);
+        Files::TearDown();
+    }
+
+    static constexpr int kFiles = 40;
+    fs::path capture_;
+    std::vector<std::string> data_;
+};
+
+// A real signal to a running series: it stops after the fit under way,
+// writes the entries that finished and exits 130, leaving no temporary file
+// and every input as it was.  The fits are printed as they end.
+TEST_P(Interrupted, SeriesWritesWhatItFinished) {
+    std::vector<std::string> args = {"fit", "0"};
+    args.insert(args.end(), data_.begin(), data_.end());
+    args.insert(args.end(), {"--params", "start.json", "--out", "r.json", "--curve", "c.csv"});
+    const Snapshot before = snapshot(dir_);
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    // the first fit's report is printed as soon as it ends
+    while (read_text(r.out).find("== s100.csv") == std::string::npos && waitpid(r.pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(kill(r.pid, GetParam()), 0);
+    EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
+    EXPECT_NE(read_text(r.err).find("zavo: error: interrupted after "), std::string::npos) << read_text(r.err);
+
+    const Json fits = Json::parse(read_text(path("r.json")))["fits"];
+    ASSERT_GE(fits.size(), 1u);
+    ASSERT_LT(fits.size(), static_cast<std::size_t>(kFiles)) << "the series stopped";
+    Snapshot after = snapshot(dir_);
+    after.erase("r.json");
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        EXPECT_EQ(fits[i]["data"], data_[i]);
+        const std::string curve = "c-s" + std::to_string(100 + i) + ".csv";
+        EXPECT_EQ(after.erase(curve), 1u) << curve;
+        // the report printed each of them
+        EXPECT_NE(read_text(r.out).find("== " + data_[i]), std::string::npos) << data_[i];
+    }
+    EXPECT_EQ(after, before) << "every input as it was, no temporary file";
+}
+
+// A signal while the outputs are written removes every temporary file and
+// leaves the outputs as they were.
+TEST_P(Interrupted, WhileWritingLeavesNoTemporaryFile) {
+    std::vector<std::string> args = {"fit", "0"};
+    args.insert(args.end(), data_.begin(), data_.end());
+    args.insert(args.end(), {"--params", "start.json", "--jobs", "4", "--plot", "p.svg", "--curve", "c.csv",
+                             "--out", "r.json"});
+    const Snapshot before = snapshot(dir_);
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    bool seen = false;
+    while (!(seen = holds_a_temporary(dir_)) && waitpid(r.pid, nullptr, WNOHANG) == 0) {
+    }
+    if (!seen) GTEST_SKIP() << "the outputs were written before a temporary file was seen";
+    ASSERT_EQ(kill(r.pid, GetParam()), 0);
+    EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
+    EXPECT_EQ(snapshot(dir_), before) << "no output, no temporary file";
+}
+
+// The processor time a process has used, in clock ticks.
+long cpu_ticks(pid_t pid) {
+    std::istringstream stat(read_text("/proc/" + std::to_string(pid) + "/stat"));
+    std::string field;
+    // the command in field 2 has no blank here; utime and stime are fields 14 and 15
+    for (int k = 1; k < 14 && stat >> field;) ++k;
+    long user = 0, system = 0;
+    stat >> user >> system;
+    return user + system;
+}
+
+// Independent fits (--jobs) stop too: no file is begun after the signal,
+// the fits under way end, and the entries that ended are written.
+TEST_P(Interrupted, IndependentFitsWriteWhatTheyFinished) {
+    // fits of a tenth of a second each; the signal once a few have ended
+    std::vector<std::string> args = {"fit", "0"};
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "big" + std::to_string(10 + i) + ".csv";
+        write_spectrum(name, std::pow(1.2, i), 2000);
+        args.push_back(name);
+    }
+    args.insert(args.end(), {"--params", "start.json", "--jobs", "2", "--out", "r.json"});
+    const Snapshot before = snapshot(dir_);
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    const long ticks = sysconf(_SC_CLK_TCK);
+    while (cpu_ticks(r.pid) < ticks / 2 && waitpid(r.pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(kill(r.pid, GetParam()), 0);
+    EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
+    const Json fits = Json::parse(read_text(path("r.json")))["fits"];
+    EXPECT_GE(fits.size(), 1u);
+    EXPECT_LT(fits.size(), 20u) << "the fits stopped";
+    for (const Json &fit : fits) EXPECT_TRUE(fit["converged"].get<bool>()) << fit["data"];
+    Snapshot after = snapshot(dir_);
+    after.erase("r.json");
+    EXPECT_EQ(after, before) << "every input as it was, no temporary file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
+
+}  // namespace
