@@ -128,8 +128,8 @@ struct BroadenedPlan {
 // processor overlaps them.  An element whose base y leaves the premises at
 // this f, or whose straight result holds a NaN, is the literal element.
 template <int N>
-ZAVO_NO_SLP_VECTORIZE void broadened_at(const BroadenedPlan (&plans)[N], double f,
-                                        Complex (&out)[N]) {
+[[gnu::always_inline]] ZAVO_NO_SLP_VECTORIZE inline void broadened_at(
+    const BroadenedPlan (&plans)[N], double f, Complex (&out)[N]) {
     bool straight[N];  // the element goes straight at this f
     double y[N];       // Im u
     double x[N];       // Re of Log(u) * (e + 0i), that is log(y) * e
