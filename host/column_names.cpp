@@ -33,11 +33,12 @@ std::string normalized(std::string_view name) {
     // double primes, a double quote and typographic apostrophes
     s = replace_all(s, "\xE2\x80\xB3", "''");  // ″
     s = replace_all(s, "\"", "''");
-    s = replace_all(s, "\xE2\x80\x99", "'");   // ’
-    s = replace_all(s, "\xC2\xB4", "'");       // ´
+    s = replace_all(s, "\xE2\x80\x99", "'");  // ’
+    s = replace_all(s, "\xC2\xB4", "'");      // ´
     s = lower(ascii_spelling(s));
-    s.erase(std::remove_if(s.begin(), s.end(),
-                           [](char c) { return c == ' ' || c == '_' || c == '-' || c == '.' || c == '*'; }),
+    s.erase(std::remove_if(
+                s.begin(), s.end(),
+                [](char c) { return c == ' ' || c == '_' || c == '-' || c == '.' || c == '*'; }),
             s.end());
     return replace_all(s, "epsilon", "eps");
 }
@@ -49,29 +50,64 @@ struct Known {
 
 // Normalized names; "epsr" is the relative permittivity's usual subscript.
 const Known kKnown[] = {
-    {"frequency", Quantity::frequency}, {"freq", Quantity::frequency}, {"f", Quantity::frequency},
-    {"eps'", Quantity::eps_real},       {"e'", Quantity::eps_real},    {"epsreal", Quantity::eps_real},
-    {"epsr'", Quantity::eps_real},      {"er'", Quantity::eps_real},   {"eps1", Quantity::eps_real},
-    {"realeps", Quantity::eps_real},    {"epsre", Quantity::eps_real}, {"eps'r", Quantity::eps_real},
-    {"eps''", Quantity::eps_imag},      {"e''", Quantity::eps_imag},   {"epsimag", Quantity::eps_imag},
-    {"epsr''", Quantity::eps_imag},     {"er''", Quantity::eps_imag},  {"eps2", Quantity::eps_imag},
-    {"imageps", Quantity::eps_imag},    {"epsim", Quantity::eps_imag}, {"eps''r", Quantity::eps_imag},
-    {"loss", Quantity::eps_imag},       {"dielectricloss", Quantity::eps_imag},
+    {"frequency", Quantity::frequency},
+    {"freq", Quantity::frequency},
+    {"f", Quantity::frequency},
+    {"eps'", Quantity::eps_real},
+    {"e'", Quantity::eps_real},
+    {"epsreal", Quantity::eps_real},
+    {"epsr'", Quantity::eps_real},
+    {"er'", Quantity::eps_real},
+    {"eps1", Quantity::eps_real},
+    {"realeps", Quantity::eps_real},
+    {"epsre", Quantity::eps_real},
+    {"eps'r", Quantity::eps_real},
+    {"eps''", Quantity::eps_imag},
+    {"e''", Quantity::eps_imag},
+    {"epsimag", Quantity::eps_imag},
+    {"epsr''", Quantity::eps_imag},
+    {"er''", Quantity::eps_imag},
+    {"eps2", Quantity::eps_imag},
+    {"imageps", Quantity::eps_imag},
+    {"epsim", Quantity::eps_imag},
+    {"eps''r", Quantity::eps_imag},
+    {"loss", Quantity::eps_imag},
+    {"dielectricloss", Quantity::eps_imag},
     {"lossfactor", Quantity::eps_imag},
-    {"sigma", Quantity::sigma_real},    {"sigma'", Quantity::sigma_real},
-    {"sigmareal", Quantity::sigma_real}, {"sigmare", Quantity::sigma_real},
-    {"sigma1", Quantity::sigma_real},   {"conductivity", Quantity::sigma_real},
+    {"sigma", Quantity::sigma_real},
+    {"sigma'", Quantity::sigma_real},
+    {"sigmareal", Quantity::sigma_real},
+    {"sigmare", Quantity::sigma_real},
+    {"sigma1", Quantity::sigma_real},
+    {"conductivity", Quantity::sigma_real},
     {"realsigma", Quantity::sigma_real},
     // what must never be taken for one of the three by its place
-    {"sigma''", Quantity::other},       {"sigmaimag", Quantity::other}, {"sigma2", Quantity::other},
-    {"sigmaim", Quantity::other},       {"tandelta", Quantity::other},  {"tand", Quantity::other},
-    {"tan", Quantity::other},           {"losstangent", Quantity::other},
-    {"m'", Quantity::other},            {"m''", Quantity::other},       {"modulusreal", Quantity::other},
-    {"modulusimag", Quantity::other},   {"z'", Quantity::other},        {"z''", Quantity::other},
-    {"zreal", Quantity::other},         {"zimag", Quantity::other},     {"impedance", Quantity::other},
-    {"phase", Quantity::other},         {"phi", Quantity::other},       {"t", Quantity::other},
-    {"temperature", Quantity::other},   {"time", Quantity::other},      {"omega", Quantity::other},
-    {"c", Quantity::other},             {"capacitance", Quantity::other}, {"|eps|", Quantity::other},
+    {"sigma''", Quantity::other},
+    {"sigmaimag", Quantity::other},
+    {"sigma2", Quantity::other},
+    {"sigmaim", Quantity::other},
+    {"tandelta", Quantity::other},
+    {"tand", Quantity::other},
+    {"tan", Quantity::other},
+    {"losstangent", Quantity::other},
+    {"m'", Quantity::other},
+    {"m''", Quantity::other},
+    {"modulusreal", Quantity::other},
+    {"modulusimag", Quantity::other},
+    {"z'", Quantity::other},
+    {"z''", Quantity::other},
+    {"zreal", Quantity::other},
+    {"zimag", Quantity::other},
+    {"impedance", Quantity::other},
+    {"phase", Quantity::other},
+    {"phi", Quantity::other},
+    {"t", Quantity::other},
+    {"temperature", Quantity::other},
+    {"time", Quantity::other},
+    {"omega", Quantity::other},
+    {"c", Quantity::other},
+    {"capacitance", Quantity::other},
+    {"|eps|", Quantity::other},
     {"abseps", Quantity::other},
 };
 
@@ -115,8 +151,9 @@ Unit parse_unit(std::string_view field) {
     std::string u(field);
     u = replace_all(u, "\xE2\x81\xBB\xC2\xB9", "-1");  // ⁻¹
     u = replace_all(u, "\xC2\xB7", "");                // ·
-    u.erase(std::remove_if(u.begin(), u.end(), [](char c) { return c == ' ' || c == '^' || c == '.'; }),
-            u.end());
+    u.erase(
+        std::remove_if(u.begin(), u.end(), [](char c) { return c == ' ' || c == '^' || c == '.'; }),
+        u.end());
     if (u == "Hz" || u == "hz" || u == "HZ") return Unit::hertz;
     if (u == "mHz") return Unit::millihertz;
     if (u == "kHz" || u == "khz" || u == "KHz" || u == "KHZ") return Unit::kilohertz;
@@ -125,7 +162,8 @@ Unit parse_unit(std::string_view field) {
     const std::string l = lower(u);
     if (l == "s/m" || l == "sm-1" || l == "s_per_m") return Unit::siemens_per_metre;
     if (l == "s/cm" || l == "scm-1" || l == "s_per_cm") return Unit::siemens_per_cm;
-    if (l == "-" || l == "1" || l == "au" || l == "none" || l == "arbunits") return Unit::dimensionless;
+    if (l == "-" || l == "1" || l == "au" || l == "none" || l == "arbunits")
+        return Unit::dimensionless;
     return Unit::unknown;
 }
 

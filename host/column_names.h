@@ -11,7 +11,7 @@
 namespace zavo_host {
 
 enum class Quantity {
-    unknown,     // a name the host does not know
+    unknown,  // a name the host does not know
     frequency,
     eps_real,
     eps_imag,

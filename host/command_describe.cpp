@@ -18,7 +18,8 @@ struct DescribeOptions {
 
 Command add_describe_command(CLI::App &app, const CommonOptions &common) {
     auto options = std::make_shared<DescribeOptions>();
-    CLI::App *describe = app.add_subcommand("describe", "A function's descriptor and parameter table");
+    CLI::App *describe =
+        app.add_subcommand("describe", "A function's descriptor and parameter table");
     add_plugin_option(describe, options->plugin);
     describe->add_option("FUNCTION", options->function, "index or name")->required();
     return {describe, [options, &common] {

@@ -18,9 +18,9 @@ namespace {
 struct EvalOptions {
     std::string plugin;
     std::string function;
-    std::string params;  // empty: every parameter at its default
-    std::string freq;    // START:STOP:N
-    std::string out;     // empty: stdout
+    std::string params;             // empty: every parameter at its default
+    std::string freq;               // START:STOP:N
+    std::string out;                // empty: stdout
     std::vector<std::string> with;  // "sigma", "modulus"
 };
 
@@ -65,13 +65,15 @@ Command add_eval_command(CLI::App &app, const CommonOptions &common) {
     CLI::App *eval = app.add_subcommand("eval", "The model at log-spaced frequencies, as CSV");
     add_plugin_option(eval, options->plugin);
     eval->add_option("FUNCTION", options->function, "index or name")->required();
-    eval->add_option("--params", options->params, "parameter file (JSON); default: the descriptor's defaults");
+    eval->add_option("--params", options->params,
+                     "parameter file (JSON); default: the descriptor's defaults");
     eval->add_option("--freq", options->freq, "START:STOP:N, N frequencies in Hz, log-spaced")
         ->required()
         ->check(kFrequencyRange);
     eval->add_option("--out", options->out, "output CSV; - or none: standard output");
-    eval->add_option("--with", options->with,
-                     "further columns: sigma (complex conductivity, S/cm), modulus (electric modulus)")
+    eval->add_option(
+            "--with", options->with,
+            "further columns: sigma (complex conductivity, S/cm), modulus (electric modulus)")
         ->delimiter(',')
         ->check(CLI::IsMember({"sigma", "modulus"}));
     return {eval, [options, &common] { return run_eval(*options, common); }};

@@ -1,22 +1,41 @@
 // zavo fit FUNCTION DATA...: fit eps' and eps'' of measured spectra, one file
 // alone or several as a series.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "auto_model.h"
+#include "auto_report.h"
 #include "commands.h"
-#include "csv_writer.h"
+#include "curve_file.h"
 #include "errors.h"
+#include "fit_engine_options.h"
+#include "fit_plot.h"
 #include "fit_series.h"
-#include "interrupt.h"
+#include "fit_window.h"
+#include "input_file.h"
 #include "inputs.h"
+#include "interrupt.h"
+#include "model_curves.h"
 #include "output_file.h"
 #include "output_paths.h"
+#include "parameter_writer.h"
 #include "plot.h"
 #include "plugin.h"
+#include "provenance.h"
 #include "report.h"
+#include "result_file.h"
 #include "result_json.h"
 #include "series_entries.h"
+#include "sha256.h"
+#include "work_pool.h"
 
 namespace zavo_host {
 namespace {
@@ -29,34 +48,171 @@ struct FitCommandOptions {
     std::string out;
     std::string curve;
     std::string plot;
-    std::string weight = "log";
+    std::string view = "eps";
     int jobs = 0;  // 0: fit the files as a series, each from the previous result
     std::vector<std::string> columns;
     bool sigma_si = false;
-    int max_iterations = 200;
+    FitWindow window;
+    std::optional<long> entry;  // of a result file given as --params, from 0
+    bool quiet = false;         // no report on stdout
+    bool json = false;          // the result entries on stdout instead of the report
+    FitEngineArguments engine;  // --weight, --max-iterations, --starts, ...
+    bool auto_model = false;    // --auto: elements and start values from the data
+    bool continuation = false;  // --continue: with --auto, each spectrum from the one before
+    std::string save_start;
 };
+
+// A frequency bound of the fit window: a positive, finite number of Hz.
+const CLI::Validator &frequency_bound() {
+    static const CLI::Validator validator(
+        [](std::string &text) -> std::string {
+            char *end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(value > 0) || !std::isfinite(value))
+                return "expected a positive frequency in Hz, got '" + text + "'";
+            return "";
+        },
+        "HZ");
+    return validator;
+}
+
+std::string hz(double f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g Hz", f);
+    return text;
+}
+
+// How each entry was made, for the spectra fitted.
+std::vector<FitProvenance> provenance_of(const Plugin &plugin, const std::vector<Spectrum> &spectra,
+                                         const CommonOptions &common, const FitWindow &window) {
+    const std::string path =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(plugin.path()));
+    std::vector<FitProvenance> provenance;
+    for (const Spectrum &s : spectra)
+        provenance.push_back({path, plugin.package_name(), sha256_hex(read_whole_file(s.file)),
+                              common.command_line, ZAVO_VERSION, window});
+    return provenance;
+}
+
+// --json: the result file's entries on stdout, one per line.
+void print_entries(const std::string &results) {
+    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(results);
+    for (const auto &entry : document["fits"]) std::cout << entry.dump() << "\n";
+    std::cout.flush();
+}
+
+// The curve file of spectrum `s` and its fit.
+void write_curve(OutputFile &out, const Plugin &plugin, const FunctionInfo &function,
+                 const Spectrum &s, const FitResult &fit, Weighting weighting,
+                 const FitWindow &window) {
+    const std::vector<double> model = evaluate(plugin, function, s.frequency, fit.values);
+    const std::vector<double> residuals = weighted_residuals(s, model, weighting, window);
+    const std::vector<Contribution> parts =
+        element_contributions(plugin, function, s.frequency, fit.values);
+    out.write([&](std::ostream &o) { write_curve_csv(o, s, model, residuals, parts); });
+}
+
+// --auto: every spectrum's candidates fitted and one chosen (auto_model.h).
+int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin,
+                 const FunctionInfo &function, const FitOptions &fit_options,
+                 const DataOptions &data_options, std::ostream &report,
+                 const std::vector<std::string> &curves, const std::vector<std::string> &starts,
+                 const CommonOptions &common) {
+    const ParameterOverrides overrides = load_parameter_overrides(options.params, function, plugin);
+    // the candidates are fitted to the points inside the window
+    std::vector<Spectrum> spectra, fitted;
+    for (const std::string &path : options.data) {
+        spectra.push_back(load_spectrum(path, data_options));
+        fitted.push_back(windowed(spectra.back(), options.window));
+        if (fitted.back().size() == 0)
+            throw HostError(path + ": no point between --fmin " + hz(options.window.min) +
+                            " and --fmax " + hz(options.window.max));
+        if (std::optional<InputError> error =
+                check_fittable(fitted.back(), overrides.setup, fit_options.weighting))
+            throw HostError(*error);
+    }
+    const int jobs = options.jobs > 0
+                         ? options.jobs
+                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::vector<AutoFit> autos = fit_auto_series(plugin, function, fitted, &overrides,
+                                                       fit_options, jobs, options.continuation);
+    std::vector<FitResult> fits;
+    std::vector<AutoSummary> summaries;
+    for (const AutoFit &a : autos) {
+        fits.push_back(a.best().fit);
+        summaries.push_back(auto_summary(a));
+        if (!options.quiet && !options.json)
+            report << fit_report(function, a.best().start, a.best().fit) << candidates_report(a)
+                   << "\n";
+    }
+    if (fits.size() > 1 && !options.quiet && !options.json)
+        report << series_report(function, fits) << "\n";
+    report.flush();
+    const std::string results =
+        results_to_json(function, fit_options.weighting, fits, summaries, 1,
+                        provenance_of(plugin, spectra, common, options.window));
+    if (options.json) print_entries(results);
+
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    if (!options.plot.empty()) {
+        outputs.push_back(std::make_unique<OutputFile>(options.plot));
+        write_plot(*outputs.back(),
+                   plot_of_fits(plugin, function, spectra, fits, fit_options.weighting,
+                                *parse_plot_view(options.view), options.window));
+    }
+    if (!options.out.empty()) {
+        outputs.push_back(std::make_unique<OutputFile>(options.out));
+        outputs.back()->write(results);
+    }
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        if (!curves.empty()) {
+            outputs.push_back(std::make_unique<OutputFile>(curves[i]));
+            write_curve(*outputs.back(), plugin, function, spectra[i], fits[i],
+                        fit_options.weighting, options.window);
+        }
+        if (!starts.empty()) {
+            outputs.push_back(std::make_unique<OutputFile>(starts[i]));
+            outputs.back()->write(parameter_file_text(function, autos[i].best().start));
+        }
+    }
+    for (auto &output : outputs) output->commit();
+    int status = kExitOk;
+    for (const FitResult &fit : fits) {
+        if (fit.converged) continue;
+        std::cerr << "zavo: warning: the fit of " << fit.data
+                  << " did not converge: " << fit.solver_message << "\n";
+        status = kExitNotConverged;
+    }
+    return status;
+}
 
 int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     // CLI11 would take a lone data file for FUNCTION and then ask for DATA
     if (options.data.empty())
-        throw UsageError(options.function.empty() ? "FUNCTION is required"
-                                                  : "FUNCTION and DATA are required: FUNCTION is a function's index "
-                                                    "or name (see zavo list), DATA one or more data files; '" +
-                                                        options.function + "' was taken for FUNCTION");
-    FitOptions fit_options;
-    fit_options.weighting = *parse_weighting(options.weight);
-    fit_options.max_iterations = options.max_iterations;
+        throw UsageError(options.function.empty()
+                             ? "FUNCTION is required"
+                             : "FUNCTION and DATA are required: FUNCTION is a function's index "
+                               "or name (see zavo list), DATA one or more data files; '" +
+                                   options.function + "' was taken for FUNCTION");
+    FitOptions fit_options = fit_options_of(options.engine);
     DataOptions data_options;
     data_options.sigma_si = options.sigma_si;
     if (!options.columns.empty())
         std::copy(options.columns.begin(), options.columns.end(), data_options.columns.begin());
     if (!options.plot.empty()) check_plot_path(options.plot);
+    if (!(options.window.min <= options.window.max))
+        throw UsageError("--fmin " + hz(options.window.min) + " is above --fmax " +
+                         hz(options.window.max));
+    if (options.json && (options.out == "-" || options.curve == "-"))
+        throw UsageError("--json and --" + std::string(options.out == "-" ? "out" : "curve") +
+                         " - would both write to standard output");
 
     // no output may replace an input or another output, and each must be
     // writable where it goes, before any work is done
     const std::string plugin_file = plugin_path(options.plugin, common);
-    const std::vector<std::string> curves =
-        options.curve.empty() ? std::vector<std::string>() : curve_paths(options.curve, options.data);
+    const std::vector<std::string> curves = options.curve.empty()
+                                                ? std::vector<std::string>()
+                                                : curve_paths(options.curve, options.data);
     std::vector<NamedPath> reads, writes;
     for (const std::string &path : options.data) reads.push_back({"data file", path});
     reads.push_back({"--params", options.params});
@@ -64,42 +220,82 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (!options.out.empty()) writes.push_back({"--out", options.out});
     for (const std::string &path : curves) writes.push_back({"--curve", path});
     if (!options.plot.empty()) writes.push_back({"--plot", options.plot});
+    const std::vector<std::string> starts = options.save_start.empty()
+                                                ? std::vector<std::string>()
+                                                : curve_paths(options.save_start, options.data);
+    for (const std::string &path : starts) writes.push_back({"--save-start", path});
     check_outputs(reads, writes);
     // with an output on standard output, the report goes to standard error
     std::ostream &report = options.out == "-" || options.curve == "-" ? std::cerr : std::cout;
 
     const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);
-    const ParameterSetup setup = load_parameters(options.params, function, plugin);
+    if (options.auto_model)
+        return run_fit_auto(options, plugin, function, fit_options, data_options, report, curves,
+                            starts, common);
+    if (options.continuation || !options.save_start.empty())
+        throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") +
+                         " needs --auto");
+    if (options.params.empty()) throw UsageError("--params is required without --auto");
+    const ParameterSetup setup = load_parameters(
+        options.params, function, plugin,
+        options.entry ? std::optional<std::size_t>(static_cast<std::size_t>(*options.entry))
+                      : std::nullopt);
+    // a result refitted starts from its fitted values alone: a converged one
+    // then converges at once to the same chi2
+    if (options.engine.starts == 0 && is_result_file(read_whole_file(options.params)))
+        fit_options.starts = 1;
 
     // a file that cannot be read becomes an entry with its error, as one
-    // that cannot be fitted does, while the others go on
-    std::vector<Spectrum> all_spectra;
-    std::vector<std::string> read_errors;
-    for (const std::string &path : options.data) {
+    // that cannot be fitted does, while the others go on; the fits see the
+    // points inside the window only
+    // (read on as many threads as the jobs, in the order of the files)
+    std::vector<Spectrum> all_spectra(options.data.size()), windowed_spectra(options.data.size());
+    std::vector<std::string> read_errors(options.data.size());
+    std::vector<std::exception_ptr> faults(options.data.size());
+    WorkPool readers(std::max(1, std::min(options.jobs, static_cast<int>(options.data.size()))));
+    readers.run(options.data.size(), [&](std::size_t i) {
         try {
-            all_spectra.push_back(load_spectrum(path, data_options));
-            read_errors.emplace_back();
+            all_spectra[i] = load_spectrum(options.data[i], data_options);
         } catch (const HostError &e) {
-            all_spectra.emplace_back().file = path;
-            read_errors.emplace_back(e.what());
+            all_spectra[i].file = options.data[i];
+            read_errors[i] = e.what();
+        } catch (...) {
+            faults[i] = std::current_exception();  // not bad input: the one error path
         }
-    }
+        windowed_spectra[i] = windowed(all_spectra[i], options.window);
+        if (read_errors[i].empty() && windowed_spectra[i].size() == 0)
+            read_errors[i] = options.data[i] + ": no point between --fmin " +
+                             hz(options.window.min) + " and --fmax " + hz(options.window.max);
+    });
+    for (const std::exception_ptr &fault : faults)
+        if (fault) std::rethrow_exception(fault);
     // each fit's report as it ends (at the end for --jobs), each failure on stderr
+    const bool reports = !options.quiet && !options.json;
     auto on_entry = [&](const SeriesEntry &e) {
-        if (e.fit)
-            report << fit_report(function, e.start, *e.fit) << "\n" << std::flush;
-        else
-            std::cerr << "zavo: error: " << e.error << "\n";
+        if (e.fit && reports) report << fit_report(function, e.start, *e.fit) << "\n" << std::flush;
+        else if (!e.fit) std::cerr << "zavo: error: " << e.error << "\n";
     };
-    const SeriesFits series =
-        fit_spectra(plugin, function, all_spectra, setup, fit_options, options.jobs, read_errors, on_entry);
+    const SeriesFits series = fit_spectra(plugin, function, windowed_spectra, setup, fit_options,
+                                          options.jobs, read_errors, on_entry);
     const std::vector<FitResult> &fits = series.fits;
-    std::vector<Spectrum> spectra;  // those of the fits that ended
+    std::vector<Spectrum> spectra;  // those of the fits that ended, every point
     for (std::size_t i : series.fitted) spectra.push_back(all_spectra[i]);
-    if (fits.size() > 1) report << series_report(function, fits) << "\n";
+    if (fits.size() > 1 && reports) report << series_report(function, fits) << "\n";
     report.flush();
-    if (fits.empty()) return series.interrupted ? kExitInterrupted : kExitError;
+    if (fits.empty() && series.interrupted) {
+        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of "
+                  << series.files << " files; no fit ended, nothing is written\n";
+        return kExitInterrupted;
+    }
+    if (fits.empty()) return kExitError;
+
+    // each entry records how it was made
+    const std::string results = with_failed_entries(
+        results_to_json(function, fit_options.weighting, fits, {}, std::max(1, options.jobs),
+                        provenance_of(plugin, spectra, common, options.window)),
+        series);
+    if (options.json) print_entries(results);
 
     // outputs: all prepared in temporary files, then renamed together; the
     // plot first, since PLplot ends the process on a fault of its own and
@@ -107,30 +303,34 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     std::vector<std::unique_ptr<OutputFile>> outputs;
     if (!options.plot.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.plot));
-        write_plot(*outputs.back(), fit_panels(plugin, function, spectra, fits));
+        write_plot(*outputs.back(),
+                   plot_of_fits(plugin, function, spectra, fits, fit_options.weighting,
+                                *parse_plot_view(options.view), options.window));
     }
     if (!options.out.empty()) {
         outputs.push_back(std::make_unique<OutputFile>(options.out));
-        outputs.back()->write(with_failed_entries(results_to_json(function, fit_options.weighting, fits), series));
+        outputs.back()->write(results);
     }
     if (!options.curve.empty())
         for (std::size_t i = 0; i < fits.size(); ++i) {
             outputs.push_back(std::make_unique<OutputFile>(curves[series.fitted[i]]));
-            const std::vector<double> model = evaluate(plugin, function, spectra[i].frequency, fits[i].values);
-            outputs.back()->write([&](std::ostream &out) { write_model_csv(out, spectra[i].frequency, model); });
+            write_curve(*outputs.back(), plugin, function, spectra[i], fits[i],
+                        fit_options.weighting, options.window);
         }
     for (auto &output : outputs) output->commit();
 
     int status = kExitOk;
     for (const FitResult &fit : fits) {
         if (fit.converged) continue;
-        std::cerr << "zavo: warning: the fit of " << fit.data << " did not converge: " << fit.solver_message << "\n";
+        std::cerr << "zavo: warning: the fit of " << fit.data
+                  << " did not converge: " << fit.solver_message << "\n";
         status = kExitNotConverged;
     }
     if (fits.size() < series.entries.size()) status = kExitError;
     if (series.interrupted) {
-        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of " << series.files
-                  << " files; the " << fits.size() << " fits that ended are written\n";
+        std::cerr << "zavo: error: interrupted after " << series.entries.size() << " of "
+                  << series.files << " files; the " << fits.size()
+                  << " fits that ended are written\n";
         status = kExitInterrupted;
     }
     return status;
@@ -140,22 +340,43 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
 
 Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     auto options = std::make_shared<FitCommandOptions>();
-    CLI::App *fit =
-        app.add_subcommand("fit", "Fit eps' and eps'' of measured spectra; several files are fitted as a series");
+    CLI::App *fit = app.add_subcommand(
+        "fit", "Fit eps' and eps'' of measured spectra; several files are fitted as a series");
     add_plugin_option(fit, options->plugin);
     fit->add_option("FUNCTION", options->function, "index or name")->required();
     // required, but checked in run_fit for a clearer message
-    fit->add_option("DATA", options->data, "data files (delimited text: frequency, eps', eps'' by their header names or in this order)");
-    fit->add_option("--params", options->params, "parameter file (JSON): start values, vary, bounds")->required();
+    fit->add_option(
+        "DATA", options->data,
+        "data files (delimited text: frequency, eps', eps'' by their header names or in this order)");
+    fit->add_option(
+        "--params", options->params,
+        "parameter file (JSON): start values, vary, bounds; or a result file, whose fitted "
+        "values, vary flags and bounds are the start; required without --auto");
+    fit->add_option("--entry", options->entry,
+                    "the fit entry of a result file given as --params (from 0; default 0)")
+        ->check(CLI::Range(0L, 1000000000L));
+    fit->add_flag(
+        "--auto", options->auto_model,
+        "choose the elements and start values from the data; a parameter file's settings are kept");
+    fit->add_flag(
+        "--continue", options->continuation,
+        "with --auto, fit each later spectrum with the model and values chosen for the one before");
+    fit->add_option(
+        "--save-start", options->save_start,
+        "with --auto, write the chosen model's start values as a parameter file (JSON)");
     fit->add_option("--out", options->out, "result file (JSON); - for standard output");
-    fit->add_option("--curve", options->curve,
-                    "the fitted model at the data frequencies (CSV; - for standard output); for "
-                    "several files the data file's stem is added to the name");
-    fit->add_option("--plot", options->plot, "plot of data and fit (.png or .svg)");
-    fit->add_option("--weight", options->weight, "residuals")
+    fit->add_option(
+        "--curve", options->curve,
+        "data, fitted model, weighted residuals and each element's contribution at the "
+        "data frequencies (CSV; - for standard output); for several files the data file's "
+        "stem is added to the name");
+    fit->add_option("--plot", options->plot, "plot of data and fit (.png, .svg or .pdf)");
+    fit->add_option("--view", options->view,
+                    "what the plot shows: eps, sigma, modulus, tand or cole")
         ->capture_default_str()
-        ->check(CLI::IsMember(weighting_names()));
-    fit->add_option("--jobs", options->jobs, "fit the files independently, N at a time, each from the parameter file")
+        ->check(CLI::IsMember({"eps", "sigma", "modulus", "tand", "cole"}));
+    fit->add_option("--jobs", options->jobs,
+                    "fit the files independently, N at a time, each from the parameter file")
         ->check(positive_integer());
     fit->add_option("--columns", options->columns,
                     "the columns of frequency, eps', eps'' (numbers from 1 or header names)")
@@ -163,9 +384,16 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         ->expected(3);
     fit->add_flag("--sigma-si", options->sigma_si,
                   "the third column is the real conductivity in S/m, converted to eps''");
-    fit->add_option("--max-iterations", options->max_iterations, "iterations of the solver")
-        ->capture_default_str()
-        ->check(positive_integer());
+    fit->add_option("--fmin", options->window.min,
+                    "fit only the points at and above this frequency (Hz)")
+        ->check(frequency_bound());
+    fit->add_option("--fmax", options->window.max,
+                    "fit only the points at and below this frequency (Hz)")
+        ->check(frequency_bound());
+    fit->add_flag("--quiet", options->quiet, "no report on stdout (warnings still on stderr)");
+    fit->add_flag("--json", options->json,
+                  "instead of the report, each fit's result entry on stdout, one per line");
+    add_fit_engine_options(fit, options->engine);
     return {fit, [options, &common] { return run_fit(*options, common); }};
 }
 

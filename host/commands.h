@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zavo_host {
 
@@ -19,11 +20,12 @@ inline constexpr int kExitNotConverged = 3;
 
 // What the program's own options (given before the command) set.
 struct CommonOptions {
-    std::string plugin;  // --plugin; empty: the default plug-in
+    std::string plugin;                     // --plugin; empty: the default plug-in
+    std::vector<std::string> command_line;  // the program's arguments, argv[0] first
 };
 
 struct Command {
-    CLI::App *app = nullptr;     // the subcommand, to tell whether it was given
+    CLI::App *app = nullptr;  // the subcommand, to tell whether it was given
     std::function<int()> run;
 };
 
@@ -31,6 +33,8 @@ Command add_list_command(CLI::App &app, const CommonOptions &common);
 Command add_describe_command(CLI::App &app, const CommonOptions &common);
 Command add_eval_command(CLI::App &app, const CommonOptions &common);
 Command add_fit_command(CLI::App &app, const CommonOptions &common);
+Command add_guess_command(CLI::App &app, const CommonOptions &common);
+Command add_view_command(CLI::App &app, const CommonOptions &common);
 
 // Declares --plugin on `command`, which may also be given before it.
 void add_plugin_option(CLI::App *command, std::string &target);

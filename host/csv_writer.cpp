@@ -17,8 +17,8 @@ class Row {
             append("nan");
         } else {
             // the text of "%.17g": to_chars with a precision is printf's form
-            const std::to_chars_result r =
-                std::to_chars(text_ + used_, text_ + sizeof text_, v, std::chars_format::general, 17);
+            const std::to_chars_result r = std::to_chars(text_ + used_, text_ + sizeof text_, v,
+                                                         std::chars_format::general, 17);
             used_ = static_cast<std::size_t>(r.ptr - text_);
         }
         text_[used_++] = ',';

@@ -56,10 +56,10 @@ std::vector<std::string_view> split(std::string_view line, char delimiter) {
 std::vector<std::string> header_fields(std::string_view line, char delimiter) {
     std::vector<std::string> fields;
     for (std::string_view f : split(line, delimiter)) {
-        if (delimiter == ' ' && !fields.empty() && !f.empty() && (f.front() == '(' || f.front() == '['))
+        if (delimiter == ' ' && !fields.empty() && !f.empty() &&
+            (f.front() == '(' || f.front() == '['))
             fields.back() += " " + std::string(f);
-        else
-            fields.emplace_back(f);
+        else fields.emplace_back(f);
     }
     return fields;
 }
@@ -189,7 +189,8 @@ const char *quantity_label(Quantity q) {
     return "an unknown quantity";
 }
 
-const char *const kAskForColumns = "choose the columns with --columns F,E1,E2 (numbers from 1 or header names)";
+const char *const kAskForColumns =
+    "choose the columns with --columns F,E1,E2 (numbers from 1 or header names)";
 
 // Where the parts of a file are: the data from line `data` on, the header
 // and units row before it, and how the rows are written.
@@ -201,7 +202,9 @@ struct Layout {
 };
 
 Expected<Layout> find_layout(const std::vector<Line> &lines, const std::string &file) {
-    auto fail = [&](std::size_t line, std::string message) { return InputError{file, line, 0, std::move(message)}; };
+    auto fail = [&](std::size_t line, std::string message) {
+        return InputError{file, line, 0, std::move(message)};
+    };
     Layout layout;
     // "sep=;" on the first line, as spreadsheets write it
     std::size_t begin = 0;
@@ -209,8 +212,8 @@ Expected<Layout> find_layout(const std::vector<Line> &lines, const std::string &
     if (named) {
         if (std::isalnum(static_cast<unsigned char>(*named)) || *named == '"' || *named == '.' ||
             *named == '-' || *named == '+')
-            return fail(lines.front().number, "'sep=" + shorten(std::string(1, *named)) +
-                                                  "' names no usable separator");
+            return fail(lines.front().number,
+                        "'sep=" + shorten(std::string(1, *named)) + "' names no usable separator");
         begin = 1;
     }
 
@@ -218,7 +221,7 @@ Expected<Layout> find_layout(const std::vector<Line> &lines, const std::string &
     while (data < lines.size() && !is_number(first_token(lines[data].text))) ++data;
     if (data == lines.size())
         return fail(0, lines.size() - begin <= 1 ? "no data rows, only a header"
-                                                  : "no data rows: no line starts with a number");
+                                                 : "no data rows: no line starts with a number");
     layout.data = data;
 
     Dialect &dialect = layout.dialect;
@@ -244,7 +247,8 @@ Expected<Layout> find_layout(const std::vector<Line> &lines, const std::string &
 }
 
 // The columns --columns gives, by number or header name.
-Expected<Columns> chosen_columns(const DataOptions &options, const Layout &layout, const std::string &file) {
+Expected<Columns> chosen_columns(const DataOptions &options, const Layout &layout,
+                                 const std::string &file) {
     Columns columns;
     columns.sigma = options.sigma_si;
     const std::vector<std::string> &names = layout.names;
@@ -257,11 +261,14 @@ Expected<Columns> chosen_columns(const DataOptions &options, const Layout &layou
             continue;
         }
         if (layout.header == nullptr)
-            return InputError{file, 0, 0, "column '" + shorten(wanted) + "' is named, but the file has no header row"};
+            return InputError{
+                file, 0, 0,
+                "column '" + shorten(wanted) + "' is named, but the file has no header row"};
         std::size_t found = 0;
         while (found < names.size() && names[found] != wanted) ++found;
         if (found == names.size())
-            return InputError{file, layout.header->number, 0, "no column named '" + shorten(wanted) + "' in the header"};
+            return InputError{file, layout.header->number, 0,
+                              "no column named '" + shorten(wanted) + "' in the header"};
         columns.index[q] = found;
     }
     return columns;
@@ -270,7 +277,8 @@ Expected<Columns> chosen_columns(const DataOptions &options, const Layout &layou
 // The columns the header names (column_names.h), or by their places where
 // that is safe.
 Expected<Columns> named_columns(const DataOptions &options, const Layout &layout,
-                                const std::vector<std::string_view> &first_row, const std::string &file) {
+                                const std::vector<std::string_view> &first_row,
+                                const std::string &file) {
     const std::vector<std::string> &names = layout.names;
     const std::vector<std::string> &units = layout.units;
     const Line *header = layout.header;
@@ -282,7 +290,8 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
     std::vector<ColumnName> meaning;
     for (std::size_t c = 0; c < names.size(); ++c) {
         meaning.push_back(classify_column(names[c]));
-        if (meaning.back().unit == Unit::none && c < units.size()) meaning.back().unit = parse_unit(units[c]);
+        if (meaning.back().unit == Unit::none && c < units.size())
+            meaning.back().unit = parse_unit(units[c]);
     }
     auto named_column = [&](Quantity q, std::size_t &at) -> std::optional<InputError> {
         at = names.size();
@@ -290,9 +299,9 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
             if (meaning[c].quantity != q) continue;
             if (at != names.size())
                 return fail(header->number, c + 1,
-                            "columns " + std::to_string(at + 1) + " ('" + shorten(names[at]) + "') and " +
-                                std::to_string(c + 1) + " ('" + shorten(names[c]) + "') both hold " +
-                                quantity_label(q) + ": " + kAskForColumns);
+                            "columns " + std::to_string(at + 1) + " ('" + shorten(names[at]) +
+                                "') and " + std::to_string(c + 1) + " ('" + shorten(names[c]) +
+                                "') both hold " + quantity_label(q) + ": " + kAskForColumns);
             at = c;
         }
         return std::nullopt;
@@ -311,7 +320,8 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
         } else if (at[2] != none) {
             return fail(header->number, at[2] + 1,
                         "--sigma-si reads a conductivity, but the header names none, and column " +
-                            std::to_string(at[2] + 1) + " ('" + shorten(names[at[2]]) + "') holds eps''");
+                            std::to_string(at[2] + 1) + " ('" + shorten(names[at[2]]) +
+                            "') holds eps''");
         }
     } else if (at[2] != none) {
         found[2] = at[2];
@@ -321,18 +331,22 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
     }
     if (columns.sigma && found[2] != none) {
         const Unit u = meaning[found[2]].unit;
-        const std::string where = "column " + std::to_string(found[2] + 1) + " ('" + shorten(names[found[2]]) + "')";
+        const std::string where =
+            "column " + std::to_string(found[2] + 1) + " ('" + shorten(names[found[2]]) + "')";
         if (u == Unit::siemens_per_cm && options.sigma_si)
             return fail(header->number, found[2] + 1,
                         where + " is in S/cm, but --sigma-si reads S/m: leave --sigma-si out");
         if (u == Unit::none && !options.sigma_si)
             return fail(header->number, found[2] + 1,
-                        where + " holds a conductivity without a unit: name it (S/m or S/cm) in the "
-                                "header or a units row, or give --sigma-si for S/m");
+                        where +
+                            " holds a conductivity without a unit: name it (S/m or S/cm) in the "
+                            "header or a units row, or give --sigma-si for S/m");
         if (u != Unit::none && u != Unit::siemens_per_metre && u != Unit::siemens_per_cm)
-            return fail(header->number, found[2] + 1,
-                        where + ": '" + unit_symbol(u) + "' is not a unit of conductivity (S/m, S/cm)");
-        columns.sigma_unit = u == Unit::siemens_per_cm ? Unit::siemens_per_cm : Unit::siemens_per_metre;
+            return fail(
+                header->number, found[2] + 1,
+                where + ": '" + unit_symbol(u) + "' is not a unit of conductivity (S/m, S/cm)");
+        columns.sigma_unit =
+            u == Unit::siemens_per_cm ? Unit::siemens_per_cm : Unit::siemens_per_metre;
     }
     // a quantity the header does not name is taken by its place, if the rows
     // have no more than three columns and the name there says nothing else
@@ -343,15 +357,17 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
     }());
     for (std::size_t q = 0; q < 3; ++q) {
         if (found[q] != none) continue;
-        const std::string what = q == 2 && columns.sigma ? "the conductivity sigma'" : kQuantityLabel[q];
+        const std::string what =
+            q == 2 && columns.sigma ? "the conductivity sigma'" : kQuantityLabel[q];
         if (width > 3)
             return fail(header->number, 0,
-                        "the header names no column of " + what + " among " + std::to_string(width) +
-                            " columns: " + kAskForColumns);
+                        "the header names no column of " + what + " among " +
+                            std::to_string(width) + " columns: " + kAskForColumns);
         if (q < names.size() && meaning[q].quantity != Quantity::unknown)
             return fail(header->number, q + 1,
-                        "column " + std::to_string(q + 1) + " ('" + shorten(names[q]) + "') holds " +
-                            quantity_label(meaning[q].quantity) + ", not " + what + ": " + kAskForColumns);
+                        "column " + std::to_string(q + 1) + " ('" + shorten(names[q]) +
+                            "') holds " + quantity_label(meaning[q].quantity) + ", not " + what +
+                            ": " + kAskForColumns);
         found[q] = q;
     }
     columns.index = found;
@@ -385,8 +401,7 @@ Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file
     const bool chosen = std::none_of(options.columns.begin(), options.columns.end(),
                                      [](const std::string &c) { return c.empty(); });
     Expected<Columns> choice = Columns{{0, 1, 2}, 1, options.sigma_si, Unit::siemens_per_metre};
-    if (chosen)
-        choice = chosen_columns(options, layout, file);
+    if (chosen) choice = chosen_columns(options, layout, file);
     else if (layout.header != nullptr)
         choice = named_columns(options, layout, split(lines[data].text, dialect.delimiter), file);
     if (!choice) return choice.error();
@@ -394,7 +409,8 @@ Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file
     std::size_t needed = 0;
     for (std::size_t c : columns.index) needed = std::max(needed, c + 1);
 
-    const char *const quantity[3] = {"frequency", "eps_real", columns.sigma ? "sigma_real" : "eps_imag"};
+    const char *const quantity[3] = {"frequency", "eps_real",
+                                     columns.sigma ? "sigma_real" : "eps_imag"};
     Spectrum spectrum;
     spectrum.file = file;
     for (std::size_t i = data; i < lines.size(); ++i) {
@@ -411,8 +427,9 @@ Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file
             std::string_view field = fields[columns.index[q]];
             const Number number = parse_number(field, dialect.decimal_comma);
             if (number.kind == Number::Kind::not_a_number)
-                return fail(line.number, columns.index[q] + 1,
-                            std::string(quantity[q]) + ": '" + shorten(field) + "' is not a number");
+                return fail(
+                    line.number, columns.index[q] + 1,
+                    std::string(quantity[q]) + ": '" + shorten(field) + "' is not a number");
             if (number.kind == Number::Kind::out_of_range)
                 return fail(line.number, columns.index[q] + 1,
                             std::string(quantity[q]) + ": '" + shorten(field) +
@@ -424,23 +441,28 @@ Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file
         }
         const std::string_view f_field = fields[columns.index[0]];
         if (!(value[0] > 0))
-            return fail(line.number, columns.index[0] + 1, "frequency must be positive, not " + shorten(f_field));
+            return fail(line.number, columns.index[0] + 1,
+                        "frequency must be positive, not " + shorten(f_field));
         if (columns.hertz_per_unit != 1) {
             // by the exact power of ten: a product, or for mHz a quotient
             value[0] = columns.hertz_per_unit > 1 ? value[0] * columns.hertz_per_unit
                                                   : value[0] / (1 / columns.hertz_per_unit);
             if (!(std::isfinite(value[0]) && value[0] > 0))
-                return fail(line.number, columns.index[0] + 1,
-                            "frequency " + shorten(f_field) + " is beyond the range of a double in Hz");
+                return fail(
+                    line.number, columns.index[0] + 1,
+                    "frequency " + shorten(f_field) + " is beyond the range of a double in Hz");
         }
         if (columns.sigma) {
-            const double per_cm = columns.sigma_unit == Unit::siemens_per_cm ? value[2] : per_cm_from_per_metre(value[2]);
+            const double per_cm = columns.sigma_unit == Unit::siemens_per_cm
+                                      ? value[2]
+                                      : per_cm_from_per_metre(value[2]);
             // a large conductivity at a tiny frequency gives more than a double holds
             value[2] = loss_from_conductivity(per_cm, value[0]);
             if (!std::isfinite(value[2]))
                 return fail(line.number, columns.index[2] + 1,
-                            "sigma_real " + shorten(fields[columns.index[2]]) + " " + unit_symbol(columns.sigma_unit) +
-                                " at " + shorten(f_field) + " Hz gives no finite eps_imag");
+                            "sigma_real " + shorten(fields[columns.index[2]]) + " " +
+                                unit_symbol(columns.sigma_unit) + " at " + shorten(f_field) +
+                                " Hz gives no finite eps_imag");
         }
         spectrum.frequency.push_back(value[0]);
         spectrum.eps_real.push_back(value[1]);

@@ -1,8 +1,12 @@
 // Least-squares fit of a function of the plug-in to a measured spectrum:
-// eps' and eps'' jointly, by Levenberg-Marquardt with bounds (Ceres Solver),
-// derivatives by central differences over whole-spectrum evaluations.
+// eps' and eps'' jointly, by Ceres Solver's bounded Levenberg-Marquardt in
+// an active-set loop (local_fit.h), derivatives by finite differences over
+// whole-spectrum evaluations, their columns in parallel (difference_cost.h);
+// several local fits from quasi-random starts (start_points.h), the best
+// kept; the statistics from an SVD of the Jacobian (covariance.h).
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,39 +19,107 @@
 
 namespace zavo_host {
 
+enum class Differences { forward, central };
+
+// A robust loss rho(s) of the squared residual s, with scale a (Ceres's):
+//   huber    s for s <= a^2, else 2 a sqrt(s) - a^2
+//   soft_l1  2 a^2 (sqrt(1 + s / a^2) - 1)
+//   cauchy   a^2 ln(1 + s / a^2)
+enum class Loss { none, huber, soft_l1, cauchy };
+
+// The local fits of a fit by default: one for up to three varied
+// parameters, whose fits from a start near the data have shown one minimum,
+// else 16 (the 14-parameter problem of bench/fit_peers.py reaches its
+// lowest chi2 from 20 of 20 user starts with 16, from 7 with one).
+inline constexpr int kDefaultStarts = 16;
+inline constexpr std::size_t kSingleStartUpTo = 3;
+int default_starts(std::size_t varied);
+
 struct FitOptions {
     Weighting weighting = Weighting::log;
-    int max_iterations = 200;
+    int max_iterations = 200;  // per local fit
+    int starts = 0;            // local fits, the first from the start values; 0: default_starts()
+    int threads = 0;           // threads of one fit; 0: one per core
+    Differences differences = Differences::forward;
+    Loss loss = Loss::none;
+    double loss_scale = 1;
+    // asked between the solver's iterations and before each local fit; when
+    // it returns true the fit is abandoned (FitInterrupted); null: never
+    bool (*stop)() = nullptr;
 };
+
+// Thrown by fit_spectrum when FitOptions::stop asked it to end: there is
+// no result.
+struct FitInterrupted : std::exception {
+    const char *what() const noexcept override { return "the fit was interrupted"; }
+};
+
+// How a parameter ended.
+enum class ParameterStatus {
+    fixed,         // not varied
+    free,          // varied, inside its bounds
+    at_lower,      // held at its lower bound (the gradient points below it)
+    at_upper,      // held at its upper bound
+    undetermined,  // varied, but the data do not determine it (no stderr)
+};
+
+// "fixed", "free", "at lower bound", "at upper bound", "undetermined".
+const char *status_name(ParameterStatus status);
 
 struct FitResult {
     std::string data;  // the data file
     bool converged = false;
+    // the solver's last word, or why the fit did not converge
     std::string solver_message;
     double chi2 = 0;          // sum of squared residuals
     double reduced_chi2 = 0;  // chi2 / (2 points - varied)
     std::size_t points = 0;
-    long evaluations = 0;  // calls of the plug-in's evaluation
+    long evaluations = 0;  // calls of the plug-in's evaluation, all starts
     double seconds = 0;
     std::vector<double> values;  // every parameter, descriptor order
-    std::vector<double> errors;  // standard error of each; 0 if fixed, NaN if unknown
-    std::vector<int> varied;     // positions of the varied parameters
-    // correlation[i][j] among the varied parameters, in the order of `varied`;
-    // empty when the covariance could not be computed
+    // standard error of each; 0 if fixed, NaN where there is none (held at a
+    // bound, undetermined, or the fit failed)
+    std::vector<double> errors;
+    std::vector<int> varied;  // positions of the varied parameters
+    // correlation[i][j] among the varied parameters, in the order of
+    // `varied`; NaN where either has no standard error; empty when there is
+    // no Jacobian at the result (the model could not be evaluated)
     std::vector<std::vector<double>> correlation;
+
+    // every parameter, descriptor order
+    std::vector<ParameterStatus> status;
+    std::vector<std::string> status_reason;  // for an undetermined parameter
+    ParameterSetup setup;                    // the start values and bounds used
+    double aic = 0;                          // N ln(chi2 / N) + 2 k, N = 2 points, k = varied
+    double bic = 0;                          // N ln(chi2 / N) + k ln N
+    int iterations = 0;                      // of the local fit kept
+    long best_evaluations = 0;               // evaluations of the local fit kept
+    int starts = 0;                          // local fits run
+    int starts_converged = 0;                // of those, how many converged
+    int starts_reached_best = 0;             // converged within a relative 1e-6 of the best chi2
+    int best_start = 0;                      // which start the result comes from (0: the user's)
+    Loss loss = Loss::none;
+    double loss_scale = 1;
 };
 
-// Whether the spectrum can be fitted with these settings: enough points for
-// the varied parameters and data the weighting can divide by or take the
-// logarithm of.  The error names the file and the offending line.
+// Whether the spectrum can be fitted with these settings: varied starts
+// within the bounds of their names (ParameterSetting::start_outside),
+// enough points for the varied parameters and data the weighting can divide
+// by or take the logarithm of.  The error names the file and the offending
+// line.
 std::optional<InputError> check_fittable(const Spectrum &spectrum, const ParameterSetup &setup,
                                          Weighting weighting);
 
-// Fits `spectrum` from the start values of `setup`.  Throws HostError if the
-// plug-in fails or the model cannot be compared with the data at the start.
-FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function,
-                       const Spectrum &spectrum, const ParameterSetup &setup,
-                       const FitOptions &options);
+// Fits `spectrum` from the start values of `setup` and from
+// `options.starts` - 1 further starts around them, and returns the fit of
+// lowest chi2.  Never throws for what the data, the start or the solver do:
+// a start where the model cannot be compared with the data, a solver that
+// stops short, a parameter that runs off (beyond 1e+-100, or not finite) are
+// a result with `converged` false and the reason in `solver_message`.  The
+// result is the same for every thread count.  Throws FitInterrupted once
+// `options.stop` returns true.
+FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
+                       const ParameterSetup &setup, const FitOptions &options);
 
 // `setup` with the start values replaced by a fit's results, for continuing
 // a series.

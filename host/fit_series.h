@@ -2,7 +2,8 @@
 // from the previous result, or independently, `jobs` fits at a time, each
 // from the same start.  A series keeps what it finished: a file that cannot
 // be read or fitted becomes an entry with its error while the others go on,
-// and SIGINT or SIGTERM stops it after the fits under way (interrupt.h).
+// and SIGINT or SIGTERM stops it (interrupt.h): the fits under way are
+// abandoned within an iteration and leave no entry.
 #pragma once
 
 #include <functional>
@@ -16,18 +17,18 @@ namespace zavo_host {
 
 // What became of one file of a series.
 struct SeriesEntry {
-    std::size_t file = 0;           // its place among the spectra
-    std::string data;               // the data file
-    std::optional<FitResult> fit;   // the fit, when it ended
-    std::string error;              // else why the file gave none
-    ParameterSetup start;           // the setup the fit started from
+    std::size_t file = 0;          // its place among the spectra
+    std::string data;              // the data file
+    std::optional<FitResult> fit;  // the fit, when it ended
+    std::string error;             // else why the file gave none
+    ParameterSetup start;          // the setup the fit started from
 };
 
 struct SeriesFits {
     // one per file that had its turn, in the order of the files
     std::vector<SeriesEntry> entries;
-    // a signal stopped the series: files after the last entry did not run
-    // (the signal may also have come during the last fit)
+    // a signal stopped the series: the files without an entry did not run,
+    // or their fits were abandoned
     bool interrupted = false;
     std::size_t files = 0;  // how many the series was given
 

@@ -39,9 +39,11 @@ Expected<FrequencyRange> parse_frequency_range(const std::string &text) {
     FrequencyRange range;
     long count = 0;
     if (!whole_number(text.substr(0, a), range.start)) return fail("START is not a number");
-    if (!whole_number(text.substr(a + 1, b - a - 1), range.stop)) return fail("STOP is not a number");
+    if (!whole_number(text.substr(a + 1, b - a - 1), range.stop))
+        return fail("STOP is not a number");
     if (!whole_integer(text.substr(b + 1), count)) return fail("N is not an integer");
-    if (!(range.start > 0 && range.stop > 0 && std::isfinite(range.start) && std::isfinite(range.stop)))
+    if (!(range.start > 0 && range.stop > 0 && std::isfinite(range.start) &&
+          std::isfinite(range.stop)))
         return fail("frequencies must be positive and finite");
     if (count < 1 || count > kMaxCount) return fail("N must be between 1 and 10^7");
     range.count = static_cast<std::size_t>(count);
@@ -53,7 +55,8 @@ std::vector<double> log_spaced(double start, double stop, std::size_t count) {
     const double l0 = std::log10(start), l1 = std::log10(stop);
     for (std::size_t k = 0; k < count; ++k)
         f[k] = count == 1 ? start
-                          : std::pow(10.0, l0 + (l1 - l0) * static_cast<double>(k) / static_cast<double>(count - 1));
+                          : std::pow(10.0, l0 + (l1 - l0) * static_cast<double>(k) /
+                                                    static_cast<double>(count - 1));
     if (count > 1) f.back() = stop;
     return f;
 }

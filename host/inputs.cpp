@@ -3,23 +3,62 @@
 #include "errors.h"
 #include "input_file.h"
 #include "parameter_file.h"
+#include "result_file.h"
 
 namespace zavo_host {
 
-ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin) {
-    if (path.empty()) {
-        ParameterFile none;
-        return resolve_parameters(none, function).value();
-    }
-    Expected<ParameterFile> file = read_parameter_file(read_whole_file(path), path);
-    if (!file) throw HostError(file.error());
-    Expected<ParameterSetup> setup = resolve_parameters(file.value(), function);
+namespace {
+
+// `parameters` resolved against `function`; a name unknown to it is looked up
+// in the plug-in's other functions for the message.
+ParameterSetup resolve(const ParameterFile &parameters, const FunctionInfo &function,
+                       const Plugin &plugin) {
+    Expected<ParameterSetup> setup = resolve_parameters(parameters, function);
     if (!setup) {
         // the other functions are asked for only when a name is unknown
-        setup = resolve_parameters(file.value(), function, plugin.catalogue());
+        setup = resolve_parameters(parameters, function, plugin.catalogue());
         throw HostError(setup.error());
     }
     return setup.value();
+}
+
+ParameterFile parse_parameter_file(const std::string &text, const std::string &path) {
+    Expected<ParameterFile> file = read_parameter_file(text, path);
+    if (!file) throw HostError(file.error());
+    return file.value();
+}
+
+}  // namespace
+
+ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function,
+                               const Plugin &plugin, std::optional<std::size_t> entry) {
+    if (path.empty()) return resolve(ParameterFile{}, function, plugin);
+    const std::string text = read_whole_file(path);
+    if (!is_result_file(text)) {
+        if (entry)
+            throw UsageError("--entry " + std::to_string(*entry) + ": " + path +
+                             " is not a result file");
+        return resolve(parse_parameter_file(text, path), function, plugin);
+    }
+    Expected<ResultStart> start = read_result_start(text, path, entry.value_or(0));
+    if (!start) throw HostError(start.error());
+    if (!start.value().function.empty() && start.value().function != function.name)
+        throw HostError(path + ": fit entry " + std::to_string(entry.value_or(0)) +
+                        " is a fit of " + start.value().function + ", not of " + function.name);
+    return resolve(start.value().parameters, function, plugin);
+}
+
+ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function,
+                                            const Plugin &plugin) {
+    ParameterOverrides overrides;
+    overrides.named.assign(function.parameters.size(), false);
+    const ParameterFile file =
+        path.empty() ? ParameterFile{} : parse_parameter_file(read_whole_file(path), path);
+    overrides.setup = resolve(file, function, plugin);
+    for (const ParameterEntry &entry : file.entries)
+        overrides.named[static_cast<std::size_t>(find_parameter(function, entry.name)->position)] =
+            true;
+    return overrides;
 }
 
 Spectrum load_spectrum(const std::string &path, const DataOptions &options) {

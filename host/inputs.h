@@ -2,8 +2,11 @@
 // HostError naming the file and the place of the fault.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
+#include "auto_model.h"
 #include "data_file.h"
 #include "parameters.h"
 #include "plugin.h"
@@ -12,8 +15,16 @@ namespace zavo_host {
 
 // The parameter file at `path` resolved against `function` of `plugin`; an
 // empty path leaves every parameter fixed at its default.  A name of another
-// of the plug-in's functions is reported as that function's.
-ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function, const Plugin &plugin);
+// of the plug-in's functions is reported as that function's.  A result file
+// of `zavo fit` gives the fitted values of its entry `entry` (result_file.h).
+ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function,
+                               const Plugin &plugin,
+                               std::optional<std::size_t> entry = std::nullopt);
+
+// The parameter file at `path` as overrides of estimated start values: what
+// it names, resolved; an empty path names nothing.
+ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function,
+                                            const Plugin &plugin);
 
 Spectrum load_spectrum(const std::string &path, const DataOptions &options);
 

@@ -20,8 +20,10 @@ namespace {
 constexpr int kSlots = 4096;
 std::atomic<char *> g_temporaries[kSlots];
 
-volatile sig_atomic_t g_stop_requested = 0;
+// read by the fits' threads, set by the handler: lock-free, so safe in both
+std::atomic<int> g_stop_requested{0};
 std::atomic<int> g_stoppable{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler's flags are lock-free");
 
 static_assert(sizeof(sigset_t) <= 128, "a sigset_t fits SignalsBlocked's buffer");
 
@@ -31,13 +33,20 @@ void remove_temporaries() {
 }
 
 extern "C" void on_signal(int) {
-    // inside a series the first signal stops it after the fit under way
-    if (g_stoppable.load() > 0 && g_stop_requested == 0) {
-        g_stop_requested = 1;
+    // inside a series the first signal stops it; the fits under way end
+    // at their next iteration
+    if (g_stoppable.load() > 0 && g_stop_requested.load() == 0) {
+        g_stop_requested.store(1);
         return;
     }
     remove_temporaries();
     _exit(kExitInterrupted);
+}
+
+// A closed pipe or terminal: nothing more can be said, the temporary files go.
+extern "C" void on_fatal_signal(int signal_number) {
+    remove_temporaries();
+    _exit(128 + signal_number);
 }
 
 sigset_t both_signals() {
@@ -60,9 +69,12 @@ void install_interrupt_handlers() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = on_fatal_signal;
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
-bool stop_requested() { return g_stop_requested != 0; }
+bool stop_requested() { return g_stop_requested.load() != 0; }
 
 StoppableWork::StoppableWork() { ++g_stoppable; }
 StoppableWork::~StoppableWork() { --g_stoppable; }

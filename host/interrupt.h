@@ -1,10 +1,13 @@
 // SIGINT and SIGTERM.  Outside a stoppable stretch of work, a signal removes
 // every temporary output file and ends the program with status 130; inside
-// one (a series of fits), the first signal only asks the work to stop, so
-// that what is finished can still be written, and a second ends it at once.
+// one (a series of fits), the first signal only asks the work to stop (the
+// fits under way see stop_requested() between iterations and are
+// abandoned), so that what is finished can still be written, and a second
+// ends it at once.
 //
 // The handler runs on the main thread: threads the host starts block both
-// signals (SignalsBlocked).
+// signals (SignalsBlocked).  SIGHUP and SIGPIPE (a closed terminal or pipe)
+// remove the temporary files too and end the program with 128 + the signal.
 #pragma once
 
 #include <string>

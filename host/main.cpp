@@ -12,15 +12,20 @@
 using namespace zavo_host;
 
 int main(int argc, char **argv) {
-    CLI::App app{"Reference host of fit-function plug-ins for dielectric spectroscopy:\n"
-                 "describe, evaluate and fit spectra through the plug-in interface.",
-                 "zavo"};
+    CLI::App app{
+        "Reference host of fit-function plug-ins for dielectric spectroscopy:\n"
+        "describe, evaluate and fit spectra through the plug-in interface.",
+        "zavo"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "zavo " ZAVO_VERSION);
     CommonOptions common;
-    app.add_option("--plugin", common.plugin, "the plug-in library, for every command (default: see a command's --help)");
-    const std::vector<Command> commands = {add_list_command(app, common), add_describe_command(app, common),
-                                           add_eval_command(app, common), add_fit_command(app, common)};
+    common.command_line.assign(argv, argv + argc);
+    app.add_option("--plugin", common.plugin,
+                   "the plug-in library, for every command (default: see a command's --help)");
+    const std::vector<Command> commands = {
+        add_list_command(app, common),  add_describe_command(app, common),
+        add_eval_command(app, common),  add_fit_command(app, common),
+        add_guess_command(app, common), add_view_command(app, common)};
 
     try {
         app.parse(argc, argv);

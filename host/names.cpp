@@ -8,19 +8,21 @@ namespace zavo_host {
 namespace {
 
 // Greek letters U+0391..U+03A9 and U+03B1..U+03C9, by offset from Alpha.
-const char *const kGreek[] = {"Alpha", "Beta",  "Gamma", "Delta",   "Epsilon", "Zeta",
-                              "Eta",   "Theta", "Iota",  "Kappa",   "Lambda",  "Mu",
-                              "Nu",    "Xi",    "Omicron", "Pi",    "Rho",     "",
-                              "Sigma", "Tau",   "Upsilon", "Phi",   "Chi",     "Psi",
-                              "Omega"};
+const char *const kGreek[] = {"Alpha",   "Beta", "Gamma", "Delta",  "Epsilon", "Zeta", "Eta",
+                              "Theta",   "Iota", "Kappa", "Lambda", "Mu",      "Nu",   "Xi",
+                              "Omicron", "Pi",   "Rho",   "",       "Sigma",   "Tau",  "Upsilon",
+                              "Phi",     "Chi",  "Psi",   "Omega"};
 
 // The code point at the start of `s`, advancing `i` past it; a malformed
 // byte counts as one code point of its own value.
 char32_t next_code_point(std::string_view s, std::size_t &i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char lead = byte(i);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                 : (lead >> 3) == 0x1E ? 4 : 1;
+    int length = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 1;
     if (i + length > s.size()) length = 1;
     char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
     for (int k = 1; k < length; ++k) {
@@ -48,7 +50,8 @@ std::string ascii_spelling(std::string_view utf8) {
         } else if (cp >= 0x3B1 && cp <= 0x3C9) {
             // final sigma U+03C2 reads as sigma
             // epsilon is written the way the field abbreviates it
-            std::string name = cp == 0x3B5 ? "Eps" : kGreek[cp == 0x3C2 ? 0x3C3 - 0x3B1 : cp - 0x3B1];
+            std::string name =
+                cp == 0x3B5 ? "Eps" : kGreek[cp == 0x3C2 ? 0x3C3 - 0x3B1 : cp - 0x3B1];
             name[0] = static_cast<char>(name[0] - 'A' + 'a');
             out += name;
         } else if (cp == 0x3F5) {
@@ -85,7 +88,8 @@ std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t li
     for (std::size_t i = 1; i <= x.size(); ++i) {
         next[0] = i;
         for (std::size_t j = 1; j <= y.size(); ++j)
-            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            next[j] = std::min(
+                {row[j] + 1, next[j - 1] + 1, row[j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1)});
         row.swap(next);
     }
     return std::min(row[y.size()], limit);

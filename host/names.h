@@ -8,8 +8,8 @@
 namespace zavo_host {
 
 // Each Greek letter becomes its English name ("α" -> "alpha", "Δ" ->
-// "Delta"), except ε, which becomes "eps"; "∞" becomes "inf" and "′" an apostrophe; any other non-ASCII
-// character becomes "u" and its code point in hex.  ASCII passes unchanged.
+// "Delta"), except ε, which becomes "eps"; "∞" becomes "inf" and "′" an apostrophe; any other
+// non-ASCII character becomes "u" and its code point in hex.  ASCII passes unchanged.
 std::string ascii_spelling(std::string_view utf8);
 
 // The number of characters (code points) of a UTF-8 string, for aligning

@@ -67,7 +67,8 @@ OutputTarget resolve_output(const std::string &destination) {
         std::error_code ec;
         const fs::path target = fs::read_symlink(path, ec);
         if (ec) throw HostError(destination + ": cannot read the link: " + ec.message());
-        path = target.is_absolute() ? target.string() : (fs::path(directory_of(path)) / target).string();
+        path = target.is_absolute() ? target.string()
+                                    : (fs::path(directory_of(path)) / target).string();
     }
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
@@ -123,7 +124,8 @@ void OutputFile::commit() {
         const bool to_stdout = target_.kind == OutputTarget::Kind::standard_output;
         std::fflush(stdout);
         const int fd = to_stdout ? STDOUT_FILENO : open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) throw HostError(destination_ + ": cannot write the output: " + std::strerror(errno));
+        if (fd < 0)
+            throw HostError(destination_ + ": cannot write the output: " + std::strerror(errno));
         const bool ok = copy_to(temporary_, fd);
         const int error = errno;
         if (!to_stdout) close(fd);

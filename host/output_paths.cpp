@@ -82,7 +82,8 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
         const Identity id = identify(target.path);
         for (std::size_t i = 0; i < inputs.size(); ++i)
             if (same_file(id, in[i]))
-                throw UsageError(named(out) + " is the " + (inputs[i].option == "data file" ? "" : "file of ") +
+                throw UsageError(named(out) + " is the " +
+                                 (inputs[i].option == "data file" ? "" : "file of ") +
                                  named(inputs[i]) + ": an output never replaces an input");
         for (const auto &[other, other_id] : seen)
             if (same_file(id, other_id))
@@ -100,15 +101,18 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
         if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             throw HostError(named(out) + ": the directory " + dir + " does not exist");
         if (access(dir.c_str(), W_OK | X_OK) != 0)
-            throw HostError(named(out) + ": cannot write in the directory " + dir + ": " + std::strerror(errno));
+            throw HostError(named(out) + ": cannot write in the directory " + dir + ": " +
+                            std::strerror(errno));
     }
 }
 
-std::vector<std::string> curve_paths(const std::string &curve, const std::vector<std::string> &data) {
+std::vector<std::string> curve_paths(const std::string &curve,
+                                     const std::vector<std::string> &data) {
     if (data.size() == 1) return {curve};
     if (curve == "-")
-        throw UsageError("--curve -: " + std::to_string(data.size()) +
-                         " data files give as many curves, which need a file name, not standard output");
+        throw UsageError(
+            "--curve -: " + std::to_string(data.size()) +
+            " data files give as many curves, which need a file name, not standard output");
     std::vector<std::string> stems;
     std::map<std::string, int> count;
     for (const std::string &d : data) count[fs::path(d).stem().string()]++;
@@ -131,7 +135,8 @@ std::vector<std::string> curve_paths(const std::string &curve, const std::vector
     const std::size_t dot = curve.rfind('.'), slash = curve.rfind('/');
     const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     for (const std::string &stem : stems)
-        paths.push_back(extension ? curve.substr(0, dot) + "-" + stem + curve.substr(dot) : curve + "-" + stem);
+        paths.push_back(extension ? curve.substr(0, dot) + "-" + stem + curve.substr(dot)
+                                  : curve + "-" + stem);
     return paths;
 }
 

@@ -27,6 +27,7 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
 // extension, the stem preceded by its directory's name where two files share
 // it, and a number where that is not enough.  Throws UsageError for "-" with
 // several files.
-std::vector<std::string> curve_paths(const std::string &curve, const std::vector<std::string> &data);
+std::vector<std::string> curve_paths(const std::string &curve,
+                                     const std::vector<std::string> &data);
 
 }  // namespace zavo_host

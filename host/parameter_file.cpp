@@ -148,7 +148,8 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
         // e.byte counts the characters read, the offending one included
         Position p = position_of(text, e.byte == 0 ? 0 : e.byte - 1);
         // the parser's message quotes what it read last, which may be long
-        return InputError{file, p.line, p.column, "malformed JSON: " + printable(parse_message(e), 160)};
+        return InputError{file, p.line, p.column,
+                          "malformed JSON: " + printable(parse_message(e), 160)};
     } catch (const nlohmann::json::exception &e) {
         // a number beyond the range of a double, which the parser does not locate
         std::string what = e.what();
@@ -158,12 +159,15 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
         return InputError{file, 0, 0, "expected a JSON object mapping parameter names to values"};
 
     const std::vector<Position> names = positions_of(text, top_level_names(text));
-    auto position = [&](std::size_t member) { return member < names.size() ? names[member] : Position{}; };
+    auto position = [&](std::size_t member) {
+        return member < names.size() ? names[member] : Position{};
+    };
     if (const Repeated &r = repeats.found(); r.depth != 0) {
         Position p = position(r.member);
-        return InputError{file, p.line, p.column,
-                          "parameter '" + shown(r.parameter) + "': " +
-                              (r.depth == 1 ? "named twice" : "'" + shown(r.name) + "' given twice")};
+        return InputError{
+            file, p.line, p.column,
+            "parameter '" + shown(r.parameter) +
+                "': " + (r.depth == 1 ? "named twice" : "'" + shown(r.name) + "' given twice")};
     }
 
     ParameterFile result;
@@ -177,7 +181,8 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
         entry.line = p.line;
         entry.column = p.column;
         auto fail = [&](const std::string &message) {
-            return InputError{file, entry.line, entry.column, "parameter '" + shown(entry.name) + "': " + message};
+            return InputError{file, entry.line, entry.column,
+                              "parameter '" + shown(entry.name) + "': " + message};
         };
         if (setting.is_number()) {
             entry.value = setting.get<double>();
@@ -185,17 +190,18 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
         } else if (setting.is_object()) {
             for (const auto &[key, field] : setting.items()) {
                 if (key == "value" || key == "min" || key == "max") {
-                    if (field.is_null() && key != "value") continue;
+                    if (field.is_null() && key != "value") {
+                        (key == "min" ? entry.no_min : entry.no_max) = true;
+                        continue;
+                    }
                     if (!field.is_number()) return fail("'" + key + "' must be a number");
                     double v = field.get<double>();
                     if (!std::isfinite(v)) return fail("'" + key + "' is not finite");
                     (key == "value" ? entry.value : key == "min" ? entry.min : entry.max) = v;
                 } else if (key == "vary" || key == "log") {
                     if (!field.is_boolean()) return fail("'" + key + "' must be true or false");
-                    if (key == "vary")
-                        entry.vary = field.get<bool>();
-                    else
-                        entry.log = field.get<bool>();
+                    if (key == "vary") entry.vary = field.get<bool>();
+                    else entry.log = field.get<bool>();
                 } else {
                     return fail("unknown member '" + shown(key) +
                                 "' (expected value, vary, min, max or log)");

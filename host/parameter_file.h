@@ -1,8 +1,9 @@
 // Reader of parameter files: a JSON object mapping a parameter name to its
 // start value (a number, varied) or to an object
 //   {"value": v, "vary": bool, "min": a, "max": b, "log": bool}
-// whose members are all optional ("min"/"max" null mean unbounded; "log"
-// overrides whether the parameter is fitted on a log scale).
+// whose members are all optional ("min"/"max" absent leave the bound a
+// parameter has by its name, null removes it; "log" overrides whether the
+// parameter is fitted on a log scale).
 //
 // The reader checks the form only; names and bounds are checked against a
 // function's descriptor when the entries are resolved (parameters.h).
@@ -24,6 +25,8 @@ struct ParameterEntry {
     bool vary = true;
     std::optional<double> min;
     std::optional<double> max;
+    bool no_min = false;  // "min": null, no lower bound at all
+    bool no_max = false;  // "max": null
     std::optional<bool> log;
     std::size_t line = 0;  // where the name is written (its opening quote)
     std::size_t column = 0;

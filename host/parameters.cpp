@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "default_bounds.h"
 #include "names.h"
 #include "text_decoding.h"
 
@@ -30,6 +31,11 @@ std::string format_number(double v) {
 
 }  // namespace
 
+std::string bounds_text(const ParameterSetting &s) {
+    return std::string(s.min_open || !std::isfinite(s.min) ? "(" : "[") + format_number(s.min) +
+           ", " + format_number(s.max) + (s.max_open || !std::isfinite(s.max) ? ")" : "]");
+}
+
 bool positive_by_nature(const ParameterInfo &parameter) {
     const std::string &a = parameter.ascii;
     return starts_with(a, "R") || starts_with(a, "C") || starts_with(a, "tau") ||
@@ -53,8 +59,9 @@ std::string unknown_name_hint(const std::string &name, const FunctionInfo &funct
     for (const FunctionInfo &other : catalogue) {
         if (other.index == function.index) continue;
         if (const ParameterInfo *p = find_parameter(other, name))
-            return p->name + " belongs to function " + std::to_string(other.index) + " (" + other.name +
-                   "), not to function " + std::to_string(function.index) + " (" + function.name + ")";
+            return p->name + " belongs to function " + std::to_string(other.index) + " (" +
+                   other.name + "), not to function " + std::to_string(function.index) + " (" +
+                   function.name + ")";
     }
     // the nearest spellings, UTF-8 or ASCII, if near enough to be a slip:
     // a third of the spelling's characters, one at least, three at most
@@ -80,7 +87,8 @@ std::string unknown_name_hint(const std::string &name, const FunctionInfo &funct
         return hint + "?";
     }
     std::string known;
-    for (const ParameterInfo &p : function.parameters) known += (known.empty() ? "" : " ") + p.ascii;
+    for (const ParameterInfo &p : function.parameters)
+        known += (known.empty() ? "" : " ") + p.ascii;
     return "its parameters are " + known;
 }
 
@@ -88,8 +96,14 @@ Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const Fun
                                             const std::vector<FunctionInfo> &catalogue) {
     ParameterSetup setup(function.parameters.size());
     std::vector<bool> named(setup.size(), false);
-    for (std::size_t i = 0; i < setup.size(); ++i)
+    for (std::size_t i = 0; i < setup.size(); ++i) {
         setup[i].value = function.parameters[i].default_value;
+        const Bounds b = default_bounds(function.parameters[i]);
+        setup[i].min = b.min;
+        setup[i].max = b.max;
+        setup[i].min_open = b.min_open;
+        setup[i].max_open = b.max_open;
+    }
 
     for (const ParameterEntry &entry : file.entries) {
         auto fail = [&](const std::string &message) {
@@ -98,8 +112,8 @@ Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const Fun
         };
         const ParameterInfo *param = find_parameter(function, entry.name);
         if (param == nullptr)
-            return fail("unknown for function " + std::to_string(function.index) + " (" + function.name +
-                        "): " + unknown_name_hint(entry.name, function, catalogue));
+            return fail("unknown for function " + std::to_string(function.index) + " (" +
+                        function.name + "): " + unknown_name_hint(entry.name, function, catalogue));
         const std::size_t at = static_cast<std::size_t>(param->position);
         if (named[at]) return fail("named twice (as " + param->name + " or " + param->ascii + ")");
         named[at] = true;
@@ -107,11 +121,29 @@ Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const Fun
         ParameterSetting &s = setup[at];
         if (entry.value) s.value = *entry.value;
         s.vary = entry.vary;
-        if (entry.min) s.min = *entry.min;
-        if (entry.max) s.max = *entry.max;
-        if (!(s.value >= s.min && s.value <= s.max))
-            return fail("start value " + format_number(s.value) + " is outside its bounds [" +
-                        format_number(s.min) + ", " + format_number(s.max) + "]");
+        if (entry.min || entry.no_min) {
+            s.min = entry.min ? *entry.min : -INFINITY;
+            s.min_open = false;
+            s.min_from_file = true;
+        }
+        if (entry.max || entry.no_max) {
+            s.max = entry.max ? *entry.max : INFINITY;
+            s.max_open = false;
+            s.max_from_file = true;
+        }
+        if (!(s.min <= s.max))
+            return fail("min " + format_number(s.min) + " is above max " + format_number(s.max) +
+                        " (a bound of the file with one the name gives)");
+        const bool inside = (s.min_open ? s.value > s.min : s.value >= s.min) &&
+                            (s.max_open ? s.value < s.max : s.value <= s.max);
+        if (s.vary && !inside) {
+            const std::string why = "start value " + format_number(s.value) +
+                                    " is outside its bounds " + bounds_text(s);
+            const bool below = s.min_open ? !(s.value > s.min) : !(s.value >= s.min);
+            if (below ? s.min_from_file : s.max_from_file) return fail(why);
+            s.start_outside =
+                fail(why + " (the bounds of its name; \"min\"/\"max\" in the file widen them)");
+        }
         if (entry.log) {
             s.log = *entry.log;
             if (s.log && !(s.value > 0))

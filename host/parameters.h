@@ -3,6 +3,7 @@
 #pragma once
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,22 @@
 
 namespace zavo_host {
 
+// A varied parameter stays within [min, max]; an open side excludes the
+// bound itself (a positive R has min 0, open).  Bounds come from the
+// parameter's name (default_bounds.h) unless the parameter file gives them.
 struct ParameterSetting {
     double value = 0;  // the start value, or the fixed value
     bool vary = false;
     double min = -std::numeric_limits<double>::infinity();
     double max = std::numeric_limits<double>::infinity();
     bool log = false;  // varied as q with value = exp(q)
+    bool min_open = false;
+    bool max_open = false;
+    bool min_from_file = false;  // the parameter file set min (a number or null)
+    bool max_from_file = false;
+    // a varied start outside the bounds of the parameter's name: an error
+    // for a fit (check_fittable), not for an evaluation
+    std::optional<InputError> start_outside;
 };
 
 // One setting per parameter of the function, in descriptor order.
@@ -34,8 +45,11 @@ bool positive_by_nature(const ParameterInfo &parameter);
 const ParameterInfo *find_parameter(const FunctionInfo &function, const std::string &name);
 
 // Parameters the file does not name are fixed at the descriptor's default.
-// Fails on an unknown name, a parameter named twice, a start value outside
-// its bounds or a log scale for a value that is not positive.  An unknown
+// Every parameter gets the bounds of its name, each side replaced where the
+// file gives it.  Fails on an unknown name, a parameter named twice, a
+// varied start value outside bounds the file gives (a start outside the
+// bounds of its name is kept in `start_outside`) or a log scale for a value
+// that is not positive.  An unknown
 // name is answered with the function of `catalogue` (the plug-in's other
 // descriptors) it belongs to, or with the nearest spellings of this one.
 Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const FunctionInfo &function,
@@ -45,6 +59,9 @@ Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const Fun
 // "τD belongs to function 1 (...)", or the list of its parameters.
 std::string unknown_name_hint(const std::string &name, const FunctionInfo &function,
                               const std::vector<FunctionInfo> &catalogue);
+
+// "[min, max]", a parenthesis on an open side: "(0, inf)".
+std::string bounds_text(const ParameterSetting &setting);
 
 // The positions of the varied parameters.
 std::vector<int> varied_positions(const ParameterSetup &setup);

@@ -1,34 +1,69 @@
-// Plots of fitted spectra (PLplot, cairo driver): eps' and eps'' against
-// frequency on log-log axes, the data as points and the fit as lines, one
-// panel per spectrum.
+// Plots of fitted spectra (PLplot, cairo drivers), PNG, SVG or PDF by the
+// file's extension.  One page whatever the number of spectra: the quantity's
+// real and imaginary parts each on its own log axis, stacked over a shared
+// frequency axis, with the weighted residuals beneath.  The data are drawn
+// as markers, the fit as a line and the element contributions as thin lines;
+// a series is overlaid in the colours of a perceptually ordered palette
+// (viridis), with a legend by file name, or a colour bar for a long series.
 #pragma once
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "data_file.h"
-#include "fit.h"
 #include "output_file.h"
-#include "plugin.h"
 
 namespace zavo_host {
 
-struct PlotPanel {
-    std::string title;
-    std::vector<double> frequency, eps_real, eps_imag;        // the data
-    std::vector<double> fit_frequency, fit_real, fit_imag;    // the fitted curve
+// What the panels show, all derived from eps* = eps' - i eps'':
+//   eps      eps' and eps''
+//   sigma    sigma' = omega eps0 eps'' and sigma'' = omega eps0 eps' (S/cm)
+//   modulus  M' + i M'' = 1 / eps*
+//   tand     tan delta = eps'' / eps'
+//   cole     eps'' against eps' (the complex plane)
+enum class PlotView { eps, sigma, modulus, tand, cole };
+
+// Parses "eps", "sigma", "modulus", "tand" or "cole".
+std::optional<PlotView> parse_plot_view(const std::string &name);
+
+// A complex permittivity at each frequency (Hz).
+struct Permittivity {
+    std::vector<double> frequency, real, imag;
 };
 
-// One panel per fit: the data and the fitted model on a fine grid.
-std::vector<PlotPanel> fit_panels(const Plugin &plugin, const FunctionInfo &function,
-                                  const std::vector<Spectrum> &spectra, const std::vector<FitResult> &fits);
+// The model with one element of the circuit switched on.
+struct PlotContribution {
+    std::string name;
+    Permittivity curve;
+};
 
-// Throws HostError unless `path` ends in .png or .svg and PLplot has the
-// cairo device for it; call before the work whose result is plotted.
+struct PlotSpectrum {
+    std::string label;  // the legend's name for it, e.g. the data file's name
+    Permittivity data;
+    Permittivity fit;  // the fitted model on a fine grid; empty if there is none
+    std::vector<PlotContribution> contributions;
+    // the weighted residuals at each data point; NaN where not fitted
+    std::vector<double> residual_real, residual_imag;
+    double reduced_chi2 = std::nan("");
+};
+
+struct Plot {
+    std::string title;           // e.g. the function's name
+    std::string residual_label;  // the residual axis, as the weighting defines it
+    PlotView view = PlotView::eps;
+    // the frequencies the fit used; the others are shaded
+    double fit_min = 0, fit_max = INFINITY;
+    std::vector<PlotSpectrum> spectra;
+};
+
+// Throws HostError unless `path` ends in .png, .svg or .pdf and PLplot has
+// the cairo device for it; call before the work whose result is plotted.
 void check_plot_path(const std::string &path);
 
-// Draws the panels into the temporary file of `out`, in the format its
-// destination's extension names (.png or .svg); the caller commits it.
-void write_plot(const OutputFile &out, const std::vector<PlotPanel> &panels);
+// Draws the plot into the temporary file of `out`, in the format its
+// destination's extension names; the caller commits it.  Throws HostError
+// for a plot without spectra.
+void write_plot(const OutputFile &out, const Plot &plot);
 
 }  // namespace zavo_host

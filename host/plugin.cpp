@@ -17,8 +17,7 @@ std::string text_or_empty(const char *s) { return s == nullptr ? std::string() :
 }  // namespace
 
 Plugin::Plugin(const std::string &path) : path_(path) {
-    if (path.empty())
-        throw HostError("no plug-in found: name one with --plugin or ZAVO_PLUGIN");
+    if (path.empty()) throw HostError("no plug-in found: name one with --plugin or ZAVO_PLUGIN");
     // a name without a slash would make dlopen search the library path
     std::string name = path.find('/') == std::string::npos ? "./" + path : path;
     handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -131,12 +130,14 @@ int32_t Plugin::calculate(uint32_t index, const std::vector<double> &frequency,
 }
 
 std::vector<double> evaluate(const Plugin &plugin, const FunctionInfo &function,
-                             const std::vector<double> &frequency, const std::vector<double> &values) {
+                             const std::vector<double> &frequency,
+                             const std::vector<double> &values) {
     std::vector<double> out(2 * frequency.size());
     const int32_t status = plugin.calculate(function.index, frequency, values.data(), out.data());
     if (status != FITFUNC_OK)
-        throw HostError(plugin.path() + ": the evaluation of function " + std::to_string(function.index) +
-                        " returned status " + std::to_string(status));
+        throw HostError(plugin.path() + ": the evaluation of function " +
+                        std::to_string(function.index) + " returned status " +
+                        std::to_string(status));
     return out;
 }
 

@@ -84,6 +84,7 @@ class Plugin {
 // Function `function` at `frequency` for the parameter vector `values`: eps'
 // and eps'' of each point in turn.  Throws HostError if the plug-in fails.
 std::vector<double> evaluate(const Plugin &plugin, const FunctionInfo &function,
-                             const std::vector<double> &frequency, const std::vector<double> &values);
+                             const std::vector<double> &frequency,
+                             const std::vector<double> &values);
 
 }  // namespace zavo_host

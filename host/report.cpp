@@ -25,7 +25,8 @@ std::string list_report(const Plugin &plugin) {
     std::ostringstream out;
     out << "package " << plugin.package_name() << "\n";
     const int32_t count = plugin.functions_count();
-    for (int32_t i = 0; i < count; ++i) out << i << "  " << plugin.describe(static_cast<uint32_t>(i)).name << "\n";
+    for (int32_t i = 0; i < count; ++i)
+        out << i << "  " << plugin.describe(static_cast<uint32_t>(i)).name << "\n";
     return out.str();
 }
 
@@ -48,42 +49,74 @@ std::string describe_report(const FunctionInfo &f) {
         char pos[16], flag[16];
         std::snprintf(pos, sizeof pos, "%3d", p.position);
         std::snprintf(flag, sizeof flag, "%4d", static_cast<int>(p.flag));
-        out << "  " << pos << "  " << pad(p.name, name_width) << "  " << pad(p.ascii, ascii_width) << "  "
-            << flag << "  " << pad(format_number("%g", p.default_value), 10) << "  " << p.description << "\n";
+        out << "  " << pos << "  " << pad(p.name, name_width) << "  " << pad(p.ascii, ascii_width)
+            << "  " << flag << "  " << pad(format_number("%g", p.default_value), 10) << "  "
+            << p.description << "\n";
     }
     return out.str();
 }
 
-std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup, const FitResult &fit) {
+std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup,
+                       const FitResult &fit) {
     std::ostringstream out;
-    out << "== " << fit.data << ": " << function.name << ", " << (fit.converged ? "converged" : "NOT converged")
-        << "\n";
-    std::size_t width = 9;
+    auto name = [&](std::size_t i) { return function.parameters[i].name; };
+    out << "== " << fit.data << ": " << function.name << ", "
+        << (fit.converged ? "converged" : "NOT converged: " + fit.solver_message) << "\n";
+    out << "   [[fit statistics]]\n";
+    out << "   starts " << fit.starts << ", converged " << fit.starts_converged
+        << ", reached the best " << fit.starts_reached_best << " (kept: start " << fit.best_start
+        << ", " << fit.iterations << " iterations, " << fit.best_evaluations << " evaluations)\n";
+    out << "   evaluations " << fit.evaluations << ", points " << fit.points << " ("
+        << 2 * fit.points << " residuals), variables " << fit.varied.size() << ", "
+        << format_number("%.3f", fit.seconds) << " s\n";
+    out << "   χ² = " << format_number("%.6g", fit.chi2)
+        << ", reduced χ² = " << format_number("%.6g", fit.reduced_chi2)
+        << ", AIC = " << format_number("%.2f", fit.aic)
+        << ", BIC = " << format_number("%.2f", fit.bic) << ", rms residual "
+        << format_number("%.3g", std::sqrt(fit.chi2 / static_cast<double>(2 * fit.points))) << "\n";
+
+    out << "   [[variables]]\n";
+    std::size_t width = 0;
     for (int p : fit.varied)
-        width = std::max(width, display_width(function.parameters[static_cast<std::size_t>(p)].name));
-    out << "   " << pad("parameter", width) << "  " << pad("value", 16) << "  stderr\n";
+        width = std::max(width, display_width(name(static_cast<std::size_t>(p))));
     for (int p : fit.varied) {
         const std::size_t i = static_cast<std::size_t>(p);
-        out << "   " << pad(function.parameters[i].name, width) << "  "
-            << pad(format_number("%.9g", fit.values[i]), 16) << "  "
-            << (std::isfinite(fit.errors[i]) ? format_number("%.3g", fit.errors[i]) : std::string("unknown"));
-        if (std::isfinite(fit.errors[i]) && fit.values[i] != 0)
-            out << format_number("  (%.2g %%)", 100 * fit.errors[i] / std::fabs(fit.values[i]));
-        if (setup[i].log) out << "  [log scale]";
+        const ParameterSetting &s = setup[i];
+        std::string value = format_number("%.9g", fit.values[i]);
+        if (std::isfinite(fit.errors[i])) {
+            value += " ± " + format_number("%.3g", fit.errors[i]);
+            if (fit.values[i] != 0)
+                value += format_number(" (%.2f%%)", 100 * fit.errors[i] / std::fabs(fit.values[i]));
+        }
+        out << "   " << pad(name(i) + ":", width + 1) << "  " << pad(value, 38)
+            << "  (init = " << format_number("%.6g", s.value) << ")  " << bounds_text(s)
+            << (s.log ? " log" : "");
+        if (fit.status[i] != ParameterStatus::free) out << "  " << status_name(fit.status[i]);
+        if (!fit.status_reason[i].empty()) out << ": " << fit.status_reason[i];
         out << "\n";
     }
     std::string fixed;
     for (std::size_t i = 0; i < setup.size(); ++i)
         if (!setup[i].vary && fit.values[i] != function.parameters[i].default_value)
-            fixed += (fixed.empty() ? "" : ", ") + function.parameters[i].name + " = " +
+            fixed += (fixed.empty() ? "" : ", ") + name(i) + " = " +
                      format_number("%.9g", fit.values[i]);
     out << "   fixed: " << (fixed.empty() ? "none" : fixed) << "; the others at their defaults\n";
-    out << "   χ² = " << format_number("%.6g", fit.chi2) << ", reduced χ² = " << format_number("%.6g", fit.reduced_chi2)
-        << ", rms residual " << format_number("%.3g", std::sqrt(fit.chi2 / static_cast<double>(2 * fit.points)))
-        << ", " << fit.points << " points, " << fit.evaluations << " evaluations, "
-        << format_number("%.3f", fit.seconds) << " s\n";
-    if (fit.correlation.empty() && !fit.varied.empty())
-        out << "   (the covariance is singular: standard errors unknown)\n";
+
+    std::vector<std::pair<double, std::string>> strong;
+    for (std::size_t a = 0; a < fit.correlation.size(); ++a)
+        for (std::size_t b = a + 1; b < fit.correlation.size(); ++b) {
+            const double r = fit.correlation[a][b];
+            if (std::isfinite(r) && std::fabs(r) > 0.9)
+                strong.push_back(
+                    {-std::fabs(r), "C(" + name(static_cast<std::size_t>(fit.varied[a])) + ", " +
+                                        name(static_cast<std::size_t>(fit.varied[b])) +
+                                        ") = " + format_number("%+.4f", r)});
+        }
+    if (!strong.empty()) {
+        std::sort(strong.begin(), strong.end());
+        out << "   [[correlations]] (|r| > 0.9)\n";
+        for (const auto &c : strong) out << "   " << c.second << "\n";
+    }
     return out.str();
 }
 
@@ -93,18 +126,21 @@ std::string series_report(const FunctionInfo &function, const std::vector<FitRes
     std::vector<std::vector<std::string>> rows = {{"data", "reduced χ²"}};
     for (int p : varied) rows[0].push_back(function.parameters[static_cast<std::size_t>(p)].name);
     for (const FitResult &fit : fits) {
-        std::vector<std::string> row = {std::filesystem::path(fit.data).filename().string(),
-                                        format_number("%.4g", fit.reduced_chi2) + (fit.converged ? "" : " (!)")};
+        std::vector<std::string> row = {
+            std::filesystem::path(fit.data).filename().string(),
+            format_number("%.4g", fit.reduced_chi2) + (fit.converged ? "" : " (!)")};
         for (int p : varied) {
             const std::size_t i = static_cast<std::size_t>(p);
-            row.push_back(format_number("%.5g", fit.values[i]) + " ± " +
-                          (std::isfinite(fit.errors[i]) ? format_number("%.2g", fit.errors[i]) : "?"));
+            row.push_back(
+                format_number("%.5g", fit.values[i]) + " ± " +
+                (std::isfinite(fit.errors[i]) ? format_number("%.2g", fit.errors[i]) : "?"));
         }
         rows.push_back(row);
     }
     std::vector<std::size_t> width(rows[0].size(), 0);
     for (const auto &row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], display_width(row[c]));
+        for (std::size_t c = 0; c < row.size(); ++c)
+            width[c] = std::max(width[c], display_width(row[c]));
     std::ostringstream out;
     out << "== series summary\n";
     for (const auto &row : rows) {

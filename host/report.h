@@ -16,9 +16,13 @@ std::string list_report(const Plugin &plugin);
 // `zavo describe`: a function's descriptor and parameter table.
 std::string describe_report(const FunctionInfo &function);
 
-// One fit: the varied parameters with their standard errors, the fixed ones
-// away from their defaults, the statistics.
-std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup, const FitResult &fit);
+// One fit, as lmfit's fit_report lays it out: the statistics (starts,
+// evaluations, points, variables, chi2, reduced chi2, AIC, BIC), each
+// varied parameter as value ± stderr (pct) (init = start) with its bounds
+// and its status where it is not free, the fixed ones away from their
+// defaults, the correlations above 0.9.
+std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup,
+                       const FitResult &fit);
 
 // A series: one row per file with its reduced chi2 and each varied parameter.
 std::string series_report(const FunctionInfo &function, const std::vector<FitResult> &fits);

@@ -38,8 +38,11 @@ std::size_t line_of(std::string_view text, std::size_t offset) {
 std::size_t utf8_length(std::string_view s) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char lead = byte(0);
-    std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    std::size_t n = lead < 0x80                    ? 1
+                    : lead >= 0xC2 && lead <= 0xDF ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
     if (n == 0 || n > s.size()) return 0;
     for (std::size_t k = 1; k < n; ++k)
         if ((byte(k) & 0xC0) != 0x80) return 0;
@@ -89,10 +92,11 @@ Expected<std::string> decode_text(std::string_view bytes, const std::string &fil
     if (little || big) {
         bytes.remove_prefix(2);
         if (bytes.size() % 2 != 0)
-            return InputError{file, 0, 0,
-                              "UTF-16 (by its byte-order mark) with an odd number of bytes after it"};
+            return InputError{
+                file, 0, 0, "UTF-16 (by its byte-order mark) with an odd number of bytes after it"};
         const auto unit = [&](std::size_t k) {
-            const auto b0 = static_cast<unsigned char>(bytes[k]), b1 = static_cast<unsigned char>(bytes[k + 1]);
+            const auto b0 = static_cast<unsigned char>(bytes[k]),
+                       b1 = static_cast<unsigned char>(bytes[k + 1]);
             return static_cast<char32_t>(little ? b0 | (b1 << 8) : (b0 << 8) | b1);
         };
         text.reserve(bytes.size());
@@ -104,7 +108,8 @@ Expected<std::string> decode_text(std::string_view bytes, const std::string &fil
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(k + 2) - 0xDC00);
                 k += 2;
             } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-                return InputError{file, line_of(text, text.size()), 0, "UTF-16: an unpaired surrogate"};
+                return InputError{file, line_of(text, text.size()), 0,
+                                  "UTF-16: an unpaired surrogate"};
             }
             append_utf8(text, cp);
         }

@@ -18,7 +18,9 @@ inline double loss_from_conductivity(double sigma_s_per_cm, double f) {
 }
 
 // The real conductivity in S/cm of a loss eps'' at frequency f.
-inline double conductivity_from_loss(double eps_imag, double f) { return omega_epsilon0(f) * eps_imag; }
+inline double conductivity_from_loss(double eps_imag, double f) {
+    return omega_epsilon0(f) * eps_imag;
+}
 
 // A conductivity in S/m as S/cm (a metre holds 100 centimetres); a division,
 // correctly rounded, where a product with 0.01 would round twice.

@@ -5,6 +5,7 @@
 //   modulus       (m - d) / |d'+ i d''|         (relative to the point's |eps*|)
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,5 +22,19 @@ std::optional<Weighting> parse_weighting(const std::string &name);
 
 // Every weighting's name, in the order above.
 std::vector<std::string> weighting_names();
+
+// The residual of part `c` (0 for eps', 1 for eps'') of a point: model `m`
+// against the point's data `d`.  NaN where the weighting is undefined (log of
+// a model value <= 0); otherwise what the arithmetic gives, which the caller
+// checks for being finite (log of data <= 0, division by a zero |d|).
+inline double weighted_residual(Weighting weighting, double m, const double d[2], int c) {
+    switch (weighting) {
+        case Weighting::log: return m > 0 ? std::log10(m) - std::log10(d[c]) : NAN;
+        case Weighting::proportional: return (m - d[c]) / std::fabs(d[c]);
+        case Weighting::unit: return m - d[c];
+        case Weighting::modulus: return (m - d[c]) / std::hypot(d[0], d[1]);
+    }
+    return NAN;
+}
 
 }  // namespace zavo_host

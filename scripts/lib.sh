@@ -53,8 +53,14 @@ ZAVO_BASE_PACKAGES=(cmake ninja-build gcc g++ binutils pkg-config libgtest-dev l
 # memcheck run of the loader test.
 ZAVO_HARDEN_PACKAGES=(clang libclang-rt-14-dev llvm valgrind)
 
-# The packages the reference host (host/) needs.
-ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo)
+# The packages the reference host (host/) needs, and the tools its tests
+# open the plots with (file; pdfinfo and pdftotext in poppler-utils).
+ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo
+                    libssl-dev file poppler-utils libcpp-httplib-dev)
+
+# The tests of `zavo view` (tests/view/run.sh): its API through an HTTP
+# client in pytest, its page in headless Chromium driven by Selenium.
+ZAVO_VIEW_TEST_PACKAGES=(python3-pytest chromium chromium-driver python3-selenium)
 
 # The amd64 package: help2man writes the man page at build time,
 # dpkg-shlibdeps (dpkg-dev) and file compute its dependencies, lintian
@@ -68,6 +74,10 @@ ZAVO_PACKAGE_PACKAGES=(help2man dpkg-dev file lintian)
 ZAVO_PYTHON_PACKAGES=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
                       python3-distributed python3-lmfit python3-matplotlib
                       python3-venv python3-pip python3-setuptools python3-wheel)
+
+# The fit benchmark's peers (bench/fit_peers.py): scipy's least_squares and
+# lmfit beside `zavo fit`; the benchmark only, no test needs them.
+ZAVO_BENCH_PACKAGES=(python3-numpy python3-scipy python3-lmfit time)
 
 # The 32-bit targets: gcc -m32, the mingw-w64 cross compiler, GoogleTest's
 # sources to build for both, and wine to run the Windows tests (wine32 needs

@@ -27,7 +27,7 @@ static void check_element(const ReferenceElement *e, double _Complex z) {
 }
 
 int main(void) {
-    typedef int32_t(ZAVO_CALL *calculate_fn)(const FitCalculation *);
+    typedef int32_t(ZAVO_CALL * calculate_fn)(const FitCalculation *);
     const calculate_fn named[2] = {drc_drc_1hn1s_calculate, drc_drc_1hn1s_dyre_calculate};
     const ReferenceElement *e = kReferenceElements;
     FitFunctionInfo info;

@@ -124,15 +124,17 @@ int main(int argc, char **argv) {
             Worst &w = worst[a.label.substr(0, a.label.find('/'))];
             if (scaled > w.scaled) w = {scaled, ulps, a.label};
             if (scaled > kToleranceUlps) {
-                std::printf("TOLERANCE %s: %.17g%+.17gi vs %.17g%+.17gi, %.0f ulps\n", a.label.c_str(),
-                            a.part[0], a.part[1], b.part[0], b.part[1], ulps);
+                std::printf("TOLERANCE %s: %.17g%+.17gi vs %.17g%+.17gi, %.0f ulps\n",
+                            a.label.c_str(), a.part[0], a.part[1], b.part[0], b.part[1], ulps);
                 ++failures;
             }
         }
-        std::printf("%s against %s: %zu cases, %zu differ\n", argv[t], argv[1], reference.size(), differing);
+        std::printf("%s against %s: %zu cases, %zu differ\n", argv[t], argv[1], reference.size(),
+                    differing);
         for (const auto &[family, w] : worst)
-            std::printf("  %-12s largest difference %5.2f scaled ulps (%.3g ulps)%s%s\n", family.c_str(),
-                        w.scaled, w.ulps, w.label.empty() ? "" : " at ", w.label.c_str());
+            std::printf("  %-12s largest difference %5.2f scaled ulps (%.3g ulps)%s%s\n",
+                        family.c_str(), w.scaled, w.ulps, w.label.empty() ? "" : " at ",
+                        w.label.c_str());
     }
     if (failures != 0) std::printf("%d disagreements\n", failures);
     return failures == 0 ? 0 : 1;

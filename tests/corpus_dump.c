@@ -86,7 +86,10 @@ static void dump_elements(void) {
                 for (d = 0; d < COUNT(kAlpha); ++d)
                     for (e = 0; e < COUNT(kBeta); ++e) {
                         snprintf(label, sizeof label, "eps_havneg/%u", n++);
-                        put_complex(label, eps_havneg(kStrength[a], kFrequency[b], kTime[c], kAlpha[d], kBeta[e]), 1);
+                        put_complex(
+                            label,
+                            eps_havneg(kStrength[a], kFrequency[b], kTime[c], kAlpha[d], kBeta[e]),
+                            1);
                     }
     n = 0;
     for (a = 0; a < COUNT(kResistance); ++a)
@@ -95,7 +98,10 @@ static void dump_elements(void) {
                 for (d = 0; d < COUNT(kAlpha); ++d)
                     for (e = 0; e < COUNT(kBeta); ++e) {
                         snprintf(label, sizeof label, "rho_drc/%u", n++);
-                        put_complex(label, rho_drc(kResistance[a], kCapacity[b], kFrequency[c], kAlpha[d], kBeta[e]), 1);
+                        put_complex(label,
+                                    rho_drc(kResistance[a], kCapacity[b], kFrequency[c], kAlpha[d],
+                                            kBeta[e]),
+                                    1);
                     }
     n = 0;
     for (a = 0; a < COUNT(kSigma); ++a)
@@ -103,7 +109,8 @@ static void dump_elements(void) {
             for (c = 0; c < COUNT(kHopping); ++c)
                 for (d = 0; d < COUNT(kFrequency); ++d) {
                     snprintf(label, sizeof label, "sigma_bulk/%u", n++);
-                    put_complex(label, sigma_bulk(kSigma[a], kExponent[b], kHopping[c], kFrequency[d]),
+                    put_complex(label,
+                                sigma_bulk(kSigma[a], kExponent[b], kHopping[c], kFrequency[d]),
                                 power_scale(kFrequency[d] / kHopping[c], kExponent[b]));
                 }
     n = 0;
@@ -136,7 +143,7 @@ static void dump_functions(void) {
         {8, INFINITY},
     };
     /* clang-format on */
-    static const double kFrequencies[] = {0,   -100, 1e-300, 1e-3, 0.1, 1,     100,
+    static const double kFrequencies[] = {0,   -100, 1e-300, 1e-3,  0.1,      1,         100,
                                           1e5, 1e9,  1e15,   1e300, INFINITY, -INFINITY, NAN};
     double params[25], y[2 * COUNT(kFrequencies)];
     char label[64];
@@ -159,11 +166,12 @@ static void dump_functions(void) {
         }
         for (v = 0; v < COUNT(kVariations); ++v) {
             memcpy(params, kReferenceParameters, sizeof params);
-            if (kVariations[v].position >= 0) params[kVariations[v].position] = kVariations[v].value;
+            if (kVariations[v].position >= 0)
+                params[kVariations[v].position] = kVariations[v].value;
             fitfunc_calculate(&calc);
             for (k = 0; k < COUNT(kFrequencies); ++k) {
-                snprintf(label, sizeof label, "function%u/sample%u/%u", (unsigned)index, (unsigned)v,
-                         (unsigned)k);
+                snprintf(label, sizeof label, "function%u/sample%u/%u", (unsigned)index,
+                         (unsigned)v, (unsigned)k);
                 put(label, y[2 * k], y[2 * k + 1],
                     index == 1 ? dyre_scale(kFrequencies[k] * 6.283185307179586 * params[24]) : 1);
             }

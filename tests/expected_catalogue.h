@@ -16,20 +16,20 @@
 
 /* UTF-8 spelled out byte by byte, so the tests do not depend on how their
  * files are encoded. */
-#define A "\xce\xb1"   /* alpha U+03B1 */
-#define B "\xce\xb2"   /* beta U+03B2 */
-#define DE "\xce\x94\xce\xb5"  /* Delta epsilon */
-#define EPS "\xce\xb5" /* epsilon U+03B5 */
-#define NU "\xce\xbd"  /* nu U+03BD */
-#define SIG "\xcf\x83" /* sigma U+03C3 */
-#define TAU "\xcf\x84" /* tau U+03C4 */
-#define OHM "\xce\xa9" /* Greek capital omega U+03A9 */
-#define INF "\xe2\x88\x9e"  /* infinity U+221E */
+#define A "\xce\xb1"          /* alpha U+03B1 */
+#define B "\xce\xb2"          /* beta U+03B2 */
+#define DE "\xce\x94\xce\xb5" /* Delta epsilon */
+#define EPS "\xce\xb5"        /* epsilon U+03B5 */
+#define NU "\xce\xbd"         /* nu U+03BD */
+#define SIG "\xcf\x83"        /* sigma U+03C3 */
+#define TAU "\xcf\x84"        /* tau U+03C4 */
+#define OHM "\xce\xa9"        /* Greek capital omega U+03A9 */
+#define INF "\xe2\x88\x9e"    /* infinity U+221E */
 
 ZAVO_TEST_TABLE char *const kNames[25] = {
-    "R1", "C1", A "drc1", B "drc1", "R2", "C2", A "drc2", B "drc2", SIG "dc", NU "c", "s",
-    EPS INF, DE "1", A "HN1", B "HN1", TAU "HN1", DE "2", A "HN2", B "HN2", TAU "HN2",
-    DE "3", A "HN3", B "HN3", TAU "HN3", TAU "D"};
+    "R1",    "C1",      A "drc1", B "drc1", "R2",    "C2",      A "drc2",  B "drc2", SIG "dc",
+    NU "c",  "s",       EPS INF,  DE "1",   A "HN1", B "HN1",   TAU "HN1", DE "2",   A "HN2",
+    B "HN2", TAU "HN2", DE "3",   A "HN3",  B "HN3", TAU "HN3", TAU "D"};
 
 ZAVO_TEST_TABLE char *const kDescriptions[25] = {
     "Resistivity of first distributed RC",

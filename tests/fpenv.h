@@ -13,7 +13,7 @@
 namespace zavo_test {
 
 struct ControlState {
-    unsigned mxcsr;        // control bits only: the sticky flags may change
+    unsigned mxcsr;  // control bits only: the sticky flags may change
     std::uint16_t x87;
 
     static ControlState now() {

@@ -2,8 +2,8 @@
 // its entry points looked up by their unmangled names.
 #pragma once
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "zavo.h"
 

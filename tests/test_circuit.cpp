@@ -72,7 +72,8 @@ TEST(Circuit, NamedEntryPointsAgreeWithGenericAndIgnoreIndex) {
         const std::vector<double> generic = evaluate(fn, p, freq);
         Request r(0xDEADBEEF, p, freq);
         EXPECT_EQ(named[fn](&r.calc), FITFUNC_OK);
-        for (std::size_t i = 0; i < generic.size(); ++i) EXPECT_EQ(bits(r.out[2 + i]), bits(generic[i]));
+        for (std::size_t i = 0; i < generic.size(); ++i)
+            EXPECT_EQ(bits(r.out[2 + i]), bits(generic[i]));
     }
 }
 
@@ -100,7 +101,7 @@ TEST(Circuit, DegenerateDistributedRcElements) {
         const char *what;
         std::array<double, 8> drc;  // R1 C1 a1 b1 R2 C2 a2 b2
         Out want;
-        double eps_imag_factor;     // eps'' relative to the defaults', where finite
+        double eps_imag_factor;  // eps'' relative to the defaults', where finite
     } cases[] = {
         {"alpha1 = 1 with R1 = 0", {0, 0, 1, 1, 0, 0, 0, 1}, Out::NaN, 0},
         {"alpha < 1, R = 0: nothing", {0, 1e-9, 0.5, 1, 0, 0, 0, 1}, Out::Finite, 1},
@@ -169,13 +170,13 @@ TEST(Circuit, PointsAreIndependent) {
 
 TEST(Circuit, UniversalResponseWithNegativeRatioIsNaN) {
     Vector p = defaults();
-    p[10] = 0.6;   // s
-    p[9] = -1e4;   // nu_c: f/nu_c < 0 for positive f
+    p[10] = 0.6;  // s
+    p[9] = -1e4;  // nu_c: f/nu_c < 0 for positive f
     for (double f : {1.0, 1e3}) {
         const std::vector<double> y = evaluate(0, p, {f});
         EXPECT_TRUE(std::isnan(y[0]) && std::isnan(y[1])) << f;
     }
-    p[9] = 1e4;    // and for a negative frequency
+    p[9] = 1e4;  // and for a negative frequency
     const std::vector<double> y = evaluate(0, p, {-1e3});
     EXPECT_TRUE(std::isnan(y[0]) && std::isnan(y[1]));
 }
@@ -187,8 +188,11 @@ TEST(Circuit, RequestsThatWriteNothing) {
         uint32_t index;
         int32_t count;
         int32_t status;
-    } cases[] = {{0, 0, FITFUNC_OK}, {1, 0, FITFUNC_OK}, {0, -1, FITFUNC_OK},
-                 {1, -100, FITFUNC_OK}, {1, std::numeric_limits<int32_t>::min(), FITFUNC_OK},
+    } cases[] = {{0, 0, FITFUNC_OK},
+                 {1, 0, FITFUNC_OK},
+                 {0, -1, FITFUNC_OK},
+                 {1, -100, FITFUNC_OK},
+                 {1, std::numeric_limits<int32_t>::min(), FITFUNC_OK},
                  {2, 3, FITFUNC_NO_SUCH_FUNCTION},
                  {0xFFFFFFFF, 3, FITFUNC_NO_SUCH_FUNCTION}};
     for (const auto &c : cases) {
@@ -213,9 +217,9 @@ TEST(Circuit, ConcurrentEvaluationsMatchOneThread) {
             FitCalculation calc{};
             calc.index = static_cast<uint32_t>(t % 2);
             calc.point_count = static_cast<int32_t>(freq.size());
-            calc.x_values = freq.data();   // shared inputs
+            calc.x_values = freq.data();  // shared inputs
             calc.parameters = p.data();
-            calc.y_values = got[t].data(); // separate outputs
+            calc.y_values = got[t].data();  // separate outputs
             for (int rep = 0; rep < 50; ++rep) lib().fitfunc_calculate(&calc);
         });
     }

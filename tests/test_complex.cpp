@@ -68,7 +68,10 @@ TEST(ComplexArithmetic, SpecialValues) {
         {"(inf+0i)(NaN+NaN i)", zavo::mul({kInf, 0}, {kNaN, kNaN}), {kNaN, kNaN}, false},
         {"(inf+0i)(1+NaN i)", zavo::mul({kInf, 0}, {1, kNaN}), {kInf, kNaN}, false},
         {"(inf+inf i)(1+0i)", zavo::mul({kInf, kInf}, {1, 0}), {kInf, kInf}, true},
-        {"(1e300+1e300i)(1e300+1e300i)", zavo::mul({1e300, 1e300}, {1e300, 1e300}), {kNaN, kInf}, false},
+        {"(1e300+1e300i)(1e300+1e300i)",
+         zavo::mul({1e300, 1e300}, {1e300, 1e300}),
+         {kNaN, kInf},
+         false},
         // exponential special values
         {"exp(-inf+NaN i)", zavo::exp({-kInf, kNaN}), {0.0, 0.0}, false},
         {"exp(+inf+NaN i)", zavo::exp({kInf, kNaN}), {kInf, kNaN}, true},
@@ -130,7 +133,8 @@ TEST(ComplexArithmetic, GridByClass) {
                         EXPECT_EQ(classify(q.im), Class::Zero);
                     }
                     // infinite over finite, non-zero over zero: an infinite part
-                    if ((z_inf && w_finite) || (!z_zero && w_zero && !std::isnan(a) && !std::isnan(b))) {
+                    if ((z_inf && w_finite) ||
+                        (!z_zero && w_zero && !std::isnan(a) && !std::isnan(b))) {
                         EXPECT_TRUE(std::isinf(q.re) || std::isinf(q.im));
                     }
                     // an infinite factor and a non-zero one: an infinite part

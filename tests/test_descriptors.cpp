@@ -30,7 +30,8 @@ struct SentinelRecord {
 };
 
 // Every byte outside the written members is as it was before the call.
-void expect_only_written_members_changed(const SentinelRecord &before, const SentinelRecord &after) {
+void expect_only_written_members_changed(const SentinelRecord &before,
+                                         const SentinelRecord &after) {
     for (std::size_t i = 0; i < sizeof before.bytes; ++i) {
         if (zavo_written_byte(i)) continue;
         ASSERT_EQ(before.bytes[i], after.bytes[i]) << "byte " << i << " changed";
@@ -116,7 +117,8 @@ TEST(Descriptor, StringsAreUtf8AsBytes) {
     // "alpha drc1" is six bytes: a host measuring in bytes sees more than
     // the visible characters
     EXPECT_EQ(std::strlen(r.info()->parameter_names[2]), 6u);
-    EXPECT_EQ(std::strcmp(r.info()->parameter_descriptions[8] + 19, "\xce\xa9" "cm)"), 0)
+    // U+03A9 in octal escapes, "\316\251" = "\xce\xa9"
+    EXPECT_EQ(std::strcmp(r.info()->parameter_descriptions[8] + 19, "\316\251cm)"), 0)
         << "the ohm is U+03A9, not the ohm sign U+2126";
 }
 

@@ -34,7 +34,9 @@ TEST(Elements, SwitchedOffTermsAreExactlyZeroOrSigmaDc) {
         Parts got;
         Parts want;
     } cases[] = {
-        {"HN tau=0 with NaN arguments", parts(lib().eps_havneg(kNaN, kNaN, 0.0, kNaN, kNaN)), {0, 0}},
+        {"HN tau=0 with NaN arguments",
+         parts(lib().eps_havneg(kNaN, kNaN, 0.0, kNaN, kNaN)),
+         {0, 0}},
         {"HN tau=-0", parts(lib().eps_havneg(5, 100, -0.0, 0.3, 0.7)), {0, 0}},
         {"Dyre tau=0", parts(lib().eps_dyre(0.0, 1e-6, 1e3)), {0, 0}},
         {"Dyre tau=0, omega=0", parts(lib().eps_dyre(0.0, 1e-6, 0.0)), {0, 0}},
@@ -77,9 +79,9 @@ TEST(Elements, DistributedRcWithZeroBase) {
     };
     for (const auto &c : cases) {
         const Parts z = parts(lib().rho_drc(c.r, c.c, c.f, c.alpha, c.beta));
-        SCOPED_TRACE("R=" + show(c.r) + " C=" + show(c.c) + " f=" + show(c.f) + " alpha=" +
-                     show(c.alpha) + " beta=" + show(c.beta) + ": " + show(z.re) + " + " +
-                     show(z.im) + "i");
+        SCOPED_TRACE("R=" + show(c.r) + " C=" + show(c.c) + " f=" + show(c.f) +
+                     " alpha=" + show(c.alpha) + " beta=" + show(c.beta) + ": " + show(z.re) +
+                     " + " + show(z.im) + "i");
         switch (c.want) {
             case Want::R:
                 EXPECT_EQ(z.re, c.r);
@@ -89,9 +91,7 @@ TEST(Elements, DistributedRcWithZeroBase) {
                 EXPECT_EQ(z.re, 0.0);
                 EXPECT_EQ(z.im, 0.0);
                 break;
-            case Want::NaN:
-                EXPECT_TRUE(std::isnan(z.re) && std::isnan(z.im));
-                break;
+            case Want::NaN: EXPECT_TRUE(std::isnan(z.re) && std::isnan(z.im)); break;
             case Want::InfWithSignOfR:
                 EXPECT_TRUE(std::isinf(z.re));
                 EXPECT_EQ(std::signbit(z.re), std::signbit(c.r));

@@ -44,9 +44,21 @@ const double kSpecial[] = {0.0,     -0.0,   1.0,   -1.0,    DBL_TRUE_MIN, -DBL_T
 
 // Exponents near the premises of the first power: alpha = 1 and its
 // neighbours, alpha whose (pi/2)(1 - alpha) overflows, integers.
-const double kSpecialAlpha[] = {
-    1.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 0.0, -0.0, 2.0, -1.0, 1.5,
-    -1.2e308, 1.2e308, DBL_MAX, -DBL_MAX, kInf, -kInf, kNaN};
+const double kSpecialAlpha[] = {1.0,
+                                std::nextafter(1.0, 2.0),
+                                std::nextafter(1.0, 0.0),
+                                0.0,
+                                -0.0,
+                                2.0,
+                                -1.0,
+                                1.5,
+                                -1.2e308,
+                                1.2e308,
+                                DBL_MAX,
+                                -DBL_MAX,
+                                kInf,
+                                -kInf,
+                                kNaN};
 
 // Deterministic draws from a 64-bit generator, the same on every platform.
 class Draw {
@@ -96,7 +108,8 @@ Vector degenerate(Draw &d) {
     const int edits = 1 + static_cast<int>(d.next() % 4);
     for (int k = 0; k < edits; ++k) {
         const int i = static_cast<int>(d.next() % 25);
-        const bool is_alpha = std::find(std::begin(kAlpha), std::end(kAlpha), i) != std::end(kAlpha);
+        const bool is_alpha =
+            std::find(std::begin(kAlpha), std::end(kAlpha), i) != std::end(kAlpha);
         p[static_cast<std::size_t>(i)] =
             is_alpha && d.chance(0.7) ? d.pick(kSpecialAlpha) : d.pick(kSpecial);
     }

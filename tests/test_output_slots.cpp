@@ -65,7 +65,8 @@ class SparseArrays {
           freq_bytes_(points_ * sizeof(double)),
           out_bytes_(2 * freq_bytes_),
           size_(freq_bytes_ + 2 * out_bytes_) {
-        void *base = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void *base =
+            mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (base == MAP_FAILED) return;
         base_ = static_cast<unsigned char *>(base);
         freq_ = reinterpret_cast<double *>(base_);
@@ -89,7 +90,8 @@ class SparseArrays {
     static bool open(void *p, std::size_t bytes) {
         const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
         const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(p) & ~(page - 1);
-        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
+        const std::uintptr_t end =
+            (reinterpret_cast<std::uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
         return mprotect(reinterpret_cast<void *>(begin), end - begin, PROT_READ | PROT_WRITE) == 0;
     }
 
@@ -125,7 +127,8 @@ TEST(OutputSlots, EvaluatorsWriteTheLastPointsOfTheLargestCountsInPlace) {
             a.freq()[k] = f[0];
             a.freq()[k + 1] = f[1];
             std::memset(a.out() + 2 * k, 0, 4 * sizeof(double));
-            zavo::evaluate_points(e.evaluator, first, kReferenceParameters, count, a.freq(), a.out());
+            zavo::evaluate_points(e.evaluator, first, kReferenceParameters, count, a.freq(),
+                                  a.out());
             for (std::size_t i = 0; i < 4; ++i)
                 EXPECT_EQ(bits(a.out()[2 * k + i]), bits(want[i])) << "slot " << 2 * k + i;
         }

@@ -26,22 +26,29 @@ typedef double _Complex(ZAVO_CALL *element5_fn)(double, double, double, double, 
 typedef double _Complex(ZAVO_CALL *element4_fn)(double, double, double, double);
 typedef double _Complex(ZAVO_CALL *element3_fn)(double, double, double);
 
-static const char *const kEntryPoints[12] = {
-    "package_name",      "functions_count",         "fitfunc_get_info",
-    "drc_drc_1hn1s_get_info", "drc_drc_1hn1s_dyre_get_info", "fitfunc_calculate",
-    "drc_drc_1hn1s_calculate", "drc_drc_1hn1s_dyre_calculate", "eps_havneg",
-    "rho_drc",           "sigma_bulk",              "eps_dyre"};
+static const char *const kEntryPoints[12] = {"package_name",
+                                             "functions_count",
+                                             "fitfunc_get_info",
+                                             "drc_drc_1hn1s_get_info",
+                                             "drc_drc_1hn1s_dyre_get_info",
+                                             "fitfunc_calculate",
+                                             "drc_drc_1hn1s_calculate",
+                                             "drc_drc_1hn1s_dyre_calculate",
+                                             "eps_havneg",
+                                             "rho_drc",
+                                             "sigma_bulk",
+                                             "eps_dyre"};
 
 static int failures = 0;
 
-#define CHECK(cond, ...)                                               \
-    do {                                                               \
-        if (!(cond)) {                                                 \
-            fprintf(stderr, "FAILED (line %d): ", __LINE__);           \
-            fprintf(stderr, __VA_ARGS__);                              \
-            fputc('\n', stderr);                                       \
-            ++failures;                                                \
-        }                                                              \
+#define CHECK(cond, ...)                                     \
+    do {                                                     \
+        if (!(cond)) {                                       \
+            fprintf(stderr, "FAILED (line %d): ", __LINE__); \
+            fprintf(stderr, __VA_ARGS__);                    \
+            fputc('\n', stderr);                             \
+            ++failures;                                      \
+        }                                                    \
     } while (0)
 
 static unsigned short x87_control(void) {
@@ -77,8 +84,10 @@ static void check_exports(HMODULE h) {
     const unsigned char *base = (const unsigned char *)h;
     const IMAGE_DOS_HEADER *dos = (const IMAGE_DOS_HEADER *)base;
     const IMAGE_NT_HEADERS32 *nt = (const IMAGE_NT_HEADERS32 *)(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY *dir = &nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    const IMAGE_EXPORT_DIRECTORY *exports = (const IMAGE_EXPORT_DIRECTORY *)(base + dir->VirtualAddress);
+    const IMAGE_DATA_DIRECTORY *dir =
+        &nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const IMAGE_EXPORT_DIRECTORY *exports =
+        (const IMAGE_EXPORT_DIRECTORY *)(base + dir->VirtualAddress);
     const DWORD *names = (const DWORD *)(base + exports->AddressOfNames);
     DWORD i;
     int k, known;
@@ -86,8 +95,10 @@ static void check_exports(HMODULE h) {
     CHECK(nt->FileHeader.Machine == IMAGE_FILE_MACHINE_I386, "machine %#x", nt->FileHeader.Machine);
     CHECK(strcmp((const char *)(base + exports->Name), "zavo.dll") == 0, "export name %s",
           (const char *)(base + exports->Name));
-    CHECK(exports->NumberOfFunctions == 12, "%lu exported addresses", (unsigned long)exports->NumberOfFunctions);
-    CHECK(exports->NumberOfNames == 12, "%lu exported names", (unsigned long)exports->NumberOfNames);
+    CHECK(exports->NumberOfFunctions == 12, "%lu exported addresses",
+          (unsigned long)exports->NumberOfFunctions);
+    CHECK(exports->NumberOfNames == 12, "%lu exported names",
+          (unsigned long)exports->NumberOfNames);
     for (i = 0; i < exports->NumberOfNames; ++i) {
         const char *name = (const char *)(base + names[i]);
         for (known = 0, k = 0; k < 12; ++k) known |= strcmp(name, kEntryPoints[k]) == 0;
@@ -137,8 +148,8 @@ static void check_version(HMODULE h) {
         snprintf(key, sizeof key, "\\StringFileInfo\\040904B0\\%s", strings[i].key);
         /* an empty value may come back as no text at all */
         if (!VerQueryValueA(data, key, (void **)&value, &len) || len == 0) value = "";
-        CHECK(strcmp(value, strings[i].value) == 0, "%s is \"%s\", not \"%s\"", strings[i].key, value,
-              strings[i].value);
+        CHECK(strcmp(value, strings[i].value) == 0, "%s is \"%s\", not \"%s\"", strings[i].key,
+              value, strings[i].value);
     }
 }
 
@@ -152,8 +163,10 @@ static void check_descriptor(const unsigned char *before, const unsigned char *a
     int32_t p;
 
     for (i = 0; i < size; ++i)
-        if (!zavo_written_byte(i)) CHECK(before[i] == after[i], "function %d: host byte %u changed", fn, (unsigned)i);
-    CHECK(strcmp(info->name, e->name) == 0 && info->display_name == info->name, "function %d name", fn);
+        if (!zavo_written_byte(i))
+            CHECK(before[i] == after[i], "function %d: host byte %u changed", fn, (unsigned)i);
+    CHECK(strcmp(info->name, e->name) == 0 && info->display_name == info->name, "function %d name",
+          fn);
     CHECK(strcmp(info->description, e->description) == 0, "function %d description", fn);
     CHECK(strcmp(info->category, "Dielectric") == 0, "function %d category", fn);
     CHECK(strcmp(info->version, e->version) == 0, "function %d version", fn);
@@ -161,7 +174,8 @@ static void check_descriptor(const unsigned char *before, const unsigned char *a
     CHECK(info->parameter_count == e->parameter_count, "function %d: %d parameters", fn,
           (int)info->parameter_count);
     for (p = 0; p < info->parameter_count && p < e->parameter_count; ++p) {
-        CHECK(strcmp(info->parameter_names[p], kNames[p]) == 0, "function %d parameter %d name", fn, (int)p);
+        CHECK(strcmp(info->parameter_names[p], kNames[p]) == 0, "function %d parameter %d name", fn,
+              (int)p);
         CHECK(strcmp(info->parameter_descriptions[p], kDescriptions[p]) == 0,
               "function %d parameter %d description", fn, (int)p);
         CHECK(info->parameter_flags[p] == 1, "function %d parameter %d flag", fn, (int)p);
@@ -201,7 +215,8 @@ static void check_descriptors(HMODULE h) {
         memcpy(after, before, kSize);
         CHECK(get_info((FitFunctionInfo *)after) == FITFUNC_NO_SUCH_FUNCTION, "index %#lx accepted",
               (unsigned long)rejected[i]);
-        CHECK(memcmp(before, after, kSize) == 0, "index %#lx: record changed", (unsigned long)rejected[i]);
+        CHECK(memcmp(before, after, kSize) == 0, "index %#lx: record changed",
+              (unsigned long)rejected[i]);
     }
 }
 
@@ -212,16 +227,15 @@ static void check_values(HMODULE h) {
     const element3_fn eps_dyre = (element3_fn)entry(h, "eps_dyre");
     const calculate_fn calculate = (calculate_fn)entry(h, "fitfunc_calculate");
     const ReferenceElement *e = kReferenceElements;
-    const double _Complex got[4] = {eps_havneg(ZAVO_REF_ARGS5(e[kRefHavneg])),
-                                    rho_drc(ZAVO_REF_ARGS5(e[kRefRhoDrc])),
-                                    sigma_bulk(ZAVO_REF_ARGS4(e[kRefSigmaBulk])),
-                                    eps_dyre(ZAVO_REF_ARGS3(e[kRefDyre]))};
+    const double _Complex got[4] = {
+        eps_havneg(ZAVO_REF_ARGS5(e[kRefHavneg])), rho_drc(ZAVO_REF_ARGS5(e[kRefRhoDrc])),
+        sigma_bulk(ZAVO_REF_ARGS4(e[kRefSigmaBulk])), eps_dyre(ZAVO_REF_ARGS3(e[kRefDyre]))};
     const ReferencePoint *points = kReferencePoints;
     size_t i;
 
     for (i = 0; i < 4; ++i)
-        CHECK(near10(creal(got[i]), e[i].re) && near10(cimag(got[i]), e[i].im), "%s = %.10g %+.10gi",
-              e[i].name, creal(got[i]), cimag(got[i]));
+        CHECK(near10(creal(got[i]), e[i].re) && near10(cimag(got[i]), e[i].im),
+              "%s = %.10g %+.10gi", e[i].name, creal(got[i]), cimag(got[i]));
 
     for (i = 0; i < sizeof kReferencePoints / sizeof kReferencePoints[0]; ++i) {
         double out[2];
@@ -234,7 +248,8 @@ static void check_values(HMODULE h) {
         calc.parameters = kReferenceParameters;
         CHECK(calculate(&calc) == FITFUNC_OK, "fitfunc_calculate status");
         CHECK(near10(out[0], points[i].eps_real) && near10(out[1], points[i].eps_imag),
-              "function %u at %g Hz: %.10g, %.10g", (unsigned)points[i].index, points[i].f, out[0], out[1]);
+              "function %u at %g Hz: %.10g, %.10g", (unsigned)points[i].index, points[i].f, out[0],
+              out[1]);
     }
 }
 
@@ -277,7 +292,8 @@ static void check_threads(HMODULE h) {
     CloseHandle(thread);
     CHECK(status == FITFUNC_OK, "evaluation on a second thread");
     CHECK(e.x87 == x87_control(), "second thread started with x87 control word %#x", e.x87);
-    CHECK(memcmp(main_out, thread_out, sizeof main_out) == 0, "second thread's results differ in their bits");
+    CHECK(memcmp(main_out, thread_out, sizeof main_out) == 0,
+          "second thread's results differ in their bits");
 }
 
 int main(void) {

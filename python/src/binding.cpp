@@ -21,6 +21,7 @@
 #include "data_file.h"
 #include "errors.h"
 #include "fit.h"
+#include "fit_option_names.h"
 #include "input_file.h"
 #include "parameter_file.h"
 #include "parameters.h"
@@ -124,36 +125,65 @@ Spectrum spectrum_of(const Array &frequency, const Array &e1, const Array &e2,
     return s;
 }
 
-Weighting weighting_of(const std::string &name) {
-    const std::optional<Weighting> w = parse_weighting(name);
-    if (!w) {
-        std::string known;
-        for (const std::string &n : weighting_names()) known += (known.empty() ? "" : ", ") + n;
-        throw py::value_error("weight '" + name + "': expected one of " + known);
-    }
-    return *w;
+// A name among `names`, or a ValueError naming them all.
+template <typename T>
+T choice(const char *what, const std::string &name, std::optional<T> parsed,
+         const std::vector<std::string> &names) {
+    if (parsed) return *parsed;
+    std::string known;
+    for (const std::string &n : names) known += (known.empty() ? "" : ", ") + n;
+    throw py::value_error(std::string(what) + " '" + name + "': expected one of " + known);
+}
+
+// The command's options: `zavo fit`'s defaults where Python passes None.
+struct FitArguments {
+    std::string weight;
+    int max_iterations;
+    std::optional<int> starts, threads;
+    std::string differences, loss;
+    double loss_scale;
+};
+
+FitOptions fit_options(const FitArguments &a) {
+    FitOptions o;
+    o.weighting = choice("weight", a.weight, parse_weighting(a.weight), weighting_names());
+    if (a.max_iterations < 1) throw py::value_error("max_iterations must be a positive integer");
+    o.max_iterations = a.max_iterations;
+    if (a.starts && *a.starts < 1)
+        throw py::value_error(
+            "starts must be a positive integer, or None for the default (1 with up to " +
+            std::to_string(kSingleStartUpTo) + " varied parameters, else " +
+            std::to_string(kDefaultStarts) + ")");
+    o.starts = a.starts.value_or(0);
+    if (a.threads && *a.threads < 1)
+        throw py::value_error("threads must be a positive integer, or None for one per core");
+    o.threads = a.threads.value_or(0);
+    o.differences =
+        choice("differences", a.differences, parse_differences(a.differences), differences_names());
+    o.loss = choice("loss", a.loss, parse_loss(a.loss), loss_names());
+    if (!(a.loss_scale > 0) || !std::isfinite(a.loss_scale))
+        throw py::value_error("loss_scale must be a positive number");
+    o.loss_scale = a.loss_scale;
+    return o;
 }
 
 // One fit, as the command line runs it: `params_json` is a parameter file's
 // text; the result is the JSON text of a result file holding this one fit.
 std::string fit(const Function &f, const Array &frequency, const Array &e1, const Array &e2,
-                const std::string &params_json, const std::string &weight, int max_iterations,
+                const std::string &params_json, const FitArguments &arguments,
                 const std::string &name) {
-    const Weighting weighting = weighting_of(weight);
-    if (max_iterations < 1) throw py::value_error("max_iterations must be a positive integer");
+    const FitOptions options = fit_options(arguments);
     Expected<ParameterFile> file = read_parameter_file(params_json, "params");
     if (!file) throw HostError(file.error());
     Expected<ParameterSetup> setup = resolve_parameters(file.value(), f.info);
     if (!setup) throw HostError(setup.error());
     const Spectrum spectrum = spectrum_of(frequency, e1, e2, name);
-    if (std::optional<InputError> error = check_fittable(spectrum, setup.value(), weighting))
+    if (std::optional<InputError> error =
+            check_fittable(spectrum, setup.value(), options.weighting))
         throw HostError(*error);
-    FitOptions options;
-    options.weighting = weighting;
-    options.max_iterations = max_iterations;
     py::gil_scoped_release unlocked;
     const FitResult result = fit_spectrum(*f.plugin, f.info, spectrum, setup.value(), options);
-    return results_to_json(f.info, weighting, {result});
+    return results_to_json(f.info, options.weighting, {result});
 }
 
 py::tuple read_spectrum_file(const std::string &path,
@@ -292,8 +322,19 @@ PYBIND11_MODULE(_zavo, m) {
                                    std::to_string(t[1].cast<uint32_t>()));
             }));
 
-    m.def("_fit", &fit, py::arg("function"), py::arg("freq"), py::arg("e1"), py::arg("e2"),
-          py::arg("params_json"), py::arg("weight"), py::arg("max_iterations"), py::arg("name"));
+    m.def(
+        "_fit",
+        [](const Function &f, const Array &freq, const Array &e1, const Array &e2,
+           const std::string &params_json, const std::string &weight, int max_iterations,
+           std::optional<int> starts, std::optional<int> threads, const std::string &differences,
+           const std::string &loss, double loss_scale, const std::string &name) {
+            return fit(f, freq, e1, e2, params_json,
+                       {weight, max_iterations, starts, threads, differences, loss, loss_scale},
+                       name);
+        },
+        py::arg("function"), py::arg("freq"), py::arg("e1"), py::arg("e2"), py::arg("params_json"),
+        py::arg("weight"), py::arg("max_iterations"), py::arg("starts"), py::arg("threads"),
+        py::arg("differences"), py::arg("loss"), py::arg("loss_scale"), py::arg("name"));
     m.def("read_spectrum", &read_spectrum_file, py::arg("path"), py::arg("columns") = py::none(),
           py::arg("sigma_si") = false,
           "A data file read as `zavo fit` reads it: (freq, e1, e2) as NumPy arrays.");

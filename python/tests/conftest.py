@@ -47,5 +47,10 @@ def run(program, *args, cwd=None):
     return subprocess.run([program, *map(str, args)], cwd=cwd, capture_output=True, text=True)
 
 
+# what only an entry of `zavo fit` records: how, from what and with what it ran
+RUN_RECORD = {"function", "plugin", "data_sha256", "command_line", "window", "host", "weighting"}
+
+
 def without_seconds(entry):
-    return {k: v for k, v in entry.items() if k != "seconds"}
+    """The entry without the time it took and without the record of its run."""
+    return {k: v for k, v in entry.items() if k != "seconds" and k not in RUN_RECORD}

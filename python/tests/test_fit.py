@@ -36,6 +36,34 @@ def test_equals_the_command_line_s_result(plugin, command_line, spectra, start):
         assert got["converged"] and got["seconds"] >= 0
 
 
+# Options other than the defaults, as the command line spells them and as
+# zavo.fit takes them: each gives the command line's entries, by zavo.fit
+# and by fit_many.
+NON_DEFAULT = [
+    (["--starts", 3], dict(starts=3)),
+    (["--starts", 1, "--loss", "soft_l1", "--loss-scale", 0.05], dict(starts=1, loss="soft_l1", loss_scale=0.05)),
+    (["--differences", "central", "--threads", 2, "--loss", "cauchy"],
+     dict(differences="central", threads=2, loss="cauchy")),
+    (["--weight", "modulus", "--max-iterations", 30, "--starts", 2],
+     dict(weight="modulus", max_iterations=30, starts=2)),
+]
+
+
+@pytest.mark.parametrize("arguments, options", NON_DEFAULT, ids=lambda v: " ".join(map(str, v)) if isinstance(v, list) else None)
+def test_options_give_the_command_line_s_result(program, plugin, spectra, start, tmp_path, arguments, options):
+    out = tmp_path / "result.json"
+    r = run(program, "fit", 0, *SPECTRA, "--params", EXAMPLE / "params.json", "--jobs", 3, *arguments, "--out", out)
+    assert r.returncode in (0, 3), r.stderr
+    expected = [without_seconds(e) for e in json.loads(out.read_text(encoding="utf-8"))["fits"]]
+    f = plugin.function(0)
+    got = [without_seconds(zavo.fit(f, *s[:3], start, name=s[3], **options)) for s in spectra]
+    assert got == expected
+    assert many(f, spectra, start, **options) == expected
+    if "loss" in options:
+        assert expected[0]["loss"]["name"] == options["loss"]
+    assert expected[0]["starts"]["run"] == options.get("starts", 16)
+
+
 def test_arrays_read_by_numpy_fit_as_the_reader_s(plugin, spectra, start):
     freq, e1, e2 = np.loadtxt(SPECTRA[0], delimiter=",", skiprows=1, unpack=True)
     assert np.array_equal(freq, spectra[0][0]) and np.array_equal(e2, spectra[0][2])
@@ -69,6 +97,23 @@ def test_bad_input_is_refused_before_the_fit(plugin, spectra, start, change, err
         zavo.fit(plugin.function(0), freq, e1, e2, params)
 
 
+@pytest.mark.parametrize("options, error, match", [
+    (dict(loss="l2"), ValueError, "loss 'l2': expected one of none, huber, soft_l1, cauchy"),
+    (dict(differences="backward"), ValueError, "differences 'backward': expected one of forward, central"),
+    (dict(starts=0), ValueError, "starts must be a positive integer, or None"),
+    (dict(starts=2.5), TypeError, "starts must be an integer or None"),
+    (dict(threads=-1), ValueError, "threads must be a positive integer, or None"),
+    (dict(threads=True), TypeError, "threads must be an integer or None"),
+    (dict(loss_scale=0), ValueError, "loss_scale must be a positive number"),
+    (dict(loss_scale=math.inf), ValueError, "loss_scale must be a positive number"),
+    (dict(loss_scale=math.nan), ValueError, "loss_scale must be a positive number"),
+    (dict(max_iterations=0), ValueError, "max_iterations must be a positive integer"),
+])
+def test_bad_options_name_what_is_accepted(plugin, spectra, start, options, error, match):
+    with pytest.raises(error, match=match):
+        zavo.fit(plugin.function(0), *spectra[0][:3], start, **options)
+
+
 def test_a_bad_weighting_names_the_choices(plugin, spectra, start):
     with pytest.raises(ValueError, match="log, proportional, unit, modulus"):
         zavo.fit(plugin.function(0), *spectra[0][:3], start, weight="square")
@@ -83,8 +128,32 @@ def test_the_reader_s_errors_name_the_file(tmp_path):
     assert freq.size == e1.size == e2.size == 201
 
 
-def many(f, spectra, start, executor=None):
-    return [without_seconds(r) for r in zavo.fit_many(f, spectra, start, executor=executor)]
+def many(f, spectra, start, executor=None, **options):
+    return [without_seconds(r) for r in zavo.fit_many(f, spectra, start, executor=executor, **options)]
+
+
+@pytest.mark.parametrize("threads, on_executor, expected", [
+    ("auto", True, 1),      # as `zavo fit --jobs`: the executor's workers are the parallelism
+    ("auto", False, None),  # one after another here, as a series: a thread per core
+    (None, True, None),
+    (2, False, 2),
+])
+def test_fit_many_s_threads_per_fit(plugin, spectra, start, monkeypatch, threads, on_executor, expected):
+    seen = []
+    real = zavo.fit
+    monkeypatch.setattr(zavo, "fit", lambda *a, **k: seen.append(k["threads"]) or real(*a, **k))
+    f = plugin.function(0)
+    options = {} if threads == "auto" else {"threads": threads}
+    with ThreadPoolExecutor(1) as pool:
+        got = zavo.fit_many(f, spectra[:1], start, executor=pool if on_executor else None, starts=1, **options)
+    assert seen == [expected]
+    one = zavo.fit(f, *spectra[0][:3], start, starts=1, threads=1, name=spectra[0][3])
+    assert without_seconds(got[0]) == without_seconds(one)
+
+
+def test_fit_many_refuses_other_thread_words(plugin, spectra, start):
+    with pytest.raises(ValueError, match="threads 'many': expected 'auto', None or a positive integer"):
+        zavo.fit_many(plugin.function(0), spectra[:1], start, threads="many")
 
 
 def test_fit_many_on_executors_is_serial_in_order(plugin, command_line, spectra, start):

@@ -8,12 +8,14 @@ fit the result entry of ``zavo fit``::
     p = zavo.Plugin()                       # the package's plug-in; zavo.Plugin(path) for any
     f = p.function(0)                       # by index or by name
     e1, e2 = f.evaluate(freq, {"R1": 1e5})  # the others at their defaults
-    r = zavo.fit(f, freq, e1, e2, {"R1": 2e5, "C1": 1e-10})
-    rs = zavo.fit_many(f, spectra, params, executor=pool)
+    r = zavo.fit(f, freq, e1, e2, {"R1": 2e5, "C1": 1e-10})   # `zavo fit`'s options and defaults:
+    r = zavo.fit(f, freq, e1, e2, params, starts=4, loss="soft_l1", loss_scale=0.05)
+    rs = zavo.fit_many(f, spectra, params, executor=pool)     # on a pool one thread a fit, as --jobs
     z = zavo.eps_havneg(5.0, freq, 1e-3, 0.2, 0.8)   # the model elements, vectorised
 """
 
 import json
+import numbers
 
 from ._zavo import Error, Function, Plugin, __version__, default_plugin_path, read_spectrum
 from ._many import fit_many
@@ -79,24 +81,52 @@ def _documented(fn, name, doc):
     return element
 
 
-def fit(function, freq, e1, e2, params, *, weight="log", max_iterations=200, name=""):
+def fit(function, freq, e1, e2, params, *, weight="log", max_iterations=200, starts=None, threads=None,
+        differences="forward", loss="none", loss_scale=1.0, name=""):
     """Fits eps' and eps'' of one spectrum as ``zavo fit`` does.
 
     ``params`` follows the parameter-file schema: a dict mapping a parameter
     name (UTF-8, its ASCII spelling, any letter case) to a start value or to
     ``{"value", "vary", "min", "max", "log"}``; parameters not named are fixed
-    at their defaults.  Returns one entry of the result file as a dict
-    (``data`` is ``name``); ``weight`` and ``max_iterations`` are the
-    command's ``--weight`` and ``--max-iterations``.
+    at their defaults, and each has the bounds its name implies unless
+    ``min``/``max`` replace them.  Returns one entry of the result file as a
+    dict (``data`` is ``name``), each varied parameter with its ``status``
+    (free, at a bound, undetermined).
+
+    The options are the command's, with its defaults, so that the defaults
+    give the entry ``zavo fit`` writes:
+
+    - ``weight``: ``--weight`` (log, proportional, unit, modulus);
+    - ``max_iterations``: ``--max-iterations``, per local fit;
+    - ``starts``: ``--starts``, local fits from the start values and
+      quasi-random starts around them; None: 1 with up to three varied
+      parameters, else 16;
+    - ``threads``: ``--threads``, threads of this fit; None: one per core
+      (the result is the same for every count);
+    - ``differences``: ``--differences`` (forward, central);
+    - ``loss``, ``loss_scale``: ``--loss`` (none, huber, soft_l1, cauchy)
+      and ``--loss-scale``.
     """
-    text = _zavo_fit(function, freq, e1, e2, params, weight, max_iterations, name)
+    text = _zavo_fit(function, freq, e1, e2, params, weight, max_iterations, starts, threads, differences, loss,
+                     loss_scale, name)
     return json.loads(text)["fits"][0]
 
 
-def _zavo_fit(function, freq, e1, e2, params, weight, max_iterations, name):
+def _zavo_fit(function, freq, e1, e2, params, weight, max_iterations, starts, threads, differences, loss,
+              loss_scale, name):
     from . import _zavo
 
     if not isinstance(params, dict):
         raise TypeError("params must be a dict in the parameter-file schema")
-    return _zavo._fit(function, freq, e1, e2, json.dumps(params, allow_nan=False), weight,
-                      int(max_iterations), str(name))
+    return _zavo._fit(function, freq, e1, e2, json.dumps(params, allow_nan=False), weight, int(max_iterations),
+                      _count(starts, "starts"), _count(threads, "threads"), differences, loss, float(loss_scale),
+                      str(name))
+
+
+def _count(value, what):
+    # None (the default) or an integer; the native part checks the range
+    if value is None:
+        return None
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"{what} must be an integer or None")
+    return int(value)

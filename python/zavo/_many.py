@@ -12,16 +12,29 @@ def _fit_task(function, spectrum, params, options):
     return fit(function, freq, e1, e2, params, name=name[0] if name else "", **options)
 
 
-def fit_many(function, spectra, params, executor=None, **options):
+def fit_many(function, spectra, params, executor=None, *, threads="auto", **options):
     """Fits every spectrum independently from the same start ``params``.
 
     ``spectra`` is an iterable of ``(freq, e1, e2)`` or ``(freq, e1, e2,
     name)``.  Without ``executor`` the fits run here, one after another;
     with one, any ``concurrent.futures.Executor`` (a thread pool, a process
     pool, Dask's ``client.get_executor()``) runs them, and the results come
-    back in the order of ``spectra``.  ``options`` are those of
-    :func:`zavo.fit` (``weight``, ``max_iterations``).
+    back in the order of ``spectra``.
+
+    ``threads`` is each fit's: by default ("auto") one on an executor, as
+    ``zavo fit --jobs`` runs them (the executor's workers are the
+    parallelism), and one per core when the fits run here one after
+    another, as a series of ``zavo fit`` does; None for one per core, or a
+    number.  The results are the same for every count.  ``options`` are
+    the other options of
+    :func:`zavo.fit` (``weight``, ``max_iterations``, ``starts``,
+    ``differences``, ``loss``, ``loss_scale``), with its defaults.
     """
+    if isinstance(threads, str):
+        if threads != "auto":
+            raise ValueError(f"threads '{threads}': expected 'auto', None or a positive integer")
+        threads = None if executor is None else 1
+    options = dict(options, threads=threads)
     tasks = [tuple(np.ascontiguousarray(a, dtype=float) for a in s[:3]) + tuple(s[3:]) for s in spectra]
     if executor is None:
         return [_fit_task(function, s, params, options) for s in tasks]

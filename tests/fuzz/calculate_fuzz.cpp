@@ -124,8 +124,8 @@ class Record {
 struct Call {
     std::uint32_t index = 0;
     std::int32_t count = 0;
-    std::vector<double> freq;     // max(count, 0) frequencies
-    std::vector<double> params;   // all 25; function 0 sees only the first 24
+    std::vector<double> freq;    // max(count, 0) frequencies
+    std::vector<double> params;  // all 25; function 0 sees only the first 24
 
     std::size_t points() const { return count > 0 ? static_cast<std::size_t>(count) : 0; }
 };
@@ -170,10 +170,9 @@ std::vector<double> run(Evaluator entry, bool named, std::uint32_t function, con
     std::int32_t status;
     {
         Record record(function, count, x.get(), out.data(), p.get());
-        const FitCalculation *calc =
-            named ? record.arm_named()
-                  : record.arm(known ? Record::Reads::everything_but_index
-                                     : Record::Reads::only_index);
+        const FitCalculation *calc = named ? record.arm_named()
+                                           : record.arm(known ? Record::Reads::everything_but_index
+                                                              : Record::Reads::only_index);
         status = entry(calc);
     }
 

@@ -6,7 +6,8 @@
 // third column as a conductivity in S/m (--sigma-si).
 //
 // Checked, beyond AddressSanitizer and UndefinedBehaviorSanitizer:
-//   - an error carries the file name and a line within the input;
+//   - an error carries the file name and a line within the input, and a
+//     message of at most 400 bytes;
 //   - a spectrum has at least one point, all four arrays of its size,
 //     frequencies finite and > 0, eps' and eps'' finite, source lines
 //     increasing and within the input;
@@ -36,8 +37,8 @@ namespace {
 using zavo_host::DataOptions;
 using zavo_host::Expected;
 using zavo_host::InputError;
-using zavo_host::Spectrum;
 using zavo_host::read_spectrum;
+using zavo_host::Spectrum;
 
 const std::string kFile = "fuzz.csv";
 
@@ -74,7 +75,9 @@ bool same_values(const Spectrum &a, const Spectrum &b) {
            zavo_fuzz::same_bits(a.eps_imag.data(), b.eps_imag.data(), a.size());
 }
 
-bool same_points(const Spectrum &a, const Spectrum &b) { return same_values(a, b) && a.line == b.line; }
+bool same_points(const Spectrum &a, const Spectrum &b) {
+    return same_values(a, b) && a.line == b.line;
+}
 
 bool same_reading(const Expected<Spectrum> &a, const Expected<Spectrum> &b) {
     if (a.ok() != b.ok()) return false;
@@ -86,6 +89,8 @@ void check_reading(const Expected<Spectrum> &r, std::string_view bytes) {
         const InputError &e = r.error();
         FUZZ_CHECK(e.file == kFile, "an error names the file");
         FUZZ_CHECK(!e.message.empty(), "an error says what is wrong");
+        // fields and names are shown cut, whatever their length
+        FUZZ_CHECK(e.message.size() <= 400, "an error message is short");
         FUZZ_CHECK(e.line <= line_count(bytes), "an error's line is within the input");
         FUZZ_CHECK(e.to_string().rfind(kFile + ":", 0) == 0, "a message starts with the file");
         return;
@@ -93,14 +98,16 @@ void check_reading(const Expected<Spectrum> &r, std::string_view bytes) {
     const Spectrum &s = r.value();
     FUZZ_CHECK(s.file == kFile, "a spectrum names its file");
     FUZZ_CHECK(s.size() >= 1, "a spectrum has a point");
-    FUZZ_CHECK(s.eps_real.size() == s.size() && s.eps_imag.size() == s.size() &&
-                   s.line.size() == s.size(),
-               "the arrays of a spectrum have one size");
+    FUZZ_CHECK(
+        s.eps_real.size() == s.size() && s.eps_imag.size() == s.size() && s.line.size() == s.size(),
+        "the arrays of a spectrum have one size");
     for (std::size_t i = 0; i < s.size(); ++i) {
-        FUZZ_CHECK(std::isfinite(s.frequency[i]) && s.frequency[i] > 0, "a finite positive frequency");
+        FUZZ_CHECK(std::isfinite(s.frequency[i]) && s.frequency[i] > 0,
+                   "a finite positive frequency");
         FUZZ_CHECK(std::isfinite(s.eps_real[i]), "a finite eps'");
         FUZZ_CHECK(std::isfinite(s.eps_imag[i]), "a finite eps''");
-        FUZZ_CHECK(s.line[i] >= 1 && s.line[i] <= line_count(bytes), "a source line within the input");
+        FUZZ_CHECK(s.line[i] >= 1 && s.line[i] <= line_count(bytes),
+                   "a source line within the input");
         FUZZ_CHECK(i == 0 || s.line[i] > s.line[i - 1], "source lines in increasing order");
     }
 }
@@ -132,8 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (lf != bytes && !utf16(bytes))
         FUZZ_CHECK(same_reading(read_spectrum(lf, kFile, options), r), "CRLF and CR read as LF");
     if (bytes.substr(0, 3) != "\xEF\xBB\xBF")
-        FUZZ_CHECK(same_reading(read_spectrum("\xEF\xBB\xBF" + std::string(bytes), kFile, options), r),
-                   "a byte-order mark changes nothing");
+        FUZZ_CHECK(
+            same_reading(read_spectrum("\xEF\xBB\xBF" + std::string(bytes), kFile, options), r),
+            "a byte-order mark changes nothing");
 
     if (!r.ok()) return 0;
     const Spectrum &s = r.value();
@@ -151,12 +159,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const Expected<Spectrum> p = read_spectrum(bytes, kFile, plain);
         FUZZ_CHECK(p.ok(), "the plain reading of a conductivity spectrum succeeds");
         const Spectrum &q = p.value();
-        FUZZ_CHECK(q.size() == s.size() && q.line == s.line, "the same rows with and without --sigma-si");
+        FUZZ_CHECK(q.size() == s.size() && q.line == s.line,
+                   "the same rows with and without --sigma-si");
         for (std::size_t i = 0; i < s.size(); ++i) {
             FUZZ_CHECK(q.frequency[i] == s.frequency[i] && q.eps_real[i] == s.eps_real[i],
                        "--sigma-si leaves frequency and eps' alone");
-            const double eps_imag = zavo_host::loss_from_conductivity(zavo_host::per_cm_from_per_metre(q.eps_imag[i]), q.frequency[i]);
-            FUZZ_CHECK(zavo_fuzz::same_bits(&eps_imag, &s.eps_imag[i], 1), "eps'' from sigma' in S/m");
+            const double eps_imag = zavo_host::loss_from_conductivity(
+                zavo_host::per_cm_from_per_metre(q.eps_imag[i]), q.frequency[i]);
+            FUZZ_CHECK(zavo_fuzz::same_bits(&eps_imag, &s.eps_imag[i], 1),
+                       "eps'' from sigma' in S/m");
         }
     }
     return 0;

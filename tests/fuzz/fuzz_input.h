@@ -13,12 +13,12 @@
 
 // A finding of a fuzz target's own checks: says which and aborts, which
 // libFuzzer reports (and saves) like a crash.
-#define FUZZ_CHECK(cond, what)                                              \
-    do {                                                                    \
-        if (!(cond)) {                                                      \
-            std::fprintf(stderr, "check failed: %s (%s)\n", what, #cond);   \
-            std::abort();                                                   \
-        }                                                                   \
+#define FUZZ_CHECK(cond, what)                                            \
+    do {                                                                  \
+        if (!(cond)) {                                                    \
+            std::fprintf(stderr, "check failed: %s (%s)\n", what, #cond); \
+            std::abort();                                                 \
+        }                                                                 \
     } while (0)
 
 namespace zavo_fuzz {

@@ -6,7 +6,9 @@ build that fuzzes): fuzz_calculate takes selector u8, index u32, point count
 i32, 25 parameter doubles and the frequencies; fuzz_planned 25 parameter
 doubles and the frequencies;
 fuzz_data_file a flags byte (bit 0 --sigma-si, bit 1 three NUL-ended column
-choices follow) and the file; fuzz_parameter_file the file itself.
+choices follow) and the file; fuzz_parameter_file the file itself;
+fuzz_result_file the entry's number in a byte, then the file; fuzz_view_api
+a handler byte and a request body.
 Run it again after changing a layout; findings saved next to the seeds stay.
 """
 import math
@@ -143,6 +145,44 @@ PARAMETER_FILE = {
     'malformed': '{\n  "R1": 1e5,\n  "C1" 1e-9\n}',
     'deep': '[' * 64 + ']' * 64,
     'empty': '',
+    # files the fit runs on (an even size fits function 0, an odd one 1)
+    'fit-drc': '{"R1": 1e5, "C1": 1e-10, "\u03b1drc1": {"value": 0, "max": 0.9}}',
+    'fit-dyre': '{"\u03c4D": {"value": 1e-6}, "\u03c3dc": 1e-8, "\u03b5\u221e": {"value": 1}}',
+    'fit-extremes': '{"\u03bdc": 1e6, "s": {"value": 0, "min": 0}, "C1": {"value": 0, "min": null}, "\u03c4HN2": 1e150}',
+}
+# fuzz_view_api: a handler byte (0 evaluate, 1 fit, 2 auto) and the body
+START = '{"sigmadc": 2e-9, "Deltaeps1": 4, "tauHN1": 2e-4, "epsinf": {"value": 3, "vary": false}}'
+VIEW_API = {
+    'evaluate-defaults': b'\0{}',
+    'evaluate-curve': b'\0{"spectrum": 1, "parameters": ' + START.encode() + b', "points": 50}',
+    'evaluate-negative': b'\0{"parameters": {"epsinf": -3}, "points": 3}',
+    'evaluate-bad-spectrum': b'\0{"spectrum": 2}',
+    'evaluate-unknown-member': b'\0{"points": 1, "paramters": {}}',
+    'fit-start': b'\1{"spectrum": 0, "parameters": ' + START.encode() + b'}',
+    'fit-bounds': b'\1{"parameters": {"tauHN1": {"value": 1e-4, "min": 1e-6, "max": 1e-2}, "alphaHN1": '
+                  b'{"value": 0.1, "min": 0, "max": 0.9}}}',
+    'fit-nothing-varied': b'\1{"parameters": {"R1": {"value": 1, "vary": false}}}',
+    'fit-bad-start': b'\1{"parameters": {"epsinf": -5, "Deltaeps1": 1}}',
+    'auto': b'\2{"spectrum": 1}',
+    'not-json': b'\0{"spectrum": ',
+}
+
+
+# fuzz_result_file: the entry's number in the first byte, then the file
+RESULT_ENTRY = ('{"data": "t.csv", "function": {"index": 0, "name": "DRC-DRC-(3HN|1UDR)"}, "converged": true, '
+                '"parameters": {"R1": {"value": 1e5, "stderr": 10, "vary": true, "start": 2e5, "min": 0, '
+                '"max": "inf", "log": true, "unit": "\u03a9\u00b7cm", "status": "free"}, '
+                '"\u03b1drc1": {"value": 0.1, "stderr": 0, "vary": false}, '
+                '"\u03c3dc": {"value": 1e-8, "min": null, "max": 1, "vary": true}}}')
+RESULT_FILE = {
+    'one-entry': b'\0' + ('{"function": "DRC-DRC-(3HN|1UDR)", "fits": [' + RESULT_ENTRY + ']}').encode(),
+    'second-entry': b'\1' + ('{"fits": [' + RESULT_ENTRY + ', ' + RESULT_ENTRY.replace('1e5', '3e5') + ']}').encode(),
+    'failed-entry': b'\0' + b'{"fits": [{"data": "bad.csv", "error": "bad.csv:3:2: not a number"}]}',
+    'missing-entry': b'\3' + b'{"fits": []}',
+    'non-finite': b'\0' + b'{"fits": [{"parameters": {"R1": {"value": "nan"}, "C1": {"value": 1, "min": "-inf"}}}]}',
+    'bad-bounds': b'\0' + b'{"fits": [{"parameters": {"R1": {"value": 1, "min": 2, "max": 1}, "C1": {"value": 1, "log": 1}}}]}',
+    'a-parameter-file': b'\0' + b'{"R1": 1e5, "fits": 2}',
+    'deep': b'\0' + b'{"fits": [' + b'[' * 64 + b']' * 64 + b']}',
 }
 
 def write(target, seeds, encode):
@@ -157,3 +197,5 @@ write('fuzz_calculate', CALCULATE, lambda b: b)
 write('fuzz_planned', PLANNED, lambda b: b)
 write('fuzz_data_file', DATA_FILE, lambda b: b)
 write('fuzz_parameter_file', PARAMETER_FILE, lambda t: t.encode())
+write('fuzz_result_file', RESULT_FILE, lambda b: b)
+write('fuzz_view_api', VIEW_API, lambda b: b)

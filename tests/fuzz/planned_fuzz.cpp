@@ -67,14 +67,16 @@ void check_elements(const double *p, double f) {
         FUZZ_CHECK(same(planned[i], literal[i]), "a broadened element's plan differs from it");
     const double tau_hn[3] = {p[15], p[19], p[23]};
     for (int i = 0; i < 3; ++i)
-        if (tau_hn[i] == 0.0) FUZZ_CHECK(is(literal[2 + i], 0.0, 0.0), "HN with tau = 0 is not +0 + 0i");
+        if (tau_hn[i] == 0.0)
+            FUZZ_CHECK(is(literal[2 + i], 0.0, 0.0), "HN with tau = 0 is not +0 + 0i");
 
     const double sigma_dc = p[8], nu_c = p[9], s = p[10];
     const Complex bulk = zavo::bulk_conductivity(sigma_dc, s, nu_c, f);
     FUZZ_CHECK(same(zavo::BulkConductivityPlan::make(sigma_dc, s, nu_c).at(f), bulk),
                "the bulk conductivity's plan differs from it");
     if (s == 0.0 || nu_c == 0.0)
-        FUZZ_CHECK(is(bulk, sigma_dc, 0.0), "the bulk conductivity switched off is not sigma_dc + 0i");
+        FUZZ_CHECK(is(bulk, sigma_dc, 0.0),
+                   "the bulk conductivity switched off is not sigma_dc + 0i");
 
     const double tau_d = p[24], omega = f * zavo::kTwoPi;
     const Complex d = zavo::dyre(tau_d, sigma_dc, omega);

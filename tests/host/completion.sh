@@ -24,7 +24,7 @@ expect() {
         failed=1
     fi
 }
-expect "--help --version describe eval fit list" ""
+expect "--help --version describe eval fit guess list view" ""
 expect "fit" f
 expect "--weight" fit --we
 expect "log modulus proportional unit" fit --weight ""
@@ -34,4 +34,7 @@ expect "0 1" --plugin "$ZAVO_PLUGIN_PATH" describe ""
 expect "0 1" fit --jobs 3 ""
 expect "$dir/a.csv" fit 0 "$dir/a"
 expect "--max-iterations" fit 0 --max
+expect "view" v
+expect "--no-browser" view 0 --no
+expect "log modulus proportional unit" view --weight ""
 exit $failed

@@ -39,7 +39,9 @@ inline std::string utf16(std::string_view utf8, bool little) {
         out += little ? std::string{lo, hi} : std::string{hi, lo};
     };
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(utf8[i + k]) & 0x3Fu; };
+        const auto b = [&](std::size_t k) {
+            return static_cast<unsigned char>(utf8[i + k]) & 0x3Fu;
+        };
         const unsigned char lead = static_cast<unsigned char>(utf8[i]);
         unsigned cp = lead;
         std::size_t n = 1;
@@ -65,15 +67,16 @@ struct DataDialect {
 namespace dialect_detail {
 
 // Header, rows of three fields in the order `order` (0 frequency, 1 eps', 2 eps''), line end.
-inline std::string rows(const zavo_host::Spectrum &s, const std::string &head, const char *delimiter,
-                        bool decimal_comma, const char *end, const int order[3] = nullptr,
-                        const char *after = "") {
+inline std::string rows(const zavo_host::Spectrum &s, const std::string &head,
+                        const char *delimiter, bool decimal_comma, const char *end,
+                        const int order[3] = nullptr, const char *after = "") {
     static const int kPlain[3] = {0, 1, 2};
     if (order == nullptr) order = kPlain;
     std::string out = head;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double v[3] = {s.frequency[i], s.eps_real[i], s.eps_imag[i]};
-        for (int k = 0; k < 3; ++k) out += (k ? delimiter : "") + number_text(v[order[k]], decimal_comma);
+        for (int k = 0; k < 3; ++k)
+            out += (k ? delimiter : "") + number_text(v[order[k]], decimal_comma);
         out += after;
         out += end;
     }
@@ -89,13 +92,21 @@ inline const std::vector<DataDialect> &data_dialects() {
     static const std::vector<DataDialect> dialects = {
         {"comma", [](const zavo_host::Spectrum &s) { return spectrum_csv(s); }},
         {"semicolon_decimal_comma",
-         [](const zavo_host::Spectrum &s) { return rows(s, "Frequenz [Hz];ε′;ε″\n", ";", true, "\n"); }},
+         [](const zavo_host::Spectrum &s) {
+             return rows(s, "Frequenz [Hz];ε′;ε″\n", ";", true, "\n");
+         }},
         {"tab_decimal_comma_crlf",
-         [](const zavo_host::Spectrum &s) { return rows(s, "freq (Hz)\teps'\teps''\r\n", "\t", true, "\r\n"); }},
+         [](const zavo_host::Spectrum &s) {
+             return rows(s, "freq (Hz)\teps'\teps''\r\n", "\t", true, "\r\n");
+         }},
         {"whitespace",
-         [](const zavo_host::Spectrum &s) { return rows(s, "  f (Hz)    e'     e''\n", "   ", false, "\n"); }},
+         [](const zavo_host::Spectrum &s) {
+             return rows(s, "  f (Hz)    e'     e''\n", "   ", false, "\n");
+         }},
         {"sep_line",
-         [](const zavo_host::Spectrum &s) { return rows(s, "sep=;\nfrequency;eps_real;eps_imag\n", ";", true, "\n"); }},
+         [](const zavo_host::Spectrum &s) {
+             return rows(s, "sep=;\nfrequency;eps_real;eps_imag\n", ";", true, "\n");
+         }},
         {"preamble_and_units_row",
          [](const zavo_host::Spectrum &s) {
              return rows(s,
@@ -104,19 +115,31 @@ inline const std::vector<DataDialect> &data_dialects() {
                          ",", false, "\n");
          }},
         {"trailing_empty_fields",
-         [](const zavo_host::Spectrum &s) { return rows(s, "f,eps',eps'',,\n", ",", false, "\n", nullptr, ",,") + ",,,,\n,,,,\n"; }},
+         [](const zavo_host::Spectrum &s) {
+             return rows(s, "f,eps',eps'',,\n", ",", false, "\n", nullptr, ",,") + ",,,,\n,,,,\n";
+         }},
         {"cr_line_ends",
-         [](const zavo_host::Spectrum &s) { return rows(s, "# exported\rfrequency,eps',eps''\r", ",", false, "\r"); }},
-        {"utf16le", [](const zavo_host::Spectrum &s) { return utf16(rows(s, "f [Hz]\tε′\tε″\r\n", "\t", true, "\r\n"), true); }},
-        {"utf16be", [](const zavo_host::Spectrum &s) { return utf16(rows(s, "frequency;eps';loss\n", ";", false, "\n"), false); }},
+         [](const zavo_host::Spectrum &s) {
+             return rows(s, "# exported\rfrequency,eps',eps''\r", ",", false, "\r");
+         }},
+        {"utf16le",
+         [](const zavo_host::Spectrum &s) {
+             return utf16(rows(s, "f [Hz]\tε′\tε″\r\n", "\t", true, "\r\n"), true);
+         }},
+        {"utf16be",
+         [](const zavo_host::Spectrum &s) {
+             return utf16(rows(s, "frequency;eps';loss\n", ";", false, "\n"), false);
+         }},
         {"columns_by_name",
-         [](const zavo_host::Spectrum &s) { return rows(s, "eps_imag,frequency_hz,eps_real\n", ",", false, "\n", kReordered); }},
+         [](const zavo_host::Spectrum &s) {
+             return rows(s, "eps_imag,frequency_hz,eps_real\n", ",", false, "\n", kReordered);
+         }},
         {"quoted_bom",
          [](const zavo_host::Spectrum &s) {
              std::string out = "\xEF\xBB\xBF\"frequency (Hz)\",\"epsilon'\",\"epsilon''\"\n";
              for (std::size_t i = 0; i < s.size(); ++i)
-                 out += "\"" + number_text(s.frequency[i]) + "\", \"" + number_text(s.eps_real[i]) + "\", \"" +
-                        number_text(s.eps_imag[i]) + "\"\n";
+                 out += "\"" + number_text(s.frequency[i]) + "\", \"" + number_text(s.eps_real[i]) +
+                        "\", \"" + number_text(s.eps_imag[i]) + "\"\n";
              return out;
          }},
     };

@@ -41,8 +41,7 @@ inline std::string quoted(const std::string &s) {
 // Runs `program` with `args` in `dir`; stdout and stderr go through files
 // named `capture`.stdout and `capture`.stderr there, removed afterwards.
 inline Outcome run_program(const std::string &program, const fs::path &dir,
-                           const std::vector<std::string> &args,
-                           const std::string &capture = "") {
+                           const std::vector<std::string> &args, const std::string &capture = "") {
     const fs::path out = dir / (capture + ".stdout"), err = dir / (capture + ".stderr");
     std::string command = "cd " + quoted(dir.string()) + " && " + quoted(program);
     for (const std::string &a : args) command += " " + quoted(a);

@@ -19,9 +19,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "csv_writer.h"
 #include "parameters.h"
 #include "plugin.h"
-#include "csv_writer.h"
 #include "program.h"
 #include "synthetic.h"
 
@@ -71,13 +71,16 @@ std::string soak_spectrum(const Plugin &plugin, const FunctionInfo &function, in
     set("Deltaeps1", 5.0 * std::pow(10.0, 0.3 * decades(rng)));
     set("tauHN1", 1e-6 * std::pow(10.0, decades(rng)));
     std::ostringstream csv;
-    write_spectrum_csv(csv, synthetic_spectrum(plugin, function, truth, kPoints, 0.005, 7u + static_cast<unsigned>(k)));
+    write_spectrum_csv(csv, synthetic_spectrum(plugin, function, truth, kPoints, 0.005,
+                                               7u + static_cast<unsigned>(k)));
     return csv.str();
 }
 
-// A fit's entry as the result file prints it, without the time it took.
+// A fit's entry as the result file prints it, without the time it took and
+// the command line that ran it.
 std::string printed(Json fit) {
     fit.erase("seconds");
+    fit.erase("command_line");
     return fit.dump(2);
 }
 
@@ -99,15 +102,17 @@ TEST(Soak, ParallelFitsOfManySpectraEqualFitsOneByOne) {
     const int jobs = cores();
     std::vector<std::string> args = {"fit", "0"};
     args.insert(args.end(), data.begin(), data.end());
-    args.insert(args.end(), {"--params", "start.json", "--jobs", std::to_string(jobs), "--out", "parallel.json"});
+    args.insert(args.end(), {"--params", "start.json", "--jobs", std::to_string(jobs), "--out",
+                             "parallel.json"});
     const Outcome parallel = run_program(ZAVO_PROGRAM, dir, args);
     ASSERT_EQ(parallel.status, 0) << "--jobs " << jobs << ": " << parallel.err;
     const Json fits = Json::parse(read_text(dir / "parallel.json"))["fits"];
     ASSERT_EQ(fits.size(), data.size());
 
     for (std::size_t k = 0; k < data.size(); ++k) {
-        const Outcome one = run_program(ZAVO_PROGRAM, dir, {"fit", "0", data[k], "--params", "start.json",
-                                                            "--out", "one.json"});
+        const Outcome one =
+            run_program(ZAVO_PROGRAM, dir,
+                        {"fit", "0", data[k], "--params", "start.json", "--out", "one.json"});
         ASSERT_EQ(one.status, 0) << data[k] << ": " << one.err;
         const Json alone = Json::parse(read_text(dir / "one.json"))["fits"][0];
         ASSERT_EQ(fits[k]["data"], data[k]);

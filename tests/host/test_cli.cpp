@@ -30,8 +30,8 @@ using zavo_test::write_text;
 // one relaxation.  `scale` shifts conductivity and relaxation time, as a
 // temperature would.
 std::string truth_params(double scale) {
-    Json p = {{"R1", 1e10}, {"C1", 1e-9}, {"alphadrc1", 0.1}, {"sigmadc", 1e-8 * scale},
-              {"epsinf", 3.0}, {"Deltaeps1", 5.0}, {"alphaHN1", 0.2}, {"tauHN1", 1e-6 / scale}};
+    Json p = {{"R1", 1e10},    {"C1", 1e-9},       {"alphadrc1", 0.1}, {"sigmadc", 1e-8 * scale},
+              {"epsinf", 3.0}, {"Deltaeps1", 5.0}, {"alphaHN1", 0.2},  {"tauHN1", 1e-6 / scale}};
     return p.dump();
 }
 
@@ -60,7 +60,8 @@ class Cli : public testing::Test {
     // A measured-looking spectrum: the model with a fixed 0.5 % ripple.
     void write_spectrum(const std::string &name, double scale) const {
         write_text(path("truth.json"), truth_params(scale));
-        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:40", "--out", name});
+        Outcome r =
+            run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:40", "--out", name});
         ASSERT_EQ(r.status, 0) << r.err;
         std::istringstream in(read_text(path(name)));
         std::string line, out;
@@ -70,7 +71,8 @@ class Cli : public testing::Test {
             double f, e1, e2;
             ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &e1, &e2), 3);
             char row[128];
-            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f, e1 * (1 + 0.005 * std::sin(1.7 * k)),
+            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f,
+                          e1 * (1 + 0.005 * std::sin(1.7 * k)),
                           e2 * (1 + 0.005 * std::cos(2.3 * k)));
             out += row;
         }
@@ -80,7 +82,8 @@ class Cli : public testing::Test {
 
     std::vector<std::string> files() const {
         std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+        for (const auto &entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -115,13 +118,15 @@ TEST_F(Cli, EvaluatesAtLogSpacedFrequencies) {
                    "αdrc2": 0.2, "σdc": 1e-8, "νc": 1e4, "s": 0.6, "ε∞": 3, "Δε1": 5, "αHN1": 0.2,
                    "βHN1": 0.8, "τHN1": 1e-5, "Δε2": 2, "τHN2": 0.01, "Δε3": 1, "αHN3": 0.5,
                    "βHN3": 0.5, "τHN3": 1})");
-    Outcome r = run({"eval", "0", "--params", "ref.json", "--freq", "0.1:1e5:7", "--with", "sigma,modulus"});
+    Outcome r = run(
+        {"eval", "0", "--params", "ref.json", "--freq", "0.1:1e5:7", "--with", "sigma,modulus"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream in(r.out);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "frequency_hz,eps_real,eps_imag,sigma_real_s_per_cm,sigma_imag_s_per_cm,"
-                    "modulus_real,modulus_imag");
+    EXPECT_EQ(line,
+              "frequency_hz,eps_real,eps_imag,sigma_real_s_per_cm,sigma_imag_s_per_cm,"
+              "modulus_real,modulus_imag");
     std::vector<std::vector<double>> rows;
     while (std::getline(in, line)) {
         std::vector<double> row;
@@ -139,7 +144,8 @@ TEST_F(Cli, EvaluatesAtLogSpacedFrequencies) {
     EXPECT_NEAR(rows[3][2], 191.3382139, 1e-7);
     EXPECT_NEAR(rows[6][1], 4.938692825, 1e-9);
     for (const auto &row : rows) {
-        const double w = 2 * M_PI * row[0] * 8.854187817e-14, m2 = row[1] * row[1] + row[2] * row[2];
+        const double w = 2 * M_PI * row[0] * 8.854187817e-14,
+                     m2 = row[1] * row[1] + row[2] * row[2];
         EXPECT_NEAR(row[3], w * row[2], 1e-12 * std::fabs(row[3]));
         EXPECT_NEAR(row[4], w * row[1], 1e-12 * std::fabs(row[4]));
         EXPECT_NEAR(row[5], row[1] / m2, 1e-12 * row[5]);
@@ -156,7 +162,7 @@ struct BadInput {
     std::map<std::string, std::string> files;  // written beside good.csv and start.json
     std::vector<std::string> args;             // "fit" and outputs are added for fits
     int status;
-    std::vector<std::string> messages;         // each must appear on stderr
+    std::vector<std::string> messages;  // each must appear on stderr
 };
 
 void PrintTo(const BadInput &c, std::ostream *os) { *os << c.name; }
@@ -173,7 +179,8 @@ TEST_P(CliBadInput, FailsCleanlyAndLeavesNoOutput) {
     // every output the command can write, unless the case names it
     std::vector<std::string> args = c.args;
     auto add_output = [&](const std::string &option, const std::string &file) {
-        if (std::find(args.begin(), args.end(), option) == args.end()) args.insert(args.end(), {option, file});
+        if (std::find(args.begin(), args.end(), option) == args.end())
+            args.insert(args.end(), {option, file});
     };
     if (args.front() == "fit") {
         add_output("--out", "result.json");
@@ -190,6 +197,7 @@ TEST_P(CliBadInput, FailsCleanlyAndLeavesNoOutput) {
 
 const std::string kHeader = "frequency_hz,eps_real,eps_imag\n";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliBadInput,
     testing::Values(
@@ -241,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"index_rejected", {}, {"fit", "7", "good.csv", "--params", "start.json"}, 1,
                  {"rejects function index 7 (status 1024)"}},
         BadInput{"index_rejected_by_describe", {}, {"describe", "2"}, 1, {"rejects function index 2 (status 1024)"}},
-        BadInput{"bad_plot_extension", {}, {"fit", "0", "good.csv", "--params", "start.json", "--plot", "p.pdf"},
-                 1, {"p.pdf: the plot must be a .png or .svg file"}},
+        BadInput{"bad_plot_extension", {}, {"fit", "0", "good.csv", "--params", "start.json", "--plot", "p.eps"},
+                 1, {"p.eps: the plot must be a .png, .svg or .pdf file"}},
         // bad option values: usage errors, one form, naming the option and what it accepts
         BadInput{"bad_weighting", {}, {"fit", "0", "good.csv", "--params", "start.json", "--weight", "square"},
                  2, {"zavo: error: --weight: square not in {log,proportional,unit,modulus}"}},
@@ -261,13 +269,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"output_directory_missing", {},
                  {"eval", "0", "--freq", "1:10:5", "--out", "no/such/dir/m.csv"}, 1, {"no/such/dir/m.csv"}}),
     [](const testing::TestParamInfo<BadInput> &info) { return info.param.name; });
+// clang-format on
 
 TEST_F(Cli, ReportsAFitThatDoesNotConverge) {
     write_spectrum("good.csv", 1.0);
     write_text(path("start.json"), kStart);
-    Outcome r = run({"fit", "0", "good.csv", "--params", "start.json", "--max-iterations", "1", "--out", "r.json"});
+    Outcome r = run({"fit", "0", "good.csv", "--params", "start.json", "--max-iterations", "1",
+                     "--out", "r.json"});
     EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.err.find("warning: the fit of good.csv did not converge"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("warning: the fit of good.csv did not converge"), std::string::npos)
+        << r.err;
     Json result = Json::parse(read_text(path("r.json")));
     EXPECT_FALSE(result["fits"][0]["converged"].get<bool>());
 }
@@ -281,11 +292,12 @@ std::map<std::string, double> values(const Json &fit) {
 
 TEST_F(Cli, FitsASeriesFromEachPreviousResultAndInParallelFromTheStart) {
     const std::vector<std::string> data = {"t1.csv", "t2.csv", "t3.csv"};
-    for (std::size_t i = 0; i < data.size(); ++i) write_spectrum(data[i], std::pow(2.0, static_cast<double>(i)));
+    for (std::size_t i = 0; i < data.size(); ++i)
+        write_spectrum(data[i], std::pow(2.0, static_cast<double>(i)));
     write_text(path("start.json"), kStart);
 
-    Outcome series = run({"fit", "0", data[0], data[1], data[2], "--params", "start.json", "--out", "series.json",
-                      "--plot", "series.svg", "--curve", "curve.csv"});
+    Outcome series = run({"fit", "0", data[0], data[1], data[2], "--params", "start.json", "--out",
+                          "series.json", "--plot", "series.svg", "--curve", "curve.csv"});
     ASSERT_EQ(series.status, 0) << series.err;
     EXPECT_NE(series.out.find("series summary"), std::string::npos);
     Json s = Json::parse(read_text(path("series.json")));
@@ -309,8 +321,8 @@ TEST_F(Cli, FitsASeriesFromEachPreviousResultAndInParallelFromTheStart) {
     for (const auto &[name, v] : values(a)) EXPECT_DOUBLE_EQ(values(s["fits"][1])[name], v) << name;
 
     // --jobs: each file from the parameter file, the same as one at a time
-    Outcome parallel = run({"fit", "0", data[0], data[1], data[2], "--params", "start.json", "--jobs", "2",
-                        "--out", "parallel.json"});
+    Outcome parallel = run({"fit", "0", data[0], data[1], data[2], "--params", "start.json",
+                            "--jobs", "2", "--out", "parallel.json"});
     ASSERT_EQ(parallel.status, 0) << parallel.err;
     const Json p = Json::parse(read_text(path("parallel.json")));
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -319,15 +331,16 @@ TEST_F(Cli, FitsASeriesFromEachPreviousResultAndInParallelFromTheStart) {
         const Json o = Json::parse(read_text(path("one.json")))["fits"][0];
         EXPECT_EQ(p["fits"][i]["data"], data[i]);
         EXPECT_EQ(p["fits"][i]["evaluations"], o["evaluations"]);
-        for (const auto &[name, v] : values(o)) EXPECT_DOUBLE_EQ(values(p["fits"][i])[name], v) << name;
+        for (const auto &[name, v] : values(o))
+            EXPECT_DOUBLE_EQ(values(p["fits"][i])[name], v) << name;
     }
 }
 
 TEST_F(Cli, WritesAResultFileAndAPlot) {
     write_spectrum("good.csv", 1.0);
     write_text(path("start.json"), kStart);
-    Outcome r = run({"fit", "0", "good.csv", "--params", "start.json", "--out", "r.json", "--plot", "p.png",
-                 "--curve", "c.csv"});
+    Outcome r = run({"fit", "0", "good.csv", "--params", "start.json", "--out", "r.json", "--plot",
+                     "p.png", "--curve", "c.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("converged"), std::string::npos);
     EXPECT_NE(r.out.find("reduced χ²"), std::string::npos);
@@ -346,12 +359,15 @@ TEST_F(Cli, WritesAResultFileAndAPlot) {
     EXPECT_EQ(fit["correlation"].size(), 6u);
     EXPECT_DOUBLE_EQ(fit["correlation"]["R1"]["R1"].get<double>(), 1.0);
     EXPECT_EQ(read_text(path("p.png")).substr(1, 3), "PNG");
-    EXPECT_EQ(read_text(path("c.csv")).substr(0, 31), "frequency_hz,eps_real,eps_imag\n");
+    const std::string header = "frequency_hz,eps_real,eps_imag,model_eps_real,model_eps_imag,residual_real,residual_imag";
+    EXPECT_EQ(read_text(path("c.csv")).substr(0, header.size()), header);
 
     // the same points with a byte-order mark, CRLF, tabs and no header fit the same
     std::string plain = read_text(path("good.csv")), variant = "\xEF\xBB\xBF";
     for (std::size_t i = plain.find('\n') + 1; i < plain.size(); ++i)
-        variant += plain[i] == ',' ? std::string("\t") : plain[i] == '\n' ? std::string("\r\n") : std::string(1, plain[i]);
+        variant += plain[i] == ','    ? std::string("\t")
+                   : plain[i] == '\n' ? std::string("\r\n")
+                                      : std::string(1, plain[i]);
     write_text(path("variant.tsv"), variant);
     Outcome v = run({"fit", "0", "variant.tsv", "--params", "start.json", "--out", "v.json"});
     ASSERT_EQ(v.status, 0) << v.err;

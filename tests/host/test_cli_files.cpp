@@ -9,11 +9,13 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/times.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -39,9 +41,11 @@ using zavo_test::Outcome;
 using zavo_test::read_text;
 using zavo_test::write_text;
 
-const char *const kTruth = R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8, "epsinf": 3,
+const char *const kTruth =
+    R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8, "epsinf": 3,
                                "Deltaeps1": 5, "alphaHN1": 0.2, "tauHN1": 1e-6})";
-const char *const kStart = R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
+const char *const kStart =
+    R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
   "σdc": 1.3e-8, "ε∞": {"value": 3.5, "min": 1, "max": 100},
   "Deltaeps1": 4, "alphaHN1": {"value": 0.2, "vary": false}, "tauHN1": 1.5e-6})";
 
@@ -77,7 +81,9 @@ class Files : public testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     fs::path path(const std::string &name) const { return dir_ / name; }
-    Outcome run(const std::vector<std::string> &args) const { return zavo_test::run_program(ZAVO_PROGRAM, dir_, args); }
+    Outcome run(const std::vector<std::string> &args) const {
+        return zavo_test::run_program(ZAVO_PROGRAM, dir_, args);
+    }
 
     // The model with a fixed 0.5 % ripple, as measured.
     void write_spectrum(const std::string &name, double scale = 1, int points = 40) const {
@@ -85,8 +91,8 @@ class Files : public testing::Test {
         truth["sigmadc"] = 1e-8 * scale;
         truth["tauHN1"] = 1e-6 / scale;
         write_text(path("truth.json"), truth.dump());
-        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:" + std::to_string(points),
-                         "--out", "model.csv"});
+        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq",
+                         "1e-2:1e7:" + std::to_string(points), "--out", "model.csv"});
         ASSERT_EQ(r.status, 0) << r.err;
         std::istringstream in(read_text(path("model.csv")));
         std::string line, out;
@@ -96,7 +102,8 @@ class Files : public testing::Test {
             double f, e1, e2;
             ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &e1, &e2), 3);
             char row[128];
-            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f, e1 * (1 + 0.005 * std::sin(1.7 * k)),
+            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f,
+                          e1 * (1 + 0.005 * std::sin(1.7 * k)),
                           e2 * (1 + 0.005 * std::cos(2.3 * k)));
             out += row;
         }
@@ -131,7 +138,8 @@ TEST_P(FileCases, LeaveEveryOtherFileAsItWas) {
     const Snapshot before = snapshot(dir_);
     const Outcome r = run(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
-    for (const std::string &m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+    for (const std::string &m : c.messages)
+        EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
     // (a run that writes a plot ends, under LeakSanitizer, with its report)
     if (c.status != 0 && c.messages.size() == 1 && c.writes.empty()) {
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
@@ -166,6 +174,7 @@ void expect_type(const fs::path &p, mode_t type) {
 
 bool is_root() { return geteuid() == 0; }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Outputs, FileCases,
     testing::Values(
@@ -228,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"r.json"},
              [](Files &f, const Outcome &r) {
                  EXPECT_FALSE(fs::exists(f.path("-")));
-                 EXPECT_EQ(r.out.substr(0, 31), "frequency_hz,eps_real,eps_imag\n");
+                 EXPECT_EQ(r.out.substr(0, 31), "frequency_hz,eps_real,eps_imag,");
                  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 41);
              }},
         Case{"eval_out_on_standard_output", nullptr, {"eval", "0", "--freq", "1:10:3", "--out", "-"}, 0, {}, {},
@@ -385,6 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"fit", "0", "good.csv", "--params", "p.json"}, 1, {"p.json:1:2: parameter 'x0': unknown"}, {},
              nullptr}),
     [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+// clang-format on
 
 // A FIFO is written in place, never renamed over; a reader takes the result.
 TEST_F(Files, WritesIntoAFifoInPlace) {
@@ -401,9 +411,24 @@ TEST_F(Files, WritesIntoAFifoInPlace) {
     EXPECT_EQ(Json::parse(received)["fits"].size(), 1u);
 }
 
+// Standard output closed early (a pipe into `head`): the program ends on
+// SIGPIPE, and the content that waited for standard output is removed.
+TEST_F(Files, AClosedPipeLeavesNoTemporaryFile) {
+    write_spectrum("big.csv", 1, 2000);
+    fs::create_directory(path("tmp"));
+    const std::string command =
+        "cd " + zavo_test::quoted(dir_.string()) +
+        " && TMPDIR=" + zavo_test::quoted(path("tmp").string()) + " " +
+        zavo_test::quoted(ZAVO_PROGRAM) +
+        " fit 0 big.csv --params start.json --curve - 2>/dev/null | head -c 10 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::is_empty(path("tmp")));
+}
+
 // The same spectrum in every dialect the reader takes fits to the same bits.
 TEST_F(Files, EveryDialectFitsTheSame) {
-    const zavo_host::Expected<zavo_host::Spectrum> s = zavo_host::read_spectrum(read_text(path("good.csv")), "good.csv");
+    const zavo_host::Expected<zavo_host::Spectrum> s =
+        zavo_host::read_spectrum(read_text(path("good.csv")), "good.csv");
     ASSERT_TRUE(s.ok());
     const Outcome plain = run(fit_with({"--out", "plain.json"}));
     ASSERT_EQ(plain.status, 0) << plain.err;
@@ -415,7 +440,7 @@ TEST_F(Files, EveryDialectFitsTheSame) {
         ASSERT_EQ(r.status, 0) << d.name << ": " << r.err;
         Json fit = Json::parse(read_text(path("r.json")))["fits"][0];
         EXPECT_EQ(fit["data"], name);
-        for (const char *volatile_member : {"data", "seconds"}) {
+        for (const char *volatile_member : {"data", "seconds", "data_sha256", "command_line"}) {
             fit.erase(volatile_member);
             expected.erase(volatile_member);
         }
@@ -427,7 +452,8 @@ TEST_F(Files, EveryDialectFitsTheSame) {
 // one eps0 makes the round trip exact but for the last bits.
 TEST_F(Files, ConductivityRoundTripUsesOneVacuumPermittivity) {
     write_text(path("truth.json"), kTruth);
-    const Outcome e = run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:40", "--with", "sigma"});
+    const Outcome e =
+        run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:40", "--with", "sigma"});
     ASSERT_EQ(e.status, 0) << e.err;
     std::istringstream in(e.out);
     std::string line, si = "frequency_hz,eps_real,sigma_real_s_per_m\n";
@@ -435,14 +461,17 @@ TEST_F(Files, ConductivityRoundTripUsesOneVacuumPermittivity) {
     while (std::getline(in, line)) {
         double f, e1, e2, s1, s2;
         ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf", &f, &e1, &e2, &s1, &s2), 5);
-        si += zavo_test::number_text(f) + "," + zavo_test::number_text(e1) + "," + zavo_test::number_text(s1 * 100) + "\n";
+        si += zavo_test::number_text(f) + "," + zavo_test::number_text(e1) + "," +
+              zavo_test::number_text(s1 * 100) + "\n";
     }
     write_text(path("si.csv"), si);
     Json fixed = Json::parse(kTruth);
     for (auto &[name, value] : fixed.items()) value = {{"value", value}, {"vary", false}};
     write_text(path("fixed.json"), fixed.dump());
-    for (const std::vector<std::string> &flag : {std::vector<std::string>{"--sigma-si"}, std::vector<std::string>{}}) {
-        std::vector<std::string> args = {"fit", "0", "si.csv", "--params", "fixed.json", "--out", "r.json"};
+    for (const std::vector<std::string> &flag :
+         {std::vector<std::string>{"--sigma-si"}, std::vector<std::string>{}}) {
+        std::vector<std::string> args = {"fit",        "0",     "si.csv", "--params",
+                                         "fixed.json", "--out", "r.json"};
         args.insert(args.end(), flag.begin(), flag.end());
         const Outcome r = run(args);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -463,8 +492,10 @@ Running start(const fs::path &dir, const fs::path &capture, const std::vector<st
     r.err = capture / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, r.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, r.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     const std::string program = ZAVO_PROGRAM;
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
@@ -474,7 +505,8 @@ Running start(const fs::path &dir, const fs::path &capture, const std::vector<st
     // the child starts in `dir`
     const fs::path here = fs::current_path();
     fs::current_path(dir);
-    if (posix_spawn(&r.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) r.pid = -1;
+    if (posix_spawn(&r.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        r.pid = -1;
     fs::current_path(here);
     posix_spawn_file_actions_destroy(&actions);
     return r;
@@ -516,9 +548,10 @@ class Interrupted : public Files, public testing::WithParamInterface<int> {
     std::vector<std::string> data_;
 };
 
-// A real signal to a running series: it stops after the fit under way,
-// writes the entries that finished and exits 130, leaving no temporary file
-// and every input as it was.  The fits are printed as they end.
+// A real signal to a running series: the fit under way is abandoned, the
+// entries that finished are written and the program exits 130, leaving no
+// temporary file and every input as it was.  The fits are printed as they
+// end.
 TEST_P(Interrupted, SeriesWritesWhatItFinished) {
     std::vector<std::string> args = {"fit", "0"};
     args.insert(args.end(), data_.begin(), data_.end());
@@ -527,11 +560,13 @@ TEST_P(Interrupted, SeriesWritesWhatItFinished) {
     const Running r = start(dir_, capture_, args);
     ASSERT_GT(r.pid, 0);
     // the first fit's report is printed as soon as it ends
-    while (read_text(r.out).find("== s100.csv") == std::string::npos && waitpid(r.pid, nullptr, WNOHANG) == 0)
+    while (read_text(r.out).find("== s100.csv") == std::string::npos &&
+           waitpid(r.pid, nullptr, WNOHANG) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(kill(r.pid, GetParam()), 0);
     EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
-    EXPECT_NE(read_text(r.err).find("zavo: error: interrupted after "), std::string::npos) << read_text(r.err);
+    EXPECT_NE(read_text(r.err).find("zavo: error: interrupted after "), std::string::npos)
+        << read_text(r.err);
 
     const Json fits = Json::parse(read_text(path("r.json")))["fits"];
     ASSERT_GE(fits.size(), 1u);
@@ -553,8 +588,8 @@ TEST_P(Interrupted, SeriesWritesWhatItFinished) {
 TEST_P(Interrupted, WhileWritingLeavesNoTemporaryFile) {
     std::vector<std::string> args = {"fit", "0"};
     args.insert(args.end(), data_.begin(), data_.end());
-    args.insert(args.end(), {"--params", "start.json", "--jobs", "4", "--plot", "p.svg", "--curve", "c.csv",
-                             "--out", "r.json"});
+    args.insert(args.end(), {"--params", "start.json", "--jobs", "4", "--plot", "p.svg", "--curve",
+                             "c.csv", "--out", "r.json"});
     const Snapshot before = snapshot(dir_);
     const Running r = start(dir_, capture_, args);
     ASSERT_GT(r.pid, 0);
@@ -578,27 +613,64 @@ long cpu_ticks(pid_t pid) {
     return user + system;
 }
 
+// The processor time of the child processes `run` waits for, in clock ticks.
+long children_cpu_ticks(const std::function<void()> &run) {
+    struct tms before, after;
+    times(&before);
+    run();
+    times(&after);
+    return static_cast<long>((after.tms_cutime + after.tms_cstime) -
+                             (before.tms_cutime + before.tms_cstime));
+}
+
 // Independent fits (--jobs) stop too: no file is begun after the signal,
-// the fits under way end, and the entries that ended are written.
+// the fits under way are abandoned, and the entries that ended are written.
 TEST_P(Interrupted, IndependentFitsWriteWhatTheyFinished) {
-    // fits of a tenth of a second each; the signal once a few have ended
+    // fits of a tenth of a second each (--starts 1); the signal once a few have ended
     std::vector<std::string> args = {"fit", "0"};
     for (int i = 0; i < 20; ++i) {
         const std::string name = "big" + std::to_string(10 + i) + ".csv";
         write_spectrum(name, std::pow(1.2, i), 2000);
         args.push_back(name);
     }
-    args.insert(args.end(), {"--params", "start.json", "--jobs", "2", "--out", "r.json"});
+    args.insert(args.end(),
+                {"--params", "start.json", "--starts", "1", "--jobs", "2", "--out", "r.json"});
+    // The fits under way are dropped, so the signal must come once some have
+    // ended and most have not.  How long that is depends on the build (a
+    // sanitizer's is slower) and on the machine's load, so the wait starts
+    // at three fits' processor time and is halved when every fit ended
+    // before the signal, doubled when none had.
+    const long one_fit = children_cpu_ticks([&] {
+        const Outcome one = run({"fit", "0", "big10.csv", "--params", "start.json", "--starts", "1",
+                                 "--out", "one.json"});
+        EXPECT_EQ(one.status, 0) << one.err;
+    });
+    fs::remove(path("one.json"));
     const Snapshot before = snapshot(dir_);
-    const Running r = start(dir_, capture_, args);
-    ASSERT_GT(r.pid, 0);
-    const long ticks = sysconf(_SC_CLK_TCK);
-    while (cpu_ticks(r.pid) < ticks / 2 && waitpid(r.pid, nullptr, WNOHANG) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(kill(r.pid, GetParam()), 0);
-    EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
-    const Json fits = Json::parse(read_text(path("r.json")))["fits"];
-    EXPECT_GE(fits.size(), 1u);
+    long wait = std::max(2L, 3 * one_fit);
+    Json fits;
+    for (int attempt = 0; attempt < 8 && fits.empty(); ++attempt) {
+        const Running r = start(dir_, capture_, args);
+        ASSERT_GT(r.pid, 0);
+        bool ended = false;
+        while (cpu_ticks(r.pid) < wait && !(ended = waitpid(r.pid, nullptr, WNOHANG) != 0))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (ended) {
+            fs::remove(path("r.json"));
+            wait = std::max(1L, wait / 2);
+            continue;
+        }
+        ASSERT_EQ(kill(r.pid, GetParam()), 0);
+        ASSERT_EQ(exit_status(r.pid), 130) << read_text(r.err);
+        if (!fs::exists(path("r.json"))) {
+            EXPECT_NE(read_text(r.err).find("no fit ended, nothing is written"), std::string::npos)
+                << read_text(r.err);
+            wait *= 2;
+            continue;
+        }
+        fits = Json::parse(read_text(path("r.json")))["fits"];
+    }
+    ASSERT_GE(fits.size(), 1u) << "no signal came between the first fit's end and the last's";
     EXPECT_LT(fits.size(), 20u) << "the fits stopped";
     for (const Json &fit : fits) EXPECT_TRUE(fit["converged"].get<bool>()) << fit["data"];
     Snapshot after = snapshot(dir_);
@@ -606,9 +678,86 @@ TEST_P(Interrupted, IndependentFitsWriteWhatTheyFinished) {
     EXPECT_EQ(after, before) << "every input as it was, no temporary file";
 }
 
+// The exit status of `pid`; -1 if it had not ended after `seconds`, a
+// bound that only keeps a fit that ignores the signal from hanging the test
+// (it is then killed).
+int exit_status_within(pid_t pid, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int raw = 0;
+    while (waitpid(pid, &raw, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A long fit: 50 000 points, 16 starts on one thread, seconds of work
+// (uninterrupted it ends, and would be written, long after the signal).
+constexpr int kLongPoints = 50000;
+const std::vector<std::string> kLongFit = {"--starts", "16", "--threads", "1"};
+
+// A signal during one long fit ends it within an iteration: the fit is
+// abandoned, nothing is written, no temporary file is left, exit 130.
+TEST_P(Interrupted, ALongFitStopsWithinAnIteration) {
+    write_spectrum("long.csv", 1, kLongPoints);
+    std::vector<std::string> args = {"fit",   "0",      "long.csv", "--params", "start.json",
+                                     "--out", "r.json", "--curve",  "c.csv"};
+    args.insert(args.end(), kLongFit.begin(), kLongFit.end());
+    const Snapshot before = snapshot(dir_);
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    // the fit is under way once the file is read and a few iterations ran
+    const long ticks = sysconf(_SC_CLK_TCK);
+    while (cpu_ticks(r.pid) < ticks / 2 && waitpid(r.pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(kill(r.pid, GetParam()), 0);
+    EXPECT_EQ(exit_status_within(r.pid, 60), 130) << read_text(r.err);
+    EXPECT_NE(read_text(r.err).find(
+                  "zavo: error: interrupted after 0 of 1 files; no fit ended, nothing is written"),
+              std::string::npos)
+        << read_text(r.err);
+    EXPECT_EQ(snapshot(dir_), before) << "no output, no temporary file";
+}
+
+// In a series, the long fit under way is dropped and the one before it,
+// which ended, is written with its curve.
+TEST_P(Interrupted, ASeriesDropsTheLongFitUnderWay) {
+    write_spectrum("long.csv", 1, kLongPoints);
+    std::vector<std::string> args = {"fit",        "0",     "good.csv", "long.csv", "--params",
+                                     "start.json", "--out", "r.json",   "--curve",  "c.csv"};
+    args.insert(args.end(), kLongFit.begin(), kLongFit.end());
+    const Snapshot before = snapshot(dir_);
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    const long ticks = sysconf(_SC_CLK_TCK);
+    while ((read_text(r.out).find("== good.csv") == std::string::npos ||
+            cpu_ticks(r.pid) < ticks / 2) &&
+           waitpid(r.pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(kill(r.pid, GetParam()), 0);
+    EXPECT_EQ(exit_status_within(r.pid, 60), 130) << read_text(r.err);
+    EXPECT_NE(read_text(r.err).find(
+                  "zavo: error: interrupted after 1 of 2 files; the 1 fits that ended are written"),
+              std::string::npos)
+        << read_text(r.err);
+    const Json fits = Json::parse(read_text(path("r.json")))["fits"];
+    ASSERT_EQ(fits.size(), 1u);
+    EXPECT_EQ(fits[0]["data"], "good.csv");
+    Snapshot after = snapshot(dir_);
+    EXPECT_EQ(after.erase("r.json"), 1u);
+    EXPECT_EQ(after.erase("c-good.csv"), 1u);
+    EXPECT_EQ(after, before) << "no curve of the long fit, no temporary file";
+}
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM),
                          [](const testing::TestParamInfo<int> &info) {
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
+// clang-format on
 
 }  // namespace

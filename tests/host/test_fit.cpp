@@ -3,9 +3,13 @@
 // perturbed start.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fit.h"
 #include "parameters.h"
@@ -101,8 +105,7 @@ TEST(RoundTrip, RecoversFunction0) {
 
 // The Dyre hopping term with its relaxation time varied, beside ε∞ and σdc.
 TEST(RoundTrip, RecoversFunction1WithTheDyreTime) {
-    round_trip(1, {},
-               {{"σdc", 1e-8, 1.2e-8}, {"ε∞", 3.0, 2.5}, {"τD", 1e-4, 2e-4}});
+    round_trip(1, {}, {{"σdc", 1e-8, 1.2e-8}, {"ε∞", 3.0, 2.5}, {"τD", 1e-4, 2e-4}});
 }
 
 TEST(Fit, NothingVariedEvaluatesOnce) {
@@ -113,6 +116,50 @@ TEST(Fit, NothingVariedEvaluatesOnce) {
     EXPECT_TRUE(fit.converged);
     EXPECT_EQ(fit.evaluations, 1);
     EXPECT_TRUE(fit.correlation.empty());
+}
+
+// A stop request that turns true at its `g_stop_after`-th question; counts
+// the questions.
+std::atomic<long> g_stop_asked{0}, g_stop_after{0};
+bool stop_after_some() { return ++g_stop_asked > g_stop_after.load(); }
+
+// A fit asked to stop throws FitInterrupted, whether the stop comes before
+// its first local fit, in the first iterations of its starts, half way or at
+// the last question, after every local fit ended; one never told to stop
+// gives the bits of a fit without the question.
+TEST(Fit, AStopRequestAbandonsTheFit) {
+    const FunctionInfo function = plugin().describe(0);
+    ParameterFile file;
+    for (const auto &[name, value] : std::vector<std::pair<const char *, double>>{
+             {"R1", 1.4e10}, {"C1", 7e-10}, {"σdc", 1.3e-8}, {"Δε1", 4.0}, {"τHN1", 1.5e-6}}) {
+        ParameterEntry e;
+        e.name = name;
+        e.value = value;
+        file.entries.push_back(e);
+    }
+    const ParameterSetup setup = resolve_parameters(file, function).value();
+    std::vector<double> truth = values_of(setup);
+    truth[static_cast<std::size_t>(find_parameter(function, "R1")->position)] = 1e10;
+    truth[static_cast<std::size_t>(find_parameter(function, "τHN1")->position)] = 1e-6;
+    const Spectrum s = noisy_spectrum(function, truth, 7);
+    FitOptions options;  // 16 starts: five varied
+    const FitResult plain = fit_spectrum(plugin(), function, s, setup, options);
+    ASSERT_EQ(plain.starts, 16);
+    options.stop = stop_after_some;
+    g_stop_asked = 0;
+    g_stop_after = std::numeric_limits<long>::max();
+    const FitResult asked = fit_spectrum(plugin(), function, s, setup, options);
+    EXPECT_EQ(asked.chi2, plain.chi2);
+    EXPECT_EQ(asked.values, plain.values);
+    EXPECT_EQ(asked.evaluations, plain.evaluations);
+    const long questions = g_stop_asked.load();
+    ASSERT_GT(questions, 3 * 16)
+        << "each start asks before it begins, at every iteration and after its solves";
+    for (long after : {0L, 1L, questions / 2, questions - 1}) {
+        g_stop_asked = 0;
+        g_stop_after = after;
+        EXPECT_THROW(fit_spectrum(plugin(), function, s, setup, options), FitInterrupted) << after;
+    }
 }
 
 TEST(Fit, RejectsTooFewPointsAndDataTheWeightingCannotUse) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "column_names.h"
 #include "data_dialects.h"
 #include "data_file.h"
 #include "names.h"
@@ -38,6 +39,7 @@ TEST_P(AcceptedSpectrum, ReadsTheSamePoints) {
     EXPECT_EQ(s.value().eps_imag[1], 125.0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Variants, AcceptedSpectrum,
     testing::Values(
@@ -67,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"kilohertz", "f (kHz),eps',eps''\n0.1,2.5,1e3\n1,2,125\n"},
         AcceptedCase{"units_row_kilohertz", "f;eps';eps''\n[kHz];;\n0,1;2,5;1e3\n1;2;125\n"}),
     [](const testing::TestParamInfo<AcceptedCase> &info) { return info.param.name; });
+// clang-format on
 
 // Bad input for either reader and where the error must point.
 struct Fault {
@@ -86,7 +89,8 @@ void expect_fault(const Expected<T> &result, const std::string &file, const Faul
     EXPECT_EQ(result.error().file, file);
     EXPECT_EQ(result.error().line, fault.line);
     EXPECT_EQ(result.error().column, fault.column);
-    EXPECT_NE(result.error().message.find(fault.message), std::string::npos) << result.error().message;
+    EXPECT_NE(result.error().message.find(fault.message), std::string::npos)
+        << result.error().message;
 }
 
 class RejectedSpectrum : public testing::TestWithParam<Fault> {};
@@ -95,6 +99,7 @@ TEST_P(RejectedSpectrum, NamesFileLineAndColumn) {
     expect_fault(read_spectrum(GetParam().bytes, "bad.csv"), "bad.csv", GetParam());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Faults, RejectedSpectrum,
     testing::Values(
@@ -134,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"message_of_a_long_field", "1," + std::string(100000, 'x') + ",3\n", 1, 2,
               "eps_real: 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' is not a number"}),
     fault_name);
+// clang-format on
 
 // The same numbers, hard ones among them, in each dialect read the same bits.
 TEST(SpectrumDialects, ReadTheSameBits) {
@@ -147,10 +153,57 @@ TEST(SpectrumDialects, ReadTheSameBits) {
         ASSERT_TRUE(r.ok()) << d.name << ": " << r.error().to_string() << "\n" << bytes;
         ASSERT_EQ(r.value().size(), s.size()) << d.name;
         for (std::size_t i = 0; i < s.size(); ++i) {
-            EXPECT_EQ(std::memcmp(&r.value().frequency[i], &s.frequency[i], 8), 0) << d.name << " " << i;
-            EXPECT_EQ(std::memcmp(&r.value().eps_real[i], &s.eps_real[i], 8), 0) << d.name << " " << i;
-            EXPECT_EQ(std::memcmp(&r.value().eps_imag[i], &s.eps_imag[i], 8), 0) << d.name << " " << i;
+            EXPECT_EQ(std::memcmp(&r.value().frequency[i], &s.frequency[i], 8), 0)
+                << d.name << " " << i;
+            EXPECT_EQ(std::memcmp(&r.value().eps_real[i], &s.eps_real[i], 8), 0)
+                << d.name << " " << i;
+            EXPECT_EQ(std::memcmp(&r.value().eps_imag[i], &s.eps_imag[i], 8), 0)
+                << d.name << " " << i;
         }
+    }
+}
+
+// The spellings of each quantity that instruments and spreadsheets write.
+TEST(ColumnNames, KnowsTheQuantitiesAndTheirUnits) {
+    struct Row {
+        const char *field;
+        Quantity quantity;
+        Unit unit;
+    };
+    const Row rows[] = {
+        {"frequency", Quantity::frequency, Unit::none},
+        {"Freq. [Hz]", Quantity::frequency, Unit::hertz},
+        {"f (kHz)", Quantity::frequency, Unit::kilohertz},
+        {"frequency_hz", Quantity::frequency, Unit::hertz},
+        {"f/MHz", Quantity::frequency, Unit::megahertz},
+        {"F mHz", Quantity::frequency, Unit::millihertz},
+        {"eps'", Quantity::eps_real, Unit::none},
+        {"ε′", Quantity::eps_real, Unit::none},
+        {"e'", Quantity::eps_real, Unit::none},
+        {"eps_real", Quantity::eps_real, Unit::none},
+        {"Epsilon'", Quantity::eps_real, Unit::none},
+        {"ε_r' (-)", Quantity::eps_real, Unit::dimensionless},
+        {"eps''", Quantity::eps_imag, Unit::none},
+        {"ε″", Quantity::eps_imag, Unit::none},
+        {"eps\"", Quantity::eps_imag, Unit::none},
+        {"eps_imag", Quantity::eps_imag, Unit::none},
+        {"Loss", Quantity::eps_imag, Unit::none},
+        {"e''", Quantity::eps_imag, Unit::none},
+        {"sigma", Quantity::sigma_real, Unit::none},
+        {"σ′ (S/cm)", Quantity::sigma_real, Unit::siemens_per_cm},
+        {"sigma_real_s_per_m", Quantity::sigma_real, Unit::siemens_per_metre},
+        {"Conductivity [S m⁻¹]", Quantity::sigma_real, Unit::siemens_per_metre},
+        {"sigma_imag_s_per_cm", Quantity::other, Unit::siemens_per_cm},
+        {"tan δ", Quantity::other, Unit::none},
+        {"M''", Quantity::other, Unit::none},
+        {"T (K)", Quantity::other, Unit::unknown},
+        {"e1", Quantity::unknown, Unit::none},
+        {"Kanal 3", Quantity::unknown, Unit::none},
+    };
+    for (const Row &r : rows) {
+        const ColumnName c = classify_column(r.field);
+        EXPECT_EQ(c.quantity, r.quantity) << r.field;
+        EXPECT_EQ(c.unit, r.unit) << r.field;
     }
 }
 
@@ -248,6 +301,7 @@ TEST_P(RejectedParameters, NamesFileLineAndColumn) {
     expect_fault(read_parameter_file(GetParam().bytes, "p.json"), "p.json", GetParam());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Faults, RejectedParameters,
     testing::Values(
@@ -271,6 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"position_of_top_level_name", "{\"C1\": {\"min\": 1},\n \"min\": {\"max\": 0, \"min\": 1}}", 2, 2,
               "parameter 'min': min is greater than max"}),
     fault_name);
+// clang-format on
 
 TEST(AsciiSpelling, SpellsTheCatalogueNames) {
     EXPECT_EQ(ascii_spelling("R1"), "R1");
@@ -283,7 +338,9 @@ TEST(AsciiSpelling, SpellsTheCatalogueNames) {
     EXPECT_EQ(ascii_spelling("τD"), "tauD");
     EXPECT_EQ(ascii_spelling("Ω"), "Omega");
     EXPECT_EQ(ascii_spelling("x\xE2\x82\xAC"), "xu20AC");  // euro sign
-    EXPECT_EQ(ascii_spelling("\xFF" "a"), "u00FFa");          // not UTF-8
+    EXPECT_EQ(ascii_spelling("\xFF"
+                             "a"),
+              "u00FFa");  // not UTF-8
     EXPECT_EQ(display_width("αdrc1"), 5u);
 }
 

@@ -1,0 +1,161 @@
+// Fitting without a hand-made start: the model's elements and their start
+// values from the spectrum's estimates (estimate.h), candidate models fitted
+// side by side, one chosen by BIC under the identifiability rules:
+//   - candidates: from two fewer Havriliak-Negami terms than the estimated
+//     in-window relaxations (at most 3) up to 3; the estimated
+//     electrode/interface steps (at most 2) as DRC elements, one fewer and
+//     one more (none at all unless a step or a low-frequency rise of eps' is
+//     seen); the universal response off and, when sigma' shows a plateau,
+//     on; for a function with the Dyre term, that off and on;
+//   - a candidate with an undetermined parameter (a standard error from the
+//     column-scaled Jacobian beyond a decade on a log scale, or beyond 1 on
+//     a linear one, where alpha, beta and s live in [0, 1]) or with a
+//     parameter on the bound that switches its element off (delta eps or tau
+//     of an HN term, R of a DRC element, s or nu_c of the universal
+//     response, tau_D) is only chosen when every candidate is such;
+//   - so is one with a DRC element whose step lies inside the window (half a
+//     decade above its low end) where the estimates saw no electrode step:
+//     that step is a relaxation, and the model with it as an HN term is
+//     fitted too;
+//   - among the rest the converged one of least BIC = n ln(chi2/n) + k ln n,
+//     n the residuals (two per point) and k the varied parameters (one that
+//     did not converge only when none did).
+// Each candidate starts from the estimates and, with two or more HN terms,
+// also with the strongest relaxation split in two; all are fitted a few
+// iterations, the best few element sets on to convergence.  Then every
+// finalist whose alpha or beta ended on a bound is refitted from its values
+// with them moved inside, and a DRC element standing in for a relaxation as
+// an HN term.  Last, twice at most, the chosen model (and the best with one
+// term fewer) with one more HN term, started from its values and a term at
+// the largest excess of the data's eps''_der (or eps'') over the model's;
+// and the chosen model again from its values with every alpha and beta
+// reset to 0.25 and 0.7, and with its weakest HN term moved to that excess.
+// A chosen fit that did not converge is fitted on once from its values.
+// Loss peaks inside the window become HN terms and the low-frequency step
+// below the conductivity plateau DRC elements (estimate.h), so the two kinds,
+// which can stand in for each other, are not traded on chi2 alone.
+// Elements a candidate leaves out are switched off by their parameters
+// (delta eps = 0 and tau = 0, R = 0, s = 0, tau_D = 0).  An element whose
+// switch (delta eps or tau, R, s or nu_c, tau_D) a parameter file names is
+// in every candidate when named varied or non-zero, in none when fixed at 0.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "estimate.h"
+#include "fit.h"
+#include "parameters.h"
+#include "plugin.h"
+
+namespace zavo_host {
+
+struct ModelElements {
+    int hn = 0;   // Havriliak-Negami terms, 0 to 3
+    int drc = 0;  // distributed RC elements, 0 to 2
+    bool udr = false;
+    bool dyre = false;
+};
+
+// "HN1", "HN2", ..., "DRC1", "DRC2", "UDR", "Dyre".
+std::vector<std::string> element_names(const ModelElements &elements);
+
+// What a parameter file names: its settings override the estimates.
+struct ParameterOverrides {
+    ParameterSetup setup;     // the file resolved against the function
+    std::vector<bool> named;  // per parameter
+};
+
+// The function's parameters that the elements use, by their ASCII names;
+// -1 where the function has no such parameter.
+struct ElementPositions {
+    int R[2], C[2], alpha_drc[2], beta_drc[2];
+    int sigma_dc, nu_c, s, eps_inf;
+    int delta_eps[3], alpha_hn[3], beta_hn[3], tau_hn[3];
+    int tau_d;
+    explicit ElementPositions(const FunctionInfo &function);
+    bool has_dyre() const { return tau_d >= 0; }
+};
+
+// The start of a candidate: estimated values with bounds for the elements
+// it holds, the others switched off, then the parameter file's settings.
+// With `split` the strongest estimated relaxation starts as two terms a
+// decade apart (for two or more terms), a second start of the same model.
+ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum &spectrum,
+                                    const SpectrumEstimates &estimates,
+                                    const ModelElements &elements,
+                                    const ParameterOverrides *overrides, bool split = false);
+
+// The candidate models of a spectrum (see above), the estimated one first.
+std::vector<ModelElements> candidate_models(const FunctionInfo &function,
+                                            const SpectrumEstimates &estimates);
+
+// `elements` with what a parameter file switches on added and what it
+// switches off taken out (where the file says nothing, as they are).
+ModelElements as_parameter_file_says(const FunctionInfo &function,
+                                     const ParameterOverrides *overrides, ModelElements elements);
+
+// The model the estimates suggest by themselves, before any fit.
+ModelElements estimated_model(const FunctionInfo &function, const SpectrumEstimates &estimates);
+
+struct AutoCandidate {
+    ModelElements elements;
+    ParameterSetup start;
+    FitResult fit;
+    int free_parameters = 0;
+    double aic = 0;
+    double bic = 0;
+    bool undetermined = false;   // a parameter the data do not fix
+    bool switched_off = false;   // a parameter on the bound that switches its element off
+    double condition = 0;        // of the scaled Jacobian at the solution
+    bool split = false;          // started with the strongest relaxation split in two
+    bool added = false;          // the chosen model and one HN term where its loss falls short
+    bool released = false;       // refitted with shape exponents moved off their bounds
+    bool reshaped = false;       // the chosen model refitted with every shape exponent reset
+    bool moved = false;          // the chosen model refitted with its weakest HN term moved
+    bool continued = false;      // the chosen fit, stopped short, fitted on from its values
+    bool swapped = false;        // a DRC element inside the window refitted as an HN term
+    bool drc_in_window = false;  // a DRC element stands in for a relaxation inside the window
+    bool abandoned = false;      // stopped after the first iterations, others being better
+    // the first leg of a candidate fitted on (internal to fit_auto)
+    long first_leg_evaluations = 0;
+    double first_leg_seconds = 0;
+    ParameterSetup original_start;
+};
+
+// Every candidate is first fitted this many iterations; the best start of
+// each of the best element sets, at most kFinalists of them, then on to the
+// iteration limit.
+inline constexpr int kFirstIterations = 25;
+inline constexpr std::size_t kFinalists = 6;
+
+struct AutoFit {
+    SpectrumEstimates estimates;
+    std::vector<AutoCandidate> candidates;
+    std::size_t chosen = 0;
+    const AutoCandidate &best() const { return candidates[chosen]; }
+};
+
+// Statistics and flags of a fitted candidate.
+void assess_candidate(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
+                      Weighting weighting, AutoCandidate &candidate);
+
+// The index of the candidate the rule above chooses.
+std::size_t choose_candidate(const std::vector<AutoCandidate> &candidates);
+
+// Estimates, fits every candidate (`jobs` at once) and chooses.  With
+// `previous`, only its elements are fitted, from its values (a series
+// continued from the previous spectrum).
+AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
+                 const ParameterOverrides *overrides, const FitOptions &options, int jobs,
+                 const AutoCandidate *previous = nullptr);
+
+// Every spectrum on its own (`jobs` candidate fits at once), or, with
+// `continuation`, the first on its own and each later one from the model and
+// values chosen for the one before.
+std::vector<AutoFit> fit_auto_series(const Plugin &plugin, const FunctionInfo &function,
+                                     const std::vector<Spectrum> &spectra,
+                                     const ParameterOverrides *overrides, const FitOptions &options,
+                                     int jobs, bool continuation);
+
+}  // namespace zavo_host

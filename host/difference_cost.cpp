@@ -1,0 +1,175 @@
+#include "difference_cost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace zavo_host {
+namespace {
+
+// a factor e^1.7 = 5.5 either way
+constexpr double kLogStepLimit = 1.7;
+
+}  // namespace
+
+DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedSpace &space,
+                               const std::vector<double> &values, Differences differences,
+                               WorkPool *pool)
+    : residuals_(residuals),
+      space_(space),
+      differences_(differences),
+      pool_(pool),
+      n_(residuals.count()) {
+    set_num_residuals(static_cast<int>(n_));
+    for (std::size_t k = 0; k < space.size(); ++k) mutable_parameter_block_sizes()->push_back(1);
+    const std::size_t slots = space.size() + 1;  // a slot per column, one for the base point
+    slot_values_.assign(slots, values);
+    slot_model_.assign(slots, std::vector<double>(n_));
+    slot_plus_.assign(slots, std::vector<double>(n_));
+    slot_minus_.assign(slots, std::vector<double>(n_));
+    cached_residuals_.assign(n_, 0.0);
+    cached_jacobian_.assign(n_ * space.size(), 0.0);
+    cached_column_.assign(space.size(), 0);
+    row_residuals_.assign(n_, 0.0);
+}
+
+bool DifferenceCost::base(const double *q, double *residuals) const {
+    const std::size_t p = space_.size();
+    if (cached_ && std::equal(q, q + p, cached_q_.begin())) {
+        std::copy(cached_residuals_.begin(), cached_residuals_.end(), residuals);
+        return true;
+    }
+    std::vector<double> &values = slot_values_[p];
+    space_.fill(q, values);
+    ++evaluations_;
+    cached_ = residuals_.evaluate(values.data(), slot_model_[p].data(), cached_residuals_.data());
+    cached_q_.assign(q, q + p);
+    std::fill(cached_column_.begin(), cached_column_.end(), 0);
+    if (!cached_) return false;
+    std::copy(cached_residuals_.begin(), cached_residuals_.end(), residuals);
+    return true;
+}
+
+// Takes the columns `wanted` at q (the cached point: base() ran first)
+// that are not kept yet, in parallel.  False if one cannot be taken.
+bool DifferenceCost::take_columns(const double *q, const std::vector<std::size_t> &wanted) const {
+    std::vector<char> ok(wanted.size(), 0);
+    auto body = [&](std::size_t j) {
+        const std::size_t k = wanted[j];
+        if (!cached_column_[k])
+            cached_column_[k] =
+                difference(k, q, cached_residuals_.data(), cached_jacobian_.data() + k * n_, k);
+        ok[j] = cached_column_[k];
+    };
+    if (pool_ != nullptr) pool_->run(wanted.size(), body);
+    else
+        for (std::size_t j = 0; j < wanted.size(); ++j) body(j);
+    return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+}
+
+bool DifferenceCost::within_step_limit(const double *q) const {
+    if (anchor_.empty()) return true;
+    for (std::size_t k = 0; k < space_.size(); ++k)
+        if (space_.log(k) && std::fabs(q[k] - anchor_[k]) > kLogStepLimit) return false;
+    return true;
+}
+
+bool DifferenceCost::point(double const *const *parameters, double *residuals, double **jacobians,
+                           std::vector<std::size_t> &wanted) const {
+    const std::size_t p = space_.size();
+    std::vector<double> q(p);
+    for (std::size_t k = 0; k < p; ++k) q[k] = parameters[k][0];
+    if (jacobians == nullptr && !within_step_limit(q.data())) return false;
+    if (!base(q.data(), residuals)) return false;
+    wanted.clear();
+    if (jacobians == nullptr) return true;
+    anchor_ = q;
+    for (std::size_t k = 0; k < p; ++k)
+        if (jacobians[k] != nullptr) wanted.push_back(k);
+    return take_columns(q.data(), wanted);
+}
+
+// Column k of the Jacobian into out[0, count()).
+bool DifferenceCost::difference(std::size_t k, const double *q, const double *base_residuals,
+                                double *out, std::size_t slot) const {
+    std::vector<double> &values = slot_values_[slot];
+    std::vector<double> &plus = slot_plus_[slot], &minus = slot_minus_[slot];
+    double *model = slot_model_[slot].data();
+    const double eps = std::numeric_limits<double>::epsilon();
+    const double scale = std::max(std::fabs(q[k]), space_.step_floor(k));
+    std::vector<double> trial(q, q + space_.size());
+    auto at = [&](double qk, std::vector<double> &r) {
+        trial[k] = qk;
+        space_.fill(trial.data(), values);
+        ++evaluations_;
+        return residuals_.evaluate(values.data(), model, r.data());
+    };
+    if (differences_ == Differences::central) {
+        const double h = std::cbrt(eps) * scale;
+        const double up = q[k] + h, down = q[k] - h;
+        if (up <= space_.upper(k) && down >= space_.lower(k) && at(up, plus) && at(down, minus)) {
+            const double width = up - down;  // the step as represented
+            for (std::size_t i = 0; i < n_; ++i) out[i] = (plus[i] - minus[i]) / width;
+            return true;
+        }
+    }
+    // one-sided: forward, else backward when the box or the model forbids it
+    const double h = std::sqrt(eps) * scale;
+    for (double direction : {+1.0, -1.0}) {
+        const double to = q[k] + direction * h;
+        if (to > space_.upper(k) || to < space_.lower(k)) continue;
+        if (!at(to, plus)) continue;
+        const double step = to - q[k];
+        for (std::size_t i = 0; i < n_; ++i) out[i] = (plus[i] - base_residuals[i]) / step;
+        return true;
+    }
+    return false;
+}
+
+void DifferenceCost::use_central() {
+    differences_ = Differences::central;
+    std::fill(cached_column_.begin(), cached_column_.end(), 0);
+}
+
+bool DifferenceCost::evaluate_at(const double *q, double *residuals, double *jacobian) const {
+    if (!base(q, residuals)) return false;
+    if (jacobian == nullptr) return true;
+    const std::size_t p = space_.size();
+    anchor_.assign(q, q + p);
+    std::vector<std::size_t> all(p);
+    for (std::size_t k = 0; k < p; ++k) all[k] = k;
+    if (!take_columns(q, all)) return false;
+    for (std::size_t i = 0; i < n_; ++i)
+        for (std::size_t k = 0; k < p; ++k) jacobian[i * p + k] = cached_jacobian_[k * n_ + i];
+    return true;
+}
+
+bool DifferenceCost::Evaluate(double const *const *parameters, double *residuals,
+                              double **jacobians) const {
+    std::vector<std::size_t> wanted;
+    if (!point(parameters, residuals, jacobians, wanted)) return false;
+    for (std::size_t k : wanted) std::copy_n(cached_jacobian_.data() + k * n_, n_, jacobians[k]);
+    return true;
+}
+
+bool DifferenceCost::row(double const *const *parameters, std::size_t i, double *residual,
+                         double **jacobians) const {
+    std::vector<std::size_t> wanted;
+    if (!point(parameters, row_residuals_.data(), jacobians, wanted)) return false;
+    residual[0] = row_residuals_[i];
+    for (std::size_t k : wanted) jacobians[k][0] = cached_jacobian_[k * n_ + i];
+    return true;
+}
+
+ResidualRow::ResidualRow(const DifferenceCost &all, std::size_t i) : all_(all), i_(i) {
+    set_num_residuals(1);
+    *mutable_parameter_block_sizes() = all.parameter_block_sizes();
+}
+
+bool ResidualRow::Evaluate(double const *const *parameters, double *residuals,
+                           double **jacobians) const {
+    return all_.row(parameters, i_, residuals, jacobians);
+}
+
+}  // namespace zavo_host

@@ -1,0 +1,113 @@
+// The cost function the solver sees: the spectrum's residuals as a
+// function of q, one parameter block of size 1 per varied parameter (so a
+// parameter held at a bound is a constant block, whose column is never
+// taken), and the Jacobian by finite differences over whole-spectrum
+// evaluations, its columns in parallel on a WorkPool.
+//
+// Forward differences take one evaluation per column with the step
+// h = sqrt(eps) max(|q|, f); central ones two, with h = cbrt(eps) max(|q|, f)
+// (f the parameter's step floor, varied_space.h).
+// A step that would leave the box, or whose model cannot be evaluated, is
+// taken the other way.  A local fit that stalls on forward differences
+// goes on with central ones (local_fit.h).  Every column is computed the same whichever thread
+// takes it, so the Jacobian has the same bits for every thread count.
+//
+// A trial point that moves a log-scaled parameter by more than a factor
+// e^1.7 = 5.5 from the point of the last Jacobian is rejected unevaluated:
+// the solver then shrinks its step.  Far from the minimum an undamped step
+// can throw a relaxation time or a resistance out of the measured window,
+// where the data no longer depend on it and it never comes back.  (Measured
+// with bench/fit_peers.py: on the 14-parameter problem, 16 starts, the
+// lowest chi2 from 20 of 20 user starts with e^1.15 (half a decade) and
+// e^1.7, from 19 with a decade; single starts 3 of 20 with no limit, 4 to
+// 7 with any of these.  The series of 2-parameter spectra: a median of 25
+// evaluations a fit with half a decade, 16 with e^1.7.)
+//
+// The residuals of the last point evaluated are kept, and its Jacobian's
+// columns once taken: the solver asks for the Jacobian at a point it has
+// just evaluated, which then costs only the columns, and a new solve from
+// the point where the last ended costs nothing to start.
+#pragma once
+
+#include <ceres/ceres.h>
+
+#include <atomic>
+#include <vector>
+
+#include "fit.h"
+#include "residuals.h"
+#include "varied_space.h"
+#include "work_pool.h"
+
+namespace zavo_host {
+
+class DifferenceCost : public ceres::CostFunction {
+   public:
+    // Keeps references to `residuals`, `space` and `pool`, which must
+    // outlive it; `values` is every parameter's value, the varied ones
+    // overwritten from q; `pool` may be null (columns on the calling thread).
+    DifferenceCost(const SpectrumResiduals &residuals, const VariedSpace &space,
+                   const std::vector<double> &values, Differences differences, WorkPool *pool);
+
+    bool Evaluate(double const *const *parameters, double *residuals,
+                  double **jacobians) const override;
+
+    // The residuals and, where `jacobian` is not null, the whole Jacobian
+    // (row-major, count() x space.size()) at q.  False if the model cannot
+    // be evaluated at q or beside it.
+    bool evaluate_at(const double *q, double *residuals, double *jacobian) const;
+
+    // Residual i alone and its row of the Jacobian, for ResidualRow.
+    bool row(double const *const *parameters, std::size_t i, double *residual,
+             double **jacobians) const;
+
+    long evaluations() const { return evaluations_.load(); }
+
+    // Whether the columns are forward differences; use_central() switches
+    // to central ones from here on (the columns kept are dropped).
+    bool forward() const { return differences_ == Differences::forward; }
+    void use_central();
+
+   private:
+    bool base(const double *q, double *residuals) const;
+    bool within_step_limit(const double *q) const;
+    bool point(double const *const *parameters, double *residuals, double **jacobians,
+               std::vector<std::size_t> &wanted) const;
+    bool take_columns(const double *q, const std::vector<std::size_t> &wanted) const;
+    bool difference(std::size_t k, const double *q, const double *base_residuals, double *out,
+                    std::size_t slot) const;
+
+    const SpectrumResiduals &residuals_;
+    const VariedSpace &space_;
+    Differences differences_;  // forward until use_central()
+    WorkPool *pool_;
+    std::size_t n_;
+    // scratch: one slot per column, so that columns run at once
+    mutable std::vector<std::vector<double>> slot_values_, slot_model_, slot_plus_, slot_minus_;
+    mutable std::vector<double> cached_q_, cached_residuals_;
+    mutable bool cached_ = false;
+    // the columns taken at cached_q_, column-major
+    mutable std::vector<double> cached_jacobian_;
+    mutable std::vector<char> cached_column_;
+    // where the last Jacobian was taken, for the step limit
+    mutable std::vector<double> anchor_;
+    mutable std::vector<double> row_residuals_;
+    mutable std::atomic<long> evaluations_{0};
+};
+
+// One residual of a DifferenceCost as a residual block of its own: a
+// robust loss in Ceres applies to the squared norm of a block, so a loss
+// per residual needs a block per residual.  Every block at the same point
+// shares the one evaluation and Jacobian the DifferenceCost keeps.
+class ResidualRow : public ceres::CostFunction {
+   public:
+    ResidualRow(const DifferenceCost &all, std::size_t i);
+    bool Evaluate(double const *const *parameters, double *residuals,
+                  double **jacobians) const override;
+
+   private:
+    const DifferenceCost &all_;
+    std::size_t i_;
+};
+
+}  // namespace zavo_host

@@ -1,0 +1,78 @@
+#include "fit_engine_options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "commands.h"
+#include "fit_option_names.h"
+#include "weighting.h"
+
+namespace zavo_host {
+namespace {
+
+// A finite number above 0.
+const CLI::Validator &positive_number() {
+    static const CLI::Validator validator(
+        [](std::string &text) -> std::string {
+            char *end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(value > 0) || !std::isfinite(value))
+                return "expected a positive number, got '" + text + "'";
+            return "";
+        },
+        "POSITIVE");
+    return validator;
+}
+
+}  // namespace
+
+void add_fit_engine_options(CLI::App *command, FitEngineArguments &arguments) {
+    command->add_option("--weight", arguments.weight, "residuals")
+        ->capture_default_str()
+        ->check(CLI::IsMember(weighting_names()));
+    command
+        ->add_option("--max-iterations", arguments.max_iterations,
+                     "iterations of the solver, per start")
+        ->capture_default_str()
+        ->check(positive_integer());
+    command
+        ->add_option(
+            "--starts", arguments.starts,
+            "local fits per spectrum: the start values and N - 1 quasi-random starts around them "
+            "(a decade either way on a log scale), the lowest chi2 kept; default: 1 with up to 3 "
+            "varied parameters, else 16")
+        ->check(positive_integer());
+    command
+        ->add_option(
+            "--threads", arguments.threads,
+            "threads of one fit (its starts, or one start's Jacobian columns); default: one per core")
+        ->check(positive_integer());
+    command
+        ->add_option("--differences", arguments.differences, "finite differences of the Jacobian")
+        ->capture_default_str()
+        ->check(CLI::IsMember(differences_names()));
+    command
+        ->add_option("--loss", arguments.loss,
+                     "robust loss of the squared residuals, with --loss-scale")
+        ->capture_default_str()
+        ->check(CLI::IsMember(loss_names()));
+    command
+        ->add_option("--loss-scale", arguments.loss_scale,
+                     "the residual at which the robust loss turns (log weighting: 0.01 is 2.3 %)")
+        ->capture_default_str()
+        ->check(positive_number());
+}
+
+FitOptions fit_options_of(const FitEngineArguments &arguments) {
+    FitOptions options;
+    options.weighting = *parse_weighting(arguments.weight);
+    options.max_iterations = arguments.max_iterations;
+    options.starts = arguments.starts;
+    options.threads = arguments.threads;
+    options.differences = *parse_differences(arguments.differences);
+    options.loss = *parse_loss(arguments.loss);
+    options.loss_scale = arguments.loss_scale;
+    return options;
+}
+
+}  // namespace zavo_host

@@ -1,0 +1,18 @@
+#include "fit_window.h"
+
+namespace zavo_host {
+
+Spectrum windowed(const Spectrum &spectrum, const FitWindow &window) {
+    Spectrum inside;
+    inside.file = spectrum.file;
+    for (std::size_t i = 0; i < spectrum.size(); ++i) {
+        if (!window.contains(spectrum.frequency[i])) continue;
+        inside.frequency.push_back(spectrum.frequency[i]);
+        inside.eps_real.push_back(spectrum.eps_real[i]);
+        inside.eps_imag.push_back(spectrum.eps_imag[i]);
+        inside.line.push_back(spectrum.line[i]);
+    }
+    return inside;
+}
+
+}  // namespace zavo_host

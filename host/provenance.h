@@ -1,0 +1,33 @@
+// What a result entry records about how it was made, so that it describes
+// itself: the function, the plug-in, the data file and its checksum, the
+// command line, the settings of the fit and the host's version.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fit_window.h"
+#include "plugin.h"
+
+namespace zavo_host {
+
+struct FitProvenance {
+    std::string plugin_path;  // absolute
+    std::string package_name;
+    std::string data_sha256;  // of the data file's bytes
+    std::vector<std::string> command_line;
+    std::string host_version;
+    FitWindow window;
+};
+
+// Adds to `entry`:
+//   "function": {"index", "name"},
+//   "plugin": {"path", "package", "function_version"},
+//   "data_sha256", "command_line": [...], "window": {"fmin", "fmax"} (0 and
+//   "inf" where unbounded), "host": {"program": "zavo", "version"}.
+void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function,
+                    const FitProvenance &provenance);
+
+}  // namespace zavo_host

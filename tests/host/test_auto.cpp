@@ -1,0 +1,177 @@
+// Fitting without a hand-made start: the model choice on spectra of known
+// elements, a parameter file's settings kept, and the program's --auto and
+// guess as a user runs them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "auto_model.h"
+#include "csv_writer.h"
+#include "parameters.h"
+#include "plugin.h"
+#include "program.h"
+#include "synthetic.h"
+
+namespace zavo_host {
+namespace {
+
+const Plugin &plugin() {
+    static Plugin p(ZAVO_PLUGIN_PATH);
+    return p;
+}
+
+std::vector<double> vector_of(const FunctionInfo &function,
+                              const std::map<std::string, double> &set) {
+    std::vector<double> v;
+    for (const ParameterInfo &p : function.parameters) v.push_back(p.default_value);
+    for (const auto &[name, value] : set)
+        v[static_cast<std::size_t>(find_parameter(function, name)->position)] = value;
+    return v;
+}
+
+// Two relaxations two and a half decades apart over a weak conductivity.
+const std::map<std::string, double> kTwoRelaxations = {
+    {"epsinf", 3},     {"sigmadc", 1e-13}, {"Deltaeps1", 5}, {"tauHN1", 1e-5},
+    {"alphaHN1", 0.1}, {"Deltaeps2", 3},   {"tauHN2", 3e-3}, {"betaHN2", 0.7}};
+
+// the candidates are fitted on four threads: under ThreadSanitizer too
+TEST(AutoModel, TwoRelaxationsAreTwoHavriliakNegamiTermsConcurrent) {
+    const FunctionInfo function = plugin().describe(0);
+    const Spectrum s =
+        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 100, 0.01, 3);
+    const AutoFit fit = fit_auto(plugin(), function, s, nullptr, FitOptions{}, 4);
+    const AutoCandidate &best = fit.best();
+    EXPECT_EQ(best.elements.hn, 2);
+    EXPECT_EQ(best.elements.drc, 0);
+    EXPECT_TRUE(best.fit.converged);
+    // the noise's own level: 1 % in log10 is 0.0043
+    EXPECT_LT(best.fit.reduced_chi2, 1.3 * std::pow(0.01 / std::log(10.0), 2));
+    // the elements left out are off by their parameters
+    const ElementPositions at(function);
+    EXPECT_EQ(best.fit.values[static_cast<std::size_t>(at.tau_hn[2])], 0.0);
+    EXPECT_EQ(best.fit.values[static_cast<std::size_t>(at.R[0])], 0.0);
+    EXPECT_EQ(best.fit.values[static_cast<std::size_t>(at.s)], 0.0);
+    // every candidate was fitted; the chosen one has the least BIC of the sound
+    for (const AutoCandidate &c : fit.candidates) {
+        EXPECT_GT(c.fit.evaluations, 0);
+        if (!c.undetermined && !c.switched_off && c.fit.converged) {
+            EXPECT_GE(c.bic, best.bic);
+        }
+    }
+}
+
+TEST(AutoModel, FixedValuesOfAParameterFileSurvive) {
+    const FunctionInfo function = plugin().describe(0);
+    const Spectrum s =
+        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 100, 0.01, 5);
+    ParameterOverrides overrides;
+    overrides.setup = resolve_parameters(ParameterFile{}, function).value();
+    overrides.named.assign(function.parameters.size(), false);
+    const ElementPositions at(function);
+    auto fix = [&](int pos, double value) {
+        ParameterSetting fixed;
+        fixed.value = value;
+        fixed.vary = false;
+        overrides.setup[static_cast<std::size_t>(pos)] = fixed;
+        overrides.named[static_cast<std::size_t>(pos)] = true;
+    };
+    fix(at.eps_inf, 3.05);
+    fix(at.alpha_hn[0], 0.125);
+    // a bound the file sets is kept too
+    ParameterSetting bounded;
+    bounded.value = 0.9;
+    bounded.vary = true;
+    bounded.min = 0.8;
+    bounded.max = 1;
+    overrides.setup[static_cast<std::size_t>(at.beta_hn[0])] = bounded;
+    overrides.named[static_cast<std::size_t>(at.beta_hn[0])] = true;
+    const AutoFit fit = fit_auto(plugin(), function, s, &overrides, FitOptions{}, 4);
+    for (const AutoCandidate &c : fit.candidates) {
+        EXPECT_EQ(c.fit.values[static_cast<std::size_t>(at.eps_inf)], 3.05);
+        EXPECT_EQ(c.fit.values[static_cast<std::size_t>(at.alpha_hn[0])], 0.125);
+        const double beta = c.fit.values[static_cast<std::size_t>(at.beta_hn[0])];
+        EXPECT_TRUE(beta >= 0.8 && beta <= 1) << beta;
+    }
+}
+
+TEST(AutoModel, ElementsAParameterFileSwitchesAreInOrOutOfEveryCandidate) {
+    const FunctionInfo function = plugin().describe(0);
+    const Spectrum s =
+        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 60, 0.01, 11);
+    ParameterOverrides overrides;
+    overrides.setup = resolve_parameters(ParameterFile{}, function).value();
+    overrides.named.assign(function.parameters.size(), false);
+    const ElementPositions at(function);
+    // the third HN term off (tau fixed at 0), the universal response on
+    overrides.named[static_cast<std::size_t>(at.tau_hn[2])] = true;
+    ParameterSetting s_on;
+    s_on.value = 0.5;
+    s_on.vary = true;
+    s_on.min = 0.05;
+    s_on.max = 0.95;
+    overrides.setup[static_cast<std::size_t>(at.s)] = s_on;
+    overrides.named[static_cast<std::size_t>(at.s)] = true;
+    const AutoFit fit = fit_auto(plugin(), function, s, &overrides, FitOptions{}, 4);
+    for (const AutoCandidate &c : fit.candidates) {
+        EXPECT_LT(c.elements.hn, 3);
+        EXPECT_TRUE(c.elements.udr);
+        EXPECT_EQ(c.fit.values[static_cast<std::size_t>(at.tau_hn[2])], 0.0);
+    }
+}
+
+TEST(AutoModel, TheProgramReportsCandidatesAndSavesAStartThatReloads) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(ZAVO_AUTO_DIR);
+    fs::create_directories(dir);
+    const FunctionInfo function = plugin().describe(0);
+    const Spectrum s =
+        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 80, 0.01, 9);
+    std::ostringstream csv;
+    write_spectrum_csv(csv, s);
+    zavo_test::write_text(dir / "two.csv", csv.str());
+
+    const zavo_test::Outcome guess =
+        zavo_test::run_program(ZAVO_PROGRAM, dir, {"guess", "0", "two.csv"}, "guess");
+    EXPECT_EQ(guess.status, 0) << guess.err;
+    EXPECT_NE(guess.out.find("elements: HN1+HN2\n"), std::string::npos) << guess.out;
+
+    const zavo_test::Outcome fit = zavo_test::run_program(
+        ZAVO_PROGRAM, dir,
+        {"fit", "0", "two.csv", "--auto", "--out", "r.json", "--save-start", "start.json"}, "fit");
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    EXPECT_NE(fit.out.find("candidates"), std::string::npos);
+    const nlohmann::json r = nlohmann::json::parse(zavo_test::read_text(dir / "r.json"));
+    const nlohmann::json &a = r["fits"][0]["auto"];
+    ASSERT_TRUE(a["candidates"].is_array());
+    const std::size_t chosen = a["chosen"];
+    ASSERT_LT(chosen, a["candidates"].size());
+    EXPECT_EQ(a["candidates"][chosen]["elements"], nlohmann::json({"HN1", "HN2"}));
+    for (const char *key : {"chi2", "aic", "bic", "free_parameters", "converged"})
+        EXPECT_TRUE(a["candidates"][chosen].contains(key)) << key;
+
+    // a series continued: the later spectrum fits the chosen model alone
+    const zavo_test::Outcome series = zavo_test::run_program(
+        ZAVO_PROGRAM, dir,
+        {"fit", "0", "two.csv", "two.csv", "--auto", "--continue", "--out", "c.json"}, "series");
+    ASSERT_EQ(series.status, 0) << series.err;
+    const nlohmann::json c = nlohmann::json::parse(zavo_test::read_text(dir / "c.json"));
+    EXPECT_GT(c["fits"][0]["auto"]["candidates"].size(), 1u);
+    ASSERT_EQ(c["fits"][1]["auto"]["candidates"].size(), 1u);
+    EXPECT_EQ(c["fits"][1]["auto"]["candidates"][0]["elements"], nlohmann::json({"HN1", "HN2"}));
+
+    // the saved start refits to the same chi2 by hand
+    const zavo_test::Outcome again = zavo_test::run_program(
+        ZAVO_PROGRAM, dir, {"fit", "0", "two.csv", "--params", "start.json", "--out", "again.json"},
+        "again");
+    ASSERT_EQ(again.status, 0) << again.err;
+    const nlohmann::json b = nlohmann::json::parse(zavo_test::read_text(dir / "again.json"));
+    EXPECT_NEAR(b["fits"][0]["chi2"].get<double>(), r["fits"][0]["chi2"].get<double>(),
+                1e-6 * r["fits"][0]["chi2"].get<double>());
+}
+
+}  // namespace
+}  // namespace zavo_host

@@ -1,0 +1,193 @@
+// The plots of `zavo fit` as a user gets them: every view in every format
+// opens in the format's own tools, a long series and a spectrum of a
+// million points give small files, and what the plot leaves out is said on it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zavo_test::Outcome;
+using zavo_test::quoted;
+using zavo_test::read_text;
+using zavo_test::write_text;
+
+// Function 0 with a conducting sample, one relaxation and blocking
+// electrodes: the parameters of the data and the start of the fits.
+const char *const kTruth = R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8,
+                               "epsinf": 3, "Deltaeps1": 5, "alphaHN1": 0.2, "tauHN1": 1e-6})";
+const char *const kStart = R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
+                               "sigmadc": 1.3e-8, "epsinf": 3.5, "Deltaeps1": 4,
+                               "alphaHN1": {"value": 0.2, "vary": false}, "tauHN1": 1.5e-6})";
+// The same, nothing varied: a fit that evaluates once.
+const char *const kFixed = R"({"R1": {"value": 1e10, "vary": false}, "C1": {"value": 1e-9, "vary": false},
+                               "sigmadc": {"value": 1e-8, "vary": false}, "epsinf": {"value": 3, "vary": false},
+                               "Deltaeps1": {"value": 5, "vary": false}, "tauHN1": {"value": 1e-6, "vary": false}})";
+
+class Plot : public testing::Test {
+   protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zavo-plot-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        write_text(path("truth.json"), kTruth);
+        write_text(path("start.json"), kStart);
+        write_text(path("fixed.json"), kFixed);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path path(const std::string &name) const { return dir_ / name; }
+
+    Outcome run(const std::vector<std::string> &args) const {
+        return zavo_test::run_program(ZAVO_PROGRAM, dir_, args);
+    }
+
+    // What a shell command prints, run in the test's directory.
+    std::string shell(const std::string &command) const {
+        const fs::path out = path("shell.out");
+        const int status = std::system(("cd " + quoted(dir_.string()) + " && " + command + " >" +
+                                        quoted(out.string()) + " 2>&1").c_str());
+        std::string text = read_text(out);
+        fs::remove(out);
+        return status == 0 ? text : "exit status " + std::to_string(status) + ": " + text;
+    }
+
+    // The model at `points` frequencies with a 0.5 % ripple, eps'' of every
+    // `negative`-th point negated (0: none).
+    void write_spectrum(const std::string &name, const std::string &freq, double scale = 1,
+                        std::size_t negative = 0) const {
+        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq", freq, "--out", "model.csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream in(read_text(path("model.csv")));
+        std::string line, out;
+        std::getline(in, line);
+        out = line + "\n";
+        char row[128];
+        for (std::size_t k = 0; std::getline(in, line); ++k) {
+            double f, e1, e2;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &e1, &e2), 3);
+            const double d = static_cast<double>(k);
+            e1 *= scale * (1 + 0.005 * std::sin(1.7 * d));
+            e2 *= scale * (1 + 0.005 * std::cos(2.3 * d));
+            if (negative != 0 && k % negative == negative - 1) e2 = -e2;
+            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f, e1, e2);
+            out += row;
+        }
+        write_text(path(name), out);
+        fs::remove(path("model.csv"));
+    }
+
+    // The format's own tools take the file: `file` names its type, and pdfinfo
+    // reads a PDF's one page.
+    void expect_opens(const std::string &name) const {
+        const std::string type = shell("file -b " + quoted(name)), format = fs::path(name).extension();
+        if (format == ".png") {
+            EXPECT_EQ(type.rfind("PNG image data", 0), 0u) << type;
+        } else if (format == ".svg") {
+            EXPECT_NE(type.find("SVG"), std::string::npos) << type;
+        } else {
+            EXPECT_EQ(type.rfind("PDF document", 0), 0u) << type;
+            EXPECT_NE(shell("pdfinfo " + quoted(name)).find("Pages:           1"), std::string::npos);
+        }
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Plot, EveryViewInEveryFormatOpens) {
+    write_spectrum("data.csv", "1e-2:1e7:40");
+    for (const char *view : {"eps", "sigma", "modulus", "tand", "cole"})
+        for (const char *format : {"png", "svg", "pdf"}) {
+            const std::string name = std::string("plot-") + view + "." + format;
+            Outcome r = run({"fit", "0", "data.csv", "--params", "start.json", "--plot", name, "--view", view});
+            ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+            ASSERT_TRUE(fs::exists(path(name))) << name;
+            EXPECT_GT(fs::file_size(path(name)), 1000u) << name;
+            expect_opens(name);
+        }
+    Outcome bad = run({"fit", "0", "data.csv", "--params", "start.json", "--plot", "p.png", "--view", "bode"});
+    EXPECT_EQ(bad.status, 2) << bad.err;
+    EXPECT_NE(bad.err.find("--view"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(path("p.png")));
+}
+
+// The text of a PDF plot holds the title's reduced chi2, the legend, the
+// count of the points a log axis cannot show and the fit window's shade.
+TEST_F(Plot, SaysWhatTheLogAxesLeaveOut) {
+    write_spectrum("lossy.csv", "1e-2:1e7:40", 1, 10);
+    Outcome r = run({"fit", "0", "lossy.csv", "--params", "start.json", "--weight", "unit", "--plot", "p.pdf"});
+    ASSERT_LE(r.status, 3) << r.err;
+    const std::string text = shell("pdftotext p.pdf -");
+    EXPECT_NE(text.find("reduced χ² ="), std::string::npos) << text;
+    EXPECT_NE(text.find("lossy.csv"), std::string::npos) << text;
+    EXPECT_NE(text.find("ε″: 4 of 40 points ≤ 0"), std::string::npos) << text;
+    // with every point shown, no such note
+    write_spectrum("clean.csv", "1e-2:1e7:40");
+    ASSERT_EQ(run({"fit", "0", "clean.csv", "--params", "start.json", "--plot", "q.pdf"}).status, 0);
+    EXPECT_EQ(shell("pdftotext q.pdf -").find("not shown"), std::string::npos);
+    EXPECT_EQ(shell("pdftotext q.pdf -").find("not fitted"), std::string::npos);
+    // a fit window is shaded, and the shade named in the legend
+    ASSERT_EQ(run({"fit", "0", "clean.csv", "--params", "start.json", "--fmin", "1", "--plot", "w.pdf"}).status, 0);
+    EXPECT_NE(shell("pdftotext w.pdf -").find("not fitted"), std::string::npos);
+}
+
+// A series' legend names each file by the part of its name that differs,
+// under the pattern the names share.
+TEST_F(Plot, NamesASeriesByWhatDiffers) {
+    std::vector<std::string> args = {"fit", "0"};
+    for (const char *t : {"250", "275", "300"}) {
+        const std::string name = std::string("cell_a_") + t + "K.csv";
+        write_spectrum(name, "1e-2:1e7:40");
+        args.push_back(name);
+    }
+    args.insert(args.end(), {"--params", "start.json", "--plot", "series.pdf"});
+    Outcome r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = shell("pdftotext series.pdf -");
+    EXPECT_NE(text.find("cell_a_*.csv"), std::string::npos) << text;
+    for (const char *part : {"250K", "275K", "300K", "3 spectra"}) EXPECT_NE(text.find(part), std::string::npos) << part;
+    EXPECT_EQ(text.find("cell_a_250K"), std::string::npos) << text;
+}
+
+// One page whatever the number of spectra: 200 files overlaid, under a colour
+// bar, and a spectrum of 10^6 points thinned for drawing, all small files.
+TEST_F(Plot, LongSeriesAndHugeSpectraStaySmall) {
+    write_spectrum("base.csv", "1e-2:1e7:60");
+    const std::string base = read_text(path("base.csv"));
+    std::vector<std::string> args = {"fit", "0"};
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "s" + std::to_string(i) + ".csv";
+        write_text(path(name), base);
+        args.push_back(name);
+    }
+    args.insert(args.end(), {"--params", "fixed.json", "--jobs", "4"});
+    for (const char *name : {"series.png", "series.svg", "series.pdf"}) {
+        std::vector<std::string> a = args;
+        a.insert(a.end(), {"--plot", name});
+        Outcome r = run(a);
+        ASSERT_EQ(r.status, 0) << r.err;
+        expect_opens(name);
+        EXPECT_LT(fs::file_size(path(name)), 4u << 20) << name;
+    }
+    EXPECT_NE(shell("pdftotext series.pdf -").find("200 spectra"), std::string::npos);
+
+    write_spectrum("huge.csv", "1e-2:1e7:1000000");
+    for (const char *name : {"huge.png", "huge.svg", "huge.pdf"}) {
+        Outcome r = run({"fit", "0", "huge.csv", "--params", "fixed.json", "--plot", name});
+        ASSERT_EQ(r.status, 0) << r.err;
+        expect_opens(name);
+        EXPECT_LT(fs::file_size(path(name)), 2u << 20) << name;
+    }
+    EXPECT_NE(shell("pdftotext huge.pdf -").find("2000 of 1000000 points drawn"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// The outputs of `zavo fit` that describe the fit, through the program: the
+// result file's members, its reload as start values, the curve file with
+// each element's contribution, the fit window, and --json and --quiet.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using zavo_test::Outcome;
+using zavo_test::read_text;
+using zavo_test::write_text;
+
+// Function 0 with blocking electrodes (DRC1) in series with a conducting
+// sample with one relaxation (HN1).
+const char *const kTruth = R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8,
+                               "epsinf": 3, "Deltaeps1": 5, "alphaHN1": 0.2, "tauHN1": 1e-6})";
+const char *const kStart = R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
+                               "sigmadc": 1.3e-8, "epsinf": {"value": 3.5, "min": 1, "max": 100},
+                               "Deltaeps1": 4, "alphaHN1": {"value": 0.2, "vary": false},
+                               "tauHN1": 1.5e-6})";
+const char *const kFrequencies = "1e-2:1e7:40";
+
+class Results : public testing::Test {
+   protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zavo-results-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        write_text(path("truth.json"), kTruth);
+        write_text(path("start.json"), kStart);
+        // the model at full precision with a 0.5 % ripple: the frequencies
+        // are those `eval --freq` gives, to the bit
+        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq", kFrequencies});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream in(r.out);
+        std::string line, out;
+        std::getline(in, line);
+        out = line + "\n";
+        char row[128];
+        for (int k = 0; std::getline(in, line); ++k) {
+            const std::vector<double> v = fields(line);
+            std::snprintf(row, sizeof row, "%.17g,%.17g,%.17g\n", v[0], v[1] * (1 + 0.005 * std::sin(1.7 * k)),
+                          v[2] * (1 + 0.005 * std::cos(2.3 * k)));
+            out += row;
+        }
+        write_text(path("data.csv"), out);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path path(const std::string &name) const { return dir_ / name; }
+    Outcome run(const std::vector<std::string> &args) const {
+        return zavo_test::run_program(ZAVO_PROGRAM, dir_, args);
+    }
+
+    static std::vector<double> fields(const std::string &line) {
+        std::vector<double> v;
+        std::istringstream in(line);
+        for (std::string f; std::getline(in, f, ',');) v.push_back(std::strtod(f.c_str(), nullptr));
+        return v;
+    }
+    // A CSV file or text: its header's names and its rows.
+    static std::pair<std::vector<std::string>, std::vector<std::vector<double>>> table(const std::string &text) {
+        std::istringstream in(text);
+        std::string line;
+        std::getline(in, line);
+        std::vector<std::string> names;
+        std::istringstream header(line);
+        for (std::string n; std::getline(header, n, ',');) names.push_back(n);
+        std::vector<std::vector<double>> rows;
+        while (std::getline(in, line)) rows.push_back(fields(line));
+        return {names, rows};
+    }
+
+    Json fit_entry(const std::string &result) const { return Json::parse(read_text(path(result)))["fits"][0]; }
+
+    fs::path dir_;
+};
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST_F(Results, EveryMemberIsPresentAndTyped) {
+    Outcome r = run({"fit", "0", "data.csv", "--params", "start.json", "--fmin", "1e-1", "--out", "r.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json e = fit_entry("r.json");
+    using T = Json::value_t;
+    const std::vector<std::pair<const char *, std::vector<T>>> members = {
+        {"/data", {T::string}},
+        {"/function/index", {T::number_unsigned}},
+        {"/function/name", {T::string}},
+        {"/plugin/path", {T::string}},
+        {"/plugin/package", {T::string}},
+        {"/plugin/function_version", {T::string}},
+        {"/data_sha256", {T::string}},
+        {"/command_line", {T::array}},
+        {"/weighting", {T::string}},
+        {"/window/fmin", {T::number_float}},
+        {"/window/fmax", {T::string}},
+        {"/host/program", {T::string}},
+        {"/host/version", {T::string}},
+        {"/converged", {T::boolean}},
+        {"/chi2", {T::number_float}},
+        {"/reduced_chi2", {T::number_float}},
+        {"/points", {T::number_unsigned}},
+        {"/evaluations", {T::number_unsigned, T::number_integer}},
+        {"/loss/name", {T::string}},
+        {"/loss/scale", {T::number_float, T::number_unsigned}},
+        {"/aic", {T::number_float}},
+        {"/bic", {T::number_float}},
+        {"/parameters/R1/value", {T::number_float}},
+        {"/parameters/R1/vary", {T::boolean}},
+        {"/parameters/R1/unit", {T::string}},
+        {"/parameters/R1/status", {T::string}},
+        {"/parameters/R1/start", {T::number_float}},
+        {"/parameters/R1/min", {T::number_float, T::number_unsigned, T::string}},
+        {"/parameters/R1/max", {T::number_float, T::string}},
+        {"/parameters/R1/log", {T::boolean}},
+        {"/parameters/ε∞/unit", {T::string}},
+        {"/parameters/αdrc1/status", {T::string}},
+        {"/parameters/αdrc1/start", {T::number_float}},
+    };
+    for (const auto &[pointer, types] : members) {
+        const Json::json_pointer at(pointer);
+        ASSERT_TRUE(e.contains(at)) << pointer;
+        EXPECT_NE(std::find(types.begin(), types.end(), e[at].type()), types.end()) << pointer << ": " << e[at];
+    }
+    EXPECT_EQ(e["function"]["name"], "DRC-DRC-(3HN|1UDR)");
+    EXPECT_EQ(e["plugin"]["package"], "zavo");
+    EXPECT_TRUE(fs::path(e["plugin"]["path"].get<std::string>()).is_absolute());
+    EXPECT_EQ(e["window"]["fmin"], 0.1);
+    EXPECT_EQ(e["points"], 35);  // 40 points, 5 of them below 0.1 Hz
+    EXPECT_EQ(e["command_line"][1], "fit");
+    EXPECT_EQ(e["command_line"].back(), "r.json");
+    EXPECT_EQ(e["parameters"]["R1"]["unit"], "Ω·cm");
+    EXPECT_EQ(e["parameters"]["τHN1"]["unit"], "s");
+    EXPECT_EQ(e["parameters"]["ε∞"]["unit"], "");
+    EXPECT_EQ(e["parameters"]["αdrc1"]["status"], "fixed");
+    EXPECT_EQ(e["parameters"]["R1"]["start"], 1.5e10);
+    EXPECT_EQ(e["parameters"]["ε∞"]["min"], 1);
+    EXPECT_EQ(e["loss"]["name"], "none");
+    // the checksum of the data file, as sha256sum gives it
+    Outcome sum = zavo_test::run_program("sha256sum", dir_, {"data.csv"});
+    ASSERT_EQ(sum.status, 0);
+    EXPECT_EQ(e["data_sha256"], sum.out.substr(0, 64));
+}
+
+TEST_F(Results, AResultReloadsAndRefitsToTheSameChi2AtOnce) {
+    Outcome first = run({"fit", "0", "data.csv", "--params", "start.json", "--out", "r1.json"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    Outcome again = run({"fit", "0", "data.csv", "--params", "r1.json", "--out", "r2.json"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const Json a = fit_entry("r1.json"), b = fit_entry("r2.json");
+    EXPECT_TRUE(b["converged"].get<bool>());
+    EXPECT_NEAR(b["chi2"].get<double>(), a["chi2"].get<double>(), 1e-9 * a["chi2"].get<double>());
+    // from the fitted values alone, converged in a few iterations
+    EXPECT_EQ(b["starts"]["run"], 1);
+    EXPECT_LE(b["iterations"].get<int>(), 3) << b["iterations"];
+    EXPECT_LT(b["evaluations"].get<long>(), a["evaluations"].get<long>() / 2) << b["evaluations"];
+    for (const auto &[name, p] : a["parameters"].items()) {
+        EXPECT_EQ(b["parameters"][name]["vary"], p["vary"]) << name;
+        EXPECT_NEAR(b["parameters"][name]["value"].get<double>(), p["value"].get<double>(),
+                    1e-5 * std::fabs(p["value"].get<double>()))
+            << name;
+    }
+
+    // entries by number; a wrong entry, a parameter file with --entry and
+    // another function's result are errors
+    Outcome series = run({"fit", "0", "data.csv", "data.csv", "--params", "start.json", "--out", "s.json"});
+    ASSERT_EQ(series.status, 0) << series.err;
+    EXPECT_EQ(run({"fit", "0", "data.csv", "--params", "s.json", "--entry", "1", "--quiet"}).status, 0);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char *message;
+    } failures[] = {
+        {{"fit", "0", "data.csv", "--params", "s.json", "--entry", "2"}, 1, "s.json: no fit entry 2: the file has 2 entries, 0 to 1"},
+        {{"fit", "0", "data.csv", "--params", "start.json", "--entry", "0"}, 2, "--entry 0: start.json is not a result file"},
+        {{"fit", "0", "data.csv", "--params", "s.json", "--entry", "-1"}, 2, "--entry: Value -1 not in range"},
+        {{"fit", "1", "data.csv", "--params", "r1.json"}, 1, "is a fit of DRC-DRC-(3HN|1UDR), not of DRC-DRC-(3HN|1UDR|Dyre)"},
+    };
+    for (const auto &f : failures) {
+        Outcome r = run(f.args);
+        EXPECT_EQ(r.status, f.status) << r.err;
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("zavo: error: ", 0), 0u) << r.err;
+    }
+}
+
+// Each element's columns in the curve file are the model with that element
+// alone switched on (and the DC conductivity and eps_inf, which no element
+// switches off), to the bit: `zavo eval` at the same frequencies with the
+// fitted values and every other element off.
+TEST_F(Results, TheCurveHoldsEachElementAlone) {
+    Outcome r = run({"fit", "0", "data.csv", "--params", "start.json", "--fmax", "1e6", "--out", "r.json",
+                     "--curve", "curve.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto [names, rows] = table(read_text(path("curve.csv")));
+    const std::vector<std::string> expected = {
+        "frequency_hz",  "eps_real",      "eps_imag",      "model_eps_real", "model_eps_imag", "residual_real",
+        "residual_imag", "drc1_eps_real", "drc1_eps_imag", "hn1_eps_real",   "hn1_eps_imag"};
+    ASSERT_EQ(names, expected);
+    ASSERT_EQ(rows.size(), 40u);
+    const auto data = table(read_text(path("data.csv"))).second;
+
+    const Json fitted = fit_entry("r.json");
+    Json values = Json::object();
+    for (const auto &[name, p] : fitted["parameters"].items()) values[name] = {{"value", p["value"]}, {"vary", false}};
+    // the whole model, DRC1 alone (HN1 off) and HN1 alone (DRC1 off)
+    const struct {
+        std::size_t column;
+        std::map<std::string, double> off;
+    } curves[] = {{3, {}}, {7, {{"Δε1", 0}, {"τHN1", 0}}}, {9, {{"R1", 0}}}};
+    for (const auto &c : curves) {
+        Json p = values;
+        for (const auto &[name, v] : c.off) p[name]["value"] = v;
+        write_text(path("p.json"), p.dump());
+        Outcome e = run({"eval", "0", "--params", "p.json", "--freq", kFrequencies});
+        ASSERT_EQ(e.status, 0) << e.err;
+        const auto model = table(e.out).second;
+        ASSERT_EQ(model.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_TRUE(same_bits(rows[i][0], model[i][0])) << i;
+            EXPECT_TRUE(same_bits(rows[i][c.column], model[i][1])) << "column " << c.column << ", row " << i;
+            EXPECT_TRUE(same_bits(rows[i][c.column + 1], model[i][2])) << "column " << c.column << ", row " << i;
+        }
+    }
+    // the data as read, and the log residuals inside the window only
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(same_bits(rows[i][c], data[i][c])) << i;
+        if (rows[i][0] > 1e6) {
+            EXPECT_TRUE(std::isnan(rows[i][5]) && std::isnan(rows[i][6])) << i;
+        } else {
+            EXPECT_DOUBLE_EQ(rows[i][5], std::log10(rows[i][3]) - std::log10(rows[i][1])) << i;
+            EXPECT_DOUBLE_EQ(rows[i][6], std::log10(rows[i][4]) - std::log10(rows[i][2])) << i;
+        }
+    }
+}
+
+TEST_F(Results, JsonAndQuietForScripts) {
+    Outcome json = run({"fit", "0", "data.csv", "data.csv", "--params", "start.json", "--json", "--out", "r.json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json file = Json::parse(read_text(path("r.json")));
+    std::istringstream lines(json.out);
+    std::size_t n = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+        ASSERT_LT(n, 2u);
+        EXPECT_EQ(Json::parse(line), file["fits"][n]);
+    }
+    EXPECT_EQ(n, 2u);
+    Outcome both = run({"fit", "0", "data.csv", "--params", "start.json", "--json", "--out", "-"});
+    EXPECT_EQ(both.status, 2) << both.err;
+    EXPECT_NE(both.err.find("--json and --out - would both write to standard output"), std::string::npos) << both.err;
+    Outcome quiet = run({"fit", "0", "data.csv", "--params", "start.json", "--quiet"});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(Results, AWindowOutsideTheDataOrUpsideDownIsAnError) {
+    const struct {
+        std::vector<std::string> window;
+        int status;
+        const char *message;
+    } cases[] = {
+        {{"--fmin", "1e8"}, 1, "data.csv: no point between --fmin 1e+08 Hz and --fmax inf Hz"},
+        {{"--fmin", "10", "--fmax", "1"}, 2, "--fmin 10 Hz is above --fmax 1 Hz"},
+        {{"--fmax", "-1"}, 2, "--fmax: expected a positive frequency in Hz, got '-1'"},
+        {{"--fmin", "nan"}, 2, "--fmin: expected a positive frequency in Hz, got 'nan'"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"fit", "0", "data.csv", "--params", "start.json", "--out", "r.json"};
+        args.insert(args.end(), c.window.begin(), c.window.end());
+        Outcome r = run(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(path("r.json")));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+"""`zavo view`'s page in headless Chromium, driven by Selenium: it loads
+without a console error, a slider redraws the model, Fit gives `zavo fit`'s
+chi2 and values (and a series' as the file changes), Save downloads a
+parameter file that --params accepts.
+
+Skipped, with the reason, only when Chromium or its driver cannot start."""
+
+import json
+import os
+import shutil
+import time
+
+import pytest
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+from conftest import cli_fit, run
+from test_api import api
+
+# what the machine's closed network and a clean profile need
+CHROMIUM_FLAGS = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                  "--window-size=1400,1200"]
+
+
+@pytest.fixture
+def downloads(tmp_path):
+    d = tmp_path / "downloads"
+    d.mkdir()
+    return d
+
+
+@pytest.fixture
+def browser(tmp_path, downloads):
+    chromium = os.environ.get("ZAVO_CHROMIUM") or shutil.which("chromium") or shutil.which("chromium-browser")
+    driver_path = os.environ.get("ZAVO_CHROMEDRIVER") or shutil.which("chromedriver")
+    if not chromium or not driver_path:
+        pytest.skip("chromium cannot start: chromium or chromedriver not found on PATH "
+                    "(ZAVO_CHROMIUM, ZAVO_CHROMEDRIVER name them)")
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for flag in CHROMIUM_FLAGS:
+        options.add_argument(flag)
+    options.add_argument(f"--user-data-dir={tmp_path / 'profile'}")
+    # Chromium's sandbox refuses to run as root; users are not root
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.add_experimental_option("prefs", {"download.default_directory": str(downloads),
+                                              "download.prompt_for_download": False})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    try:
+        driver = webdriver.Chrome(service=Service(driver_path), options=options)
+    except WebDriverException as e:
+        pytest.skip(f"chromium cannot start: {e.msg}")
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(downloads)})
+    yield driver
+    driver.quit()
+
+
+def wait(driver, condition, seconds=30):
+    return WebDriverWait(driver, seconds, poll_frequency=0.05).until(lambda d: condition(d))
+
+
+def draws(driver):
+    return int(driver.execute_script("return Number(document.body.dataset.draws || 0)"))
+
+
+def console_errors(driver):
+    return [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+
+
+def open_page(driver, server):
+    driver.get(server.url)
+    wait(driver, lambda d: draws(d) >= 1)
+    return driver
+
+
+def row(driver, name):
+    return driver.find_element(By.CSS_SELECTOR, f'tr[data-parameter="{name}"]')
+
+
+def row_value(driver, name):
+    return float(row(driver, name).find_element(By.CSS_SELECTOR, "input.number").get_attribute("data-value"))
+
+
+def plot_pixels(driver, plot):
+    return driver.execute_script(f"return document.querySelector('#{plot} canvas').toDataURL()")
+
+
+def click(driver, button):
+    """Clicks Fit or Auto, waits for the answer; returns the chi2 the report shows."""
+    answers = lambda d: int(d.execute_script("return Number(document.body.dataset.answers || 0)"))
+    before = answers(driver)
+    driver.find_element(By.ID, button).click()
+    wait(driver, lambda d: answers(d) > before, 120)
+    return float(driver.find_element(By.ID, "chi2").get_attribute("data-value"))
+
+
+def click_fit(driver):
+    chi2 = click(driver, "fit")
+    assert driver.find_element(By.ID, "status").text == "fit: converged"
+    return chi2
+
+
+def test_the_page_loads_without_a_console_error(browser, server):
+    open_page(browser, server)
+    assert console_errors(browser) == []
+    assert browser.title == "zavo view: DRC-DRC-(3HN|1UDR)"
+    assert len(browser.find_elements(By.CSS_SELECTOR, "#parameters tbody tr")) == 24
+    # the two electrode elements of the start values, each as its own line
+    legend = browser.find_element(By.CSS_SELECTOR, "#plot-a .u-legend").text
+    assert "DRC1" in legend and "DRC2" in legend and "HN1" not in legend
+    # every view draws, none with an error
+    for view in ("sigma", "modulus", "tand", "cole", "eps"):
+        Select(browser.find_element(By.ID, "view")).select_by_value(view)
+        assert browser.find_elements(By.CSS_SELECTOR, "#plot-a canvas")
+    assert console_errors(browser) == []
+
+
+def test_moving_a_slider_redraws_the_model(browser, server):
+    open_page(browser, server)
+    wait(browser, lambda d: not d.execute_script("return document.body.dataset.draws === undefined"))
+    time.sleep(0.2)
+    before = plot_pixels(browser, "plot-b")
+    assert row_value(browser, "R1") == 500
+    slider = row(browser, "R1").find_element(By.CSS_SELECTOR, "input.slider")
+    count = draws(browser)
+    slider.send_keys(*[Keys.ARROW_RIGHT] * 60)
+    wait(browser, lambda d: draws(d) > count)
+    # the last values reach the server and are drawn
+    r1 = row_value(browser, "R1")
+    assert r1 > 500 * 1.5
+    wait(browser, lambda d: api(server, "/api/session")[1]["current"]["R1"]["value"] == row_value(d, "R1"))
+    time.sleep(0.3)
+    assert plot_pixels(browser, "plot-b") != before
+    # a reloaded page goes on from these values
+    moved = row_value(browser, "R1")
+    open_page(browser, server)
+    assert row_value(browser, "R1") == moved
+    assert console_errors(browser) == []
+
+
+def test_fit_gives_the_chi2_and_values_of_the_command_line_and_carries_them_over(browser, server, workdir):
+    open_page(browser, server)
+    chi2 = click_fit(browser)
+    cli = cli_fit(workdir, "n87_25C.csv", "params.json")
+    assert chi2 == cli["chi2"]
+    for name, p in cli["parameters"].items():
+        assert row_value(browser, name) == p["value"], name
+        if p["vary"]:
+            assert row(browser, name).find_element(By.CSS_SELECTOR, "td.fitted").text.startswith(
+                row(browser, name).find_element(By.CSS_SELECTOR, "input.number").get_attribute("value")[:4])
+
+    # the next file starts from these values, as in a series fit
+    Select(browser.find_element(By.ID, "spectrum")).select_by_index(1)
+    assert row_value(browser, "R1") == cli["parameters"]["R1"]["value"]
+    chi2_second = click_fit(browser)
+    run(["fit", "0", "n87_25C.csv", "n87_55C.csv", "--params", "params.json", "--out", "series.json"], workdir)
+    series = json.loads((workdir / "series.json").read_text())["fits"]
+    assert chi2_second == series[1]["chi2"]
+    assert console_errors(browser) == []
+
+
+def test_save_downloads_a_parameter_file_that_params_accepts(browser, server, workdir, downloads):
+    open_page(browser, server)
+    browser.find_element(By.ID, "save").click()
+    saved = downloads / "n87_25C-params.json"
+    wait(browser, lambda d: saved.exists() and saved.stat().st_size > 0)
+    # the start values as saved fit as the bundled file does
+    shutil.copy(saved, workdir / "saved.json")
+    without_seconds = lambda e: {k: v for k, v in e.items() if k not in ("seconds", "command_line")}
+    assert without_seconds(cli_fit(workdir, "n87_25C.csv", "saved.json")) == \
+        without_seconds(cli_fit(workdir, "n87_25C.csv", "params.json"))
+
+    # after a fit and a value typed by hand, the file holds the page's values:
+    # fitted from it, the command line gives the page's next fit
+    click_fit(browser)
+    field = row(browser, "ε∞").find_element(By.CSS_SELECTOR, "input.number")
+    field.clear()
+    field.send_keys("2.5", Keys.TAB)
+    wait(browser, lambda d: row_value(d, "ε∞") == 2.5)
+    saved.unlink()
+    browser.find_element(By.ID, "save").click()
+    wait(browser, lambda d: saved.exists() and saved.stat().st_size > 0)
+    content = json.loads(saved.read_text())
+    assert content["ε∞"]["value"] == 2.5 and content["ε∞"]["vary"] is False
+    assert content["R1"]["value"] == row_value(browser, "R1")
+    shutil.copy(saved, workdir / "saved.json")
+    assert click_fit(browser) == cli_fit(workdir, "n87_25C.csv", "saved.json")["chi2"]
+    assert console_errors(browser) == []
+
+
+def test_auto_keeps_what_was_fixed_by_hand_and_gives_zavo_fit_autos_result(browser, server, workdir):
+    open_page(browser, server)
+    chi2 = click(browser, "auto")
+    # σdc, fixed at 1000 by the parameter file, is what the page keeps
+    (workdir / "fixed.json").write_text(json.dumps({"σdc": {"value": 1000, "vary": False, "log": True}}))
+    run(["fit", "0", "n87_25C.csv", "--auto", "--params", "fixed.json", "--out", "auto.json"], workdir)
+    cli = json.loads((workdir / "auto.json").read_text())["fits"][0]
+    assert chi2 == cli["chi2"]
+    for name, p in cli["parameters"].items():
+        assert row_value(browser, name) == p["value"], name
+        checkbox = row(browser, name).find_element(By.CSS_SELECTOR, "input.vary")
+        assert checkbox.is_selected() == p["vary"], name
+    assert "candidates" in browser.find_element(By.ID, "report").text
+    assert console_errors(browser) == []
+
+
+def test_reset_returns_to_the_start_values(browser, server):
+    open_page(browser, server)
+    click_fit(browser)
+    assert row_value(browser, "R1") != 500
+    browser.find_element(By.ID, "reset").click()
+    assert row_value(browser, "R1") == 500
+    assert not browser.find_elements(By.ID, "chi2")
