@@ -35,9 +35,11 @@ struct Parameters {
 };
 
 Parameters read_parameters(const double *p, bool with_dyre) {
-    return {p[0],  p[1],  p[2],  p[3],  p[4],  p[5],  p[6],  p[7],  p[8],
-            p[9],  p[10], p[11], p[12], p[13], p[14], p[15], p[16], p[17],
-            p[18], p[19], p[20], p[21], p[22], p[23], with_dyre ? p[24] : 0.0};
+    return {p[0],  p[1],  p[2],  p[3],  p[4],
+            p[5],  p[6],  p[7],  p[8],  p[9],
+            p[10], p[11], p[12], p[13], p[14],
+            p[15], p[16], p[17], p[18], p[19],
+            p[20], p[21], p[22], p[23], with_dyre ? p[24] : 0.0};
 }
 
 // The rest of the circuit at one point, from the elements' values: the
@@ -103,14 +105,17 @@ ZAVO_NO_SLP_VECTORIZE void evaluate_planned(const double *params, std::int32_t f
         broadened_at(plans, f, el);
         const Complex h[4] = {el[2], el[3], el[4], d};
         const Complex sigma = bulk.at(f);
-        // Without a NaN anywhere mul and div are their first steps, so a Q
-        // formed by those alone with no NaN in it is combine's; else combine.
-        const Complex q = circuit_at<WithDyre>(f, p.eps_inf, h, sigma, el[0], el[1],
-                                               plain_product, smith_quotient_of);
-        if (!std::isnan(q.re) && !std::isnan(q.im))
-            write_point(q, f, out + output_slot(k));
-        else
-            combine<WithDyre>(f, p.eps_inf, h, sigma, el[0], el[1], out + output_slot(k));
+        if (kCircuitInline) {
+            // Without a NaN anywhere mul and div are their first steps, so a
+            // Q formed by those alone with no NaN in it is combine's.
+            const Complex q = circuit_at<WithDyre>(f, p.eps_inf, h, sigma, el[0], el[1],
+                                                   plain_product, smith_quotient_of);
+            if (!std::isnan(q.re) && !std::isnan(q.im)) {
+                write_point(q, f, out + output_slot(k));
+                continue;
+            }
+        }
+        combine<WithDyre>(f, p.eps_inf, h, sigma, el[0], el[1], out + output_slot(k));
     }
 }
 
@@ -139,7 +144,8 @@ void evaluate_points(Evaluator evaluator, std::int32_t first, const double *para
                      std::int32_t count, const double *freq, double *out) {
     switch (evaluator) {
         case Evaluator::kCircuit: return evaluate_planned<false>(params, first, count, freq, out);
-        case Evaluator::kCircuitDyre: return evaluate_planned<true>(params, first, count, freq, out);
+        case Evaluator::kCircuitDyre:
+            return evaluate_planned<true>(params, first, count, freq, out);
         case Evaluator::kCircuitLiteral:
             return evaluate_literal<false>(params, first, count, freq, out);
         case Evaluator::kCircuitDyreLiteral:

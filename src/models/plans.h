@@ -70,9 +70,9 @@ inline bool finite_positive(double v) { return v > 0.0 && v <= std::numeric_limi
 // distributed_rc(r, c, f, alpha, beta) for one call: numerator over
 // (1 + u^(1 - alpha))^beta, the first power hoisted when its premises hold.
 struct BroadenedPlan {
-    bool impedance;       // distributed_rc, else havriliak_negami
-    double numerator;     // delta_eps or R
-    double tau_or_r, c;   // tau, or R and C
+    bool impedance;      // distributed_rc, else havriliak_negami
+    double numerator;    // delta_eps or R
+    double tau_or_r, c;  // tau, or R and C
     double alpha, beta;
     bool off;             // a relaxation switched off (tau == 0)
     bool hoisted;         // the call's premises of the first power hold
@@ -128,8 +128,8 @@ struct BroadenedPlan {
 // processor overlaps them.  An element whose base y leaves the premises at
 // this f, or whose straight result holds a NaN, is the literal element.
 template <int N>
-[[gnu::always_inline]] ZAVO_NO_SLP_VECTORIZE inline void broadened_at(
-    const BroadenedPlan (&plans)[N], double f, Complex (&out)[N]) {
+ZAVO_NO_SLP_VECTORIZE ZAVO_INLINE_INTO_LOOP void broadened_at(const BroadenedPlan (&plans)[N],
+                                                              double f, Complex (&out)[N]) {
     bool straight[N];  // the element goes straight at this f
     double y[N];       // Im u
     double x[N];       // Re of Log(u) * (e + 0i), that is log(y) * e
