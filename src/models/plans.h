@@ -17,11 +17,12 @@
 // and no recovery triggers, x never being NaN.  Y, cos Y and sin Y are the
 // same at every point of the call; one log and one exp remain per point.
 // Premises per call: e finite and non-zero (alpha finite, alpha != 1) and
-// (pi/2)*e finite; per point: y finite and positive.  cos Y and sin Y are
-// then never zero (no double but 0 is a zero of sin or cos), so
-// exp(x + iY) = exp(x) cos Y + i exp(x) sin Y for every x, the overflowing
-// and infinite ones included, and z = 1 + u^(1 - alpha) is neither NaN nor
-// zero: its Log is ln(hypot) + i atan2 as it stands.
+// (pi/2)*e finite; per point: y finite and positive.  exp(x + iY) is then
+// exp's own kernel for a finite angle, exp_given_angle(x, cos Y, sin Y).
+// cos Y and sin Y are never zero (no double but 0 is a zero of sin or cos),
+// so no part of it is NaN, the overflowing and infinite x included, and
+// z = 1 + u^(1 - alpha) is neither NaN nor zero: its Log is
+// ln(hypot) + i atan2 as it stands.
 //
 // The rest of such an element goes straight: Log(z) * (beta + 0i) as mul
 // forms it, its exponential as exp forms it for a finite argument, Smith's
@@ -130,11 +131,11 @@ struct BroadenedPlan {
 template <int N>
 ZAVO_NO_SLP_VECTORIZE ZAVO_INLINE_INTO_LOOP void broadened_at(const BroadenedPlan (&plans)[N],
                                                               double f, Complex (&out)[N]) {
-    bool straight[N];  // the element goes straight at this f
-    double y[N];       // Im u
-    double x[N];       // Re of Log(u) * (e + 0i), that is log(y) * e
-    Complex z[N];      // 1 + u^(1 - alpha)
-    Complex log_z[N];  // Log z
+    bool straight[N];   // the element goes straight at this f
+    double y[N];        // Im u
+    double x[N];        // Re of Log(u) * (e + 0i), that is log(y) * e
+    Complex z[N] = {};  // 1 + u^(1 - alpha) (zeroed for GCC's flow analysis)
+    Complex log_z[N];   // Log z
     for (int i = 0; i < N; ++i) {
         const BroadenedPlan &p = plans[i];
         straight[i] = false;
@@ -153,8 +154,8 @@ ZAVO_NO_SLP_VECTORIZE ZAVO_INLINE_INTO_LOOP void broadened_at(const BroadenedPla
         if (straight[i]) x[i] = std::log(y[i]) * plans[i].e;
     for (int i = 0; i < N; ++i) {
         if (!straight[i]) continue;
-        const double m = std::exp(x[i]);
-        z[i] = {1.0 + m * plans[i].cos_y, m * plans[i].sin_y};
+        const Complex w = exp_given_angle(x[i], plans[i].cos_y, plans[i].sin_y);
+        z[i] = {1.0 + w.re, w.im};
     }
     // the second power: Log(z) = ln(hypot(a, b)) + i atan2(b, a), times
     // beta + 0i, its exponential; then the numerator over it
