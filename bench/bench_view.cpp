@@ -5,7 +5,7 @@
 // open, as a browser does.
 //
 //   view/evaluate/<curve points>/<keep-alive>: curve points 0 (the model at
-//   the data only) or 300 (what the page asks for its model line).
+//   the data only) or 200 (what the page asks for its model line).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <signal.h>
@@ -138,7 +138,7 @@ void BM_Evaluate(benchmark::State &state) {
 }
 BENCHMARK(BM_Evaluate)
     ->Name("view/evaluate")
-    ->ArgsProduct({{0, 300}, {1, 0}})
+    ->ArgsProduct({{0, 200}, {1, 0}})
     ->ArgNames({"curve", "keepalive"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -49,7 +49,7 @@ def main():
         url = server.stdout.readline().strip()
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium")
-        for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+        for flag in ("--headless=new", "--disable-gpu", "--disable-dev-shm-usage", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
                      "--window-size=1400,1000", f"--user-data-dir={tmp / 'profile'}"):
             options.add_argument(flag)

@@ -7,12 +7,7 @@
 file(REMOVE_RECURSE ${SCRATCH})
 set(build ${SCRATCH}/build)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed: ${ARGN}\n${out}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/CheckRun.cmake)
 
 # the files under `prefix`, relative to it
 function(installed_files prefix result)

@@ -38,90 +38,26 @@
 // (delta eps = 0 and tau = 0, R = 0, s = 0, tau_D = 0).  An element whose
 // switch (delta eps or tau, R, s or nu_c, tau_D) a parameter file names is
 // in every candidate when named varied or non-zero, in none when fixed at 0.
+// The parts: the elements (model_elements.h), what a parameter file switches
+// (element_switches.h), the candidate models (candidate_models.h) and their
+// starts (candidate_start.h), the assessment and the choice
+// (auto_candidate.h); here the search over them.
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <vector>
 
+#include "auto_candidate.h"
+#include "candidate_models.h"
+#include "candidate_start.h"
+#include "element_switches.h"
 #include "estimate.h"
 #include "fit.h"
+#include "model_elements.h"
 #include "parameters.h"
 #include "plugin.h"
 
 namespace zavo_host {
-
-struct ModelElements {
-    int hn = 0;   // Havriliak-Negami terms, 0 to 3
-    int drc = 0;  // distributed RC elements, 0 to 2
-    bool udr = false;
-    bool dyre = false;
-};
-
-// "HN1", "HN2", ..., "DRC1", "DRC2", "UDR", "Dyre".
-std::vector<std::string> element_names(const ModelElements &elements);
-
-// What a parameter file names: its settings override the estimates.
-struct ParameterOverrides {
-    ParameterSetup setup;     // the file resolved against the function
-    std::vector<bool> named;  // per parameter
-};
-
-// The function's parameters that the elements use, by their ASCII names;
-// -1 where the function has no such parameter.
-struct ElementPositions {
-    int R[2], C[2], alpha_drc[2], beta_drc[2];
-    int sigma_dc, nu_c, s, eps_inf;
-    int delta_eps[3], alpha_hn[3], beta_hn[3], tau_hn[3];
-    int tau_d;
-    explicit ElementPositions(const FunctionInfo &function);
-    bool has_dyre() const { return tau_d >= 0; }
-};
-
-// The start of a candidate: estimated values with bounds for the elements
-// it holds, the others switched off, then the parameter file's settings.
-// With `split` the strongest estimated relaxation starts as two terms a
-// decade apart (for two or more terms), a second start of the same model.
-ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum &spectrum,
-                                    const SpectrumEstimates &estimates,
-                                    const ModelElements &elements,
-                                    const ParameterOverrides *overrides, bool split = false);
-
-// The candidate models of a spectrum (see above), the estimated one first.
-std::vector<ModelElements> candidate_models(const FunctionInfo &function,
-                                            const SpectrumEstimates &estimates);
-
-// `elements` with what a parameter file switches on added and what it
-// switches off taken out (where the file says nothing, as they are).
-ModelElements as_parameter_file_says(const FunctionInfo &function,
-                                     const ParameterOverrides *overrides, ModelElements elements);
-
-// The model the estimates suggest by themselves, before any fit.
-ModelElements estimated_model(const FunctionInfo &function, const SpectrumEstimates &estimates);
-
-struct AutoCandidate {
-    ModelElements elements;
-    ParameterSetup start;
-    FitResult fit;
-    int free_parameters = 0;
-    double aic = 0;
-    double bic = 0;
-    bool undetermined = false;   // a parameter the data do not fix
-    bool switched_off = false;   // a parameter on the bound that switches its element off
-    double condition = 0;        // of the scaled Jacobian at the solution
-    bool split = false;          // started with the strongest relaxation split in two
-    bool added = false;          // the chosen model and one HN term where its loss falls short
-    bool released = false;       // refitted with shape exponents moved off their bounds
-    bool reshaped = false;       // the chosen model refitted with every shape exponent reset
-    bool moved = false;          // the chosen model refitted with its weakest HN term moved
-    bool continued = false;      // the chosen fit, stopped short, fitted on from its values
-    bool swapped = false;        // a DRC element inside the window refitted as an HN term
-    bool drc_in_window = false;  // a DRC element stands in for a relaxation inside the window
-    bool abandoned = false;      // stopped after the first iterations, others being better
-    // the first leg of a candidate fitted on (internal to fit_auto)
-    long first_leg_evaluations = 0;
-    double first_leg_seconds = 0;
-    ParameterSetup original_start;
-};
 
 // Every candidate is first fitted this many iterations; the best start of
 // each of the best element sets, at most kFinalists of them, then on to the
@@ -135,13 +71,6 @@ struct AutoFit {
     std::size_t chosen = 0;
     const AutoCandidate &best() const { return candidates[chosen]; }
 };
-
-// Statistics and flags of a fitted candidate.
-void assess_candidate(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
-                      Weighting weighting, AutoCandidate &candidate);
-
-// The index of the candidate the rule above chooses.
-std::size_t choose_candidate(const std::vector<AutoCandidate> &candidates);
 
 // Estimates, fits every candidate (`jobs` at once) and chooses.  With
 // `previous`, only its elements are fitted, from its values (a series

@@ -33,7 +33,12 @@ ParameterFile parse_parameter_file(const std::string &text, const std::string &p
 ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function,
                                const Plugin &plugin, std::optional<std::size_t> entry) {
     if (path.empty()) return resolve(ParameterFile{}, function, plugin);
-    const std::string text = read_whole_file(path);
+    return parameters_from_text(read_whole_file(path), path, function, plugin, entry);
+}
+
+ParameterSetup parameters_from_text(const std::string &text, const std::string &path,
+                                    const FunctionInfo &function, const Plugin &plugin,
+                                    std::optional<std::size_t> entry) {
     if (!is_result_file(text)) {
         if (entry)
             throw UsageError("--entry " + std::to_string(*entry) + ": " + path +
@@ -50,10 +55,20 @@ ParameterSetup load_parameters(const std::string &path, const FunctionInfo &func
 
 ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function,
                                             const Plugin &plugin) {
+    if (!path.empty())
+        return parameter_overrides_from_text(read_whole_file(path), path, function, plugin);
     ParameterOverrides overrides;
     overrides.named.assign(function.parameters.size(), false);
-    const ParameterFile file =
-        path.empty() ? ParameterFile{} : parse_parameter_file(read_whole_file(path), path);
+    overrides.setup = resolve(ParameterFile{}, function, plugin);
+    return overrides;
+}
+
+ParameterOverrides parameter_overrides_from_text(const std::string &text, const std::string &name,
+                                                 const FunctionInfo &function,
+                                                 const Plugin &plugin) {
+    ParameterOverrides overrides;
+    overrides.named.assign(function.parameters.size(), false);
+    const ParameterFile file = parse_parameter_file(text, name);
     overrides.setup = resolve(file, function, plugin);
     for (const ParameterEntry &entry : file.entries)
         overrides.named[static_cast<std::size_t>(find_parameter(function, entry.name)->position)] =

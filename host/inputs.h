@@ -21,10 +21,19 @@ ParameterSetup load_parameters(const std::string &path, const FunctionInfo &func
                                const Plugin &plugin,
                                std::optional<std::size_t> entry = std::nullopt);
 
+// The same for the text of such a file, named `name` in messages (the
+// Python module's parameters and result entries).
+ParameterSetup parameters_from_text(const std::string &text, const std::string &name,
+                                    const FunctionInfo &function, const Plugin &plugin,
+                                    std::optional<std::size_t> entry = std::nullopt);
+
 // The parameter file at `path` as overrides of estimated start values: what
 // it names, resolved; an empty path names nothing.
 ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function,
                                             const Plugin &plugin);
+ParameterOverrides parameter_overrides_from_text(const std::string &text, const std::string &name,
+                                                 const FunctionInfo &function,
+                                                 const Plugin &plugin);
 
 Spectrum load_spectrum(const std::string &path, const DataOptions &options);
 

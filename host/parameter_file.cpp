@@ -20,20 +20,6 @@ struct Position {
     std::size_t column = 0;
 };
 
-// Line and column of the byte at `offset` (0-based).
-Position position_of(std::string_view text, std::size_t offset) {
-    Position p{1, 1};
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++p.line;
-            p.column = 1;
-        } else {
-            ++p.column;
-        }
-    }
-    return p;
-}
-
 // Line and column of each of `offsets`, which increase: one pass over the
 // text for all of them, so that a file of many members reads in linear time.
 std::vector<Position> positions_of(std::string_view text, const std::vector<std::size_t> &offsets) {
@@ -53,6 +39,11 @@ std::vector<Position> positions_of(std::string_view text, const std::vector<std:
         positions.push_back(p);
     }
     return positions;
+}
+
+// Line and column of the byte at `offset` (0-based).
+Position position_of(std::string_view text, std::size_t offset) {
+    return positions_of(text, {offset}).front();
 }
 
 // A name as messages show it: at most 80 bytes, control bytes escaped.

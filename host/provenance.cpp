@@ -16,7 +16,7 @@ void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function,
     const FitWindow &w = provenance.window;
     // as every number of the result file: one that is not finite as a string
     entry["window"] = {{"fmin", w.min}, {"fmax", std::isfinite(w.max) ? Json(w.max) : Json("inf")}};
-    entry["host"] = {{"program", "zavo"}, {"version", provenance.host_version}};
+    entry["host"] = {{"program", provenance.program}, {"version", provenance.host_version}};
 }
 
 }  // namespace zavo_host

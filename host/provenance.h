@@ -20,13 +20,14 @@ struct FitProvenance {
     std::vector<std::string> command_line;
     std::string host_version;
     FitWindow window;
+    std::string program = "zavo";  // what made the entry: the program, or the Python module
 };
 
 // Adds to `entry`:
 //   "function": {"index", "name"},
 //   "plugin": {"path", "package", "function_version"},
 //   "data_sha256", "command_line": [...], "window": {"fmin", "fmax"} (0 and
-//   "inf" where unbounded), "host": {"program": "zavo", "version"}.
+//   "inf" where unbounded), "host": {"program", "version"}.
 void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function,
                     const FitProvenance &provenance);
 

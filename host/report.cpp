@@ -10,17 +10,6 @@
 
 namespace zavo_host {
 
-std::string format_number(const char *fmt, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, fmt, value);
-    return text;
-}
-
-std::string pad(const std::string &text, std::size_t width) {
-    const std::size_t shown = display_width(text);
-    return shown >= width ? text : text + std::string(width - shown, ' ');
-}
-
 std::string list_report(const Plugin &plugin) {
     std::ostringstream out;
     out << "package " << plugin.package_name() << "\n";

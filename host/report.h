@@ -7,6 +7,7 @@
 
 #include "fit.h"
 #include "plugin.h"
+#include "text_format.h"
 
 namespace zavo_host {
 
@@ -26,11 +27,5 @@ std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup
 
 // A series: one row per file with its reduced chi2 and each varied parameter.
 std::string series_report(const FunctionInfo &function, const std::vector<FitResult> &fits);
-
-// `value` through the printf format `fmt`.
-std::string format_number(const char *fmt, double value);
-
-// `text` padded with spaces to `width` characters shown.
-std::string pad(const std::string &text, std::size_t width);
 
 }  // namespace zavo_host

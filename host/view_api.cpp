@@ -81,11 +81,27 @@ struct Request {
     std::size_t points = 0;
 };
 
+// A request is three levels deep ({"parameters": {name: {"value": ...}}});
+// deeper ones are refused as they are parsed, which the library does without
+// recursion, while writing or walking a tree recurses once a level: a body
+// of a hundred thousand brackets would overflow a thread's stack.
+constexpr int kMaxDepth = 32;
+
 // Parses a request body; `members` are those it may hold.
 std::variant<Request, std::string> parse_request(std::string_view body, const ViewSetup &view,
                                                  const std::vector<FunctionInfo> &catalogue,
                                                  std::initializer_list<const char *> members) {
-    const Json json = Json::parse(body.begin(), body.end(), nullptr, false);
+    bool too_deep = false;
+    const Json json = Json::parse(
+        body.begin(), body.end(),
+        [&too_deep](int depth, Json::parse_event_t, Json &) {
+            // what lies deeper is dropped as it is read
+            if (depth > kMaxDepth) too_deep = true;
+            return !too_deep;
+        },
+        false);
+    if (too_deep)
+        return "the request body is nested deeper than " + std::to_string(kMaxDepth) + " levels";
     if (json.is_discarded()) return std::string("the request body is not JSON");
     if (!json.is_object()) return std::string("the request body must be a JSON object");
     for (const auto &item : json.items()) {

@@ -48,6 +48,9 @@ need_architecture() {
 # The packages every build needs.
 ZAVO_BASE_PACKAGES=(cmake ninja-build gcc g++ binutils pkg-config libgtest-dev libbenchmark-dev)
 
+# The layout check of the sources (the test source_layout): clang-format 14.
+ZAVO_FORMAT_PACKAGES=(clang-format-14)
+
 # The sanitizer and fuzzing builds: clang with its sanitizer and libFuzzer
 # runtimes, llvm-symbolizer (llvm) for readable reports; valgrind for the
 # memcheck run of the loader test.
@@ -190,6 +193,18 @@ pip_install_module() {
     rm -rf "$1"
     /usr/bin/python3 -m venv --system-site-packages "$1"
     PIP_NO_INDEX=1 "$1/bin/pip" install --quiet ./python
+}
+
+# test_view BUILD_DIR: the tests of `zavo view` (tests/view/run.sh), the
+# page's in headless Chromium among them (a skip fails here, where the
+# packages are installed), against a build of the program and the plug-in
+# alone in BUILD_DIR: independent of the presets, it runs beside them.
+test_view() {
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAVO_WARNINGS_AS_ERRORS=ON \
+        -DZAVO_BUILD_TESTS=OFF -DZAVO_BUILD_BENCH=OFF -DZAVO_BUILD_EXAMPLES=OFF -DZAVO_INSTALL=OFF
+    # the program does not depend on the plug-in it loads: both are named
+    cmake --build "$1" --target zavo_cli zavo
+    ZAVO_VIEW_NEED_BROWSER=1 tests/view/run.sh "$1"
 }
 
 # test_installed_module VENV: the module's tests against the module that

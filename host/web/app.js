@@ -432,8 +432,14 @@
     if (!state.evaluating) evaluate();
   }
 
+  // whether an evaluation is in flight, on the page's body for its tests
+  function setEvaluating(evaluating) {
+    state.evaluating = evaluating;
+    document.body.dataset.evaluating = String(evaluating);
+  }
+
   async function evaluate() {
-    state.evaluating = true;
+    setEvaluating(true);
     try {
       while (state.stale) {
         state.stale = false;
@@ -455,7 +461,7 @@
     } catch (e) {
       setStatus("the server does not answer: " + e.message, true);
     } finally {
-      state.evaluating = false;
+      setEvaluating(false);
     }
   }
 

@@ -1,6 +1,8 @@
 // The Python module's native part, zavo._zavo: the host's own plug-in
-// loader, spectrum reader and fit engine, bound as they are.  Nothing here
-// computes; the pure-Python layer (zavo/__init__.py) adds the conveniences.
+// loader, spectrum reader, fit engine, estimates and model choice, readers
+// and writers of result and parameter files and report, bound as they are.
+// Nothing here computes; the pure-Python layer (zavo/__init__.py) adds the
+// conveniences.
 //
 // Every evaluation and fit runs with the GIL released: the plug-in is
 // reentrant and a fit touches no Python object.
@@ -12,22 +14,37 @@
 #include <climits>
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "auto_model.h"
+#include "auto_report.h"
 #include "data_file.h"
 #include "errors.h"
 #include "fit.h"
 #include "fit_option_names.h"
+#include "fit_window.h"
 #include "input_file.h"
+#include "inputs.h"
+#include "output_file.h"
 #include "parameter_file.h"
+#include "parameter_writer.h"
 #include "parameters.h"
 #include "plugin.h"
 #include "plugin_search.h"
+#include "provenance.h"
+#include "report.h"
+#include "result_entry.h"
+#include "result_file.h"
 #include "result_json.h"
+#include "sha256.h"
 #include "weighting.h"
 
 namespace py = pybind11;
@@ -167,23 +184,111 @@ FitOptions fit_options(const FitArguments &a) {
     return o;
 }
 
+// How an entry made from Python arrays was made: the plug-in as the program
+// records it, the arrays' bytes (freq, e1, e2 as float64, in that order) for
+// the data's checksum, the process's own command line.
+FitProvenance provenance_of(const Function &f, const Spectrum &s,
+                            const std::vector<std::string> &command_line, const FitWindow &window) {
+    std::string bytes;
+    for (const std::vector<double> *v : {&s.frequency, &s.eps_real, &s.eps_imag})
+        bytes.append(reinterpret_cast<const char *>(v->data()), v->size() * sizeof(double));
+    FitProvenance p{std::filesystem::weakly_canonical(std::filesystem::absolute(f.plugin->path())),
+                    f.plugin->package_name(),
+                    sha256_hex(bytes),
+                    command_line,
+                    ZAVO_VERSION,
+                    window};
+    p.program = "zavo Python module";
+    return p;
+}
+
+// The points inside the window, or the program's error when there are none.
+Spectrum windowed_spectrum(const Spectrum &s, const FitWindow &window) {
+    if (!(window.min <= window.max)) throw py::value_error("fmin is above fmax");
+    Spectrum fitted = windowed(s, window);
+    if (fitted.size() == 0) throw HostError("no point between fmin and fmax");
+    return fitted;
+}
+
 // One fit, as the command line runs it: `params_json` is a parameter file's
-// text; the result is the JSON text of a result file holding this one fit.
+// text, or a result file's (its first entry's values, vary flags and
+// bounds are the start; the command line then runs one start unless told);
+// with `automatic`, the elements and start values come from the data and
+// the parameter file overrides them.  The result is the JSON text of a
+// result file holding this one fit, with the record of how it was made.
 std::string fit(const Function &f, const Array &frequency, const Array &e1, const Array &e2,
-                const std::string &params_json, const FitArguments &arguments,
-                const std::string &name) {
-    const FitOptions options = fit_options(arguments);
-    Expected<ParameterFile> file = read_parameter_file(params_json, "params");
-    if (!file) throw HostError(file.error());
-    Expected<ParameterSetup> setup = resolve_parameters(file.value(), f.info);
-    if (!setup) throw HostError(setup.error());
+                const std::string &params_json, FitArguments arguments, const std::string &name,
+                const FitWindow &window, bool automatic,
+                const std::vector<std::string> &command_line) {
     const Spectrum spectrum = spectrum_of(frequency, e1, e2, name);
-    if (std::optional<InputError> error =
-            check_fittable(spectrum, setup.value(), options.weighting))
+    const Spectrum fitted = windowed_spectrum(spectrum, window);
+    const std::vector<FitProvenance> provenance = {
+        provenance_of(f, spectrum, command_line, window)};
+    if (automatic) {
+        const FitOptions options = fit_options(arguments);
+        const ParameterOverrides overrides =
+            parameter_overrides_from_text(params_json, "params", f.info, *f.plugin);
+        if (std::optional<InputError> error =
+                check_fittable(fitted, overrides.setup, options.weighting))
+            throw HostError(*error);
+        const int jobs = options.threads > 0
+                             ? options.threads
+                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        py::gil_scoped_release unlocked;
+        const AutoFit a =
+            fit_auto_series(*f.plugin, f.info, {fitted}, &overrides, options, jobs, false).front();
+        return results_to_json(f.info, options.weighting, {a.best().fit}, {auto_summary(a)}, 1,
+                               provenance);
+    }
+    if (!arguments.starts && is_result_file(params_json)) arguments.starts = 1;
+    const FitOptions options = fit_options(arguments);
+    const ParameterSetup setup = parameters_from_text(params_json, "params", f.info, *f.plugin);
+    if (std::optional<InputError> error = check_fittable(fitted, setup, options.weighting))
         throw HostError(*error);
     py::gil_scoped_release unlocked;
-    const FitResult result = fit_spectrum(*f.plugin, f.info, spectrum, setup.value(), options);
-    return results_to_json(f.info, options.weighting, {result});
+    const FitResult result = fit_spectrum(*f.plugin, f.info, fitted, setup, options);
+    return results_to_json(f.info, options.weighting, {result}, {}, 1, provenance);
+}
+
+// `zavo guess`: the start values of the model the estimates suggest, as the
+// text of the parameter file --save-start writes.
+std::string guess(const Function &f, const Array &frequency, const Array &e1, const Array &e2,
+                  const std::string &params_json) {
+    const ParameterOverrides overrides =
+        parameter_overrides_from_text(params_json, "params", f.info, *f.plugin);
+    const Spectrum spectrum = spectrum_of(frequency, e1, e2, "");
+    py::gil_scoped_release unlocked;
+    const SpectrumEstimates estimates = estimate_spectrum(spectrum);
+    const ModelElements elements =
+        as_parameter_file_says(f.info, &overrides, estimated_model(f.info, estimates));
+    return parameter_file_text(
+        f.info, start_from_estimates(f.info, spectrum, estimates, elements, &overrides));
+}
+
+// JSON text as the host writes it: two spaces an indent, a newline at the end.
+std::string host_layout(const std::string &json_text) {
+    return nlohmann::ordered_json::parse(json_text).dump(2) + "\n";
+}
+
+// A result file's text, or the host's error if `path` holds none.
+std::string read_result_file(const std::string &path) {
+    std::string text = read_whole_file(path);
+    if (!is_result_file(text))
+        throw HostError(path + ": not a result file (a JSON object with a \"fits\" array)");
+    return text;
+}
+
+// A parameter file's text, checked as --params checks its form.
+std::string checked_parameter_file(const std::string &text, const std::string &name) {
+    Expected<ParameterFile> file = read_parameter_file(text, name);
+    if (!file) throw HostError(file.error());
+    return text;
+}
+
+// The program's report of a fit entry.
+std::string entry_report(const Function &f, const std::string &entry_json) {
+    const zavo_python::EntryFit e = zavo_python::entry_fit(entry_json, f.info);
+    return fit_report(f.info, e.start, e.fit);
 }
 
 py::tuple read_spectrum_file(const std::string &path,
@@ -327,14 +432,37 @@ PYBIND11_MODULE(_zavo, m) {
         [](const Function &f, const Array &freq, const Array &e1, const Array &e2,
            const std::string &params_json, const std::string &weight, int max_iterations,
            std::optional<int> starts, std::optional<int> threads, const std::string &differences,
-           const std::string &loss, double loss_scale, const std::string &name) {
+           const std::string &loss, double loss_scale, const std::string &name, double fmin,
+           double fmax, bool automatic, const std::vector<std::string> &command_line) {
             return fit(f, freq, e1, e2, params_json,
                        {weight, max_iterations, starts, threads, differences, loss, loss_scale},
-                       name);
+                       name, FitWindow{fmin, fmax}, automatic, command_line);
         },
         py::arg("function"), py::arg("freq"), py::arg("e1"), py::arg("e2"), py::arg("params_json"),
         py::arg("weight"), py::arg("max_iterations"), py::arg("starts"), py::arg("threads"),
-        py::arg("differences"), py::arg("loss"), py::arg("loss_scale"), py::arg("name"));
+        py::arg("differences"), py::arg("loss"), py::arg("loss_scale"), py::arg("name"),
+        py::arg("fmin"), py::arg("fmax"), py::arg("automatic"), py::arg("command_line"));
+    m.def("_guess", &guess, py::arg("function"), py::arg("freq"), py::arg("e1"), py::arg("e2"),
+          py::arg("params_json"));
+    m.def("_report", &entry_report, py::arg("function"), py::arg("entry_json"));
+    m.def("_read_result_file", &read_result_file, py::arg("path"));
+    m.def(
+        "_read_parameter_file",
+        [](const std::string &path) { return checked_parameter_file(read_whole_file(path), path); },
+        py::arg("path"));
+    m.def(
+        "_write_result_file",
+        [](const std::string &path, const std::string &text) {
+            if (!is_result_file(text)) throw py::value_error("not a result file");
+            write_file_atomically(path, host_layout(text));
+        },
+        py::arg("path"), py::arg("text"));
+    m.def(
+        "_write_parameter_file",
+        [](const std::string &path, const std::string &text) {
+            write_file_atomically(path, host_layout(checked_parameter_file(text, "params")));
+        },
+        py::arg("path"), py::arg("text"));
     m.def("read_spectrum", &read_spectrum_file, py::arg("path"), py::arg("columns") = py::none(),
           py::arg("sigma_si") = false,
           "A data file read as `zavo fit` reads it: (freq, e1, e2) as NumPy arrays.");

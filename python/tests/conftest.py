@@ -47,8 +47,9 @@ def run(program, *args, cwd=None):
     return subprocess.run([program, *map(str, args)], cwd=cwd, capture_output=True, text=True)
 
 
-# what only an entry of `zavo fit` records: how, from what and with what it ran
-RUN_RECORD = {"function", "plugin", "data_sha256", "command_line", "window", "host", "weighting"}
+# what an entry records of how, from what and with what it ran (the program
+# and the module record it each their own way)
+RUN_RECORD = {"function", "plugin", "data_sha256", "command_line", "window", "host", "weighting", "python"}
 
 
 def without_seconds(entry):

@@ -11,13 +11,24 @@ fit the result entry of ``zavo fit``::
     r = zavo.fit(f, freq, e1, e2, {"R1": 2e5, "C1": 1e-10})   # `zavo fit`'s options and defaults:
     r = zavo.fit(f, freq, e1, e2, params, starts=4, loss="soft_l1", loss_scale=0.05)
     rs = zavo.fit_many(f, spectra, params, executor=pool)     # on a pool one thread a fit, as --jobs
+    start = zavo.guess(f, freq, e1, e2)     # `zavo guess`: start values from the data
+    r = zavo.fit(f, freq, e1, e2, auto=True)                  # `zavo fit --auto`
+    r2 = zavo.fit(f, freq, e1, e2, r)       # a result entry as the next start, as --params result.json
+    zavo.save_results("result.json", [r, r2]); entries = zavo.load_results("result.json")
+    print(zavo.report(r))                   # the program's report of the fit
     z = zavo.eps_havneg(5.0, freq, 1e-3, 0.2, 0.8)   # the model elements, vectorised
 """
 
+import functools
+import hashlib
 import json
 import numbers
+import os
+import platform
+import sys
 
 from ._zavo import Error, Function, Plugin, __version__, default_plugin_path, read_spectrum
+from ._files import load_params, load_results, report, save_params, save_results
 from ._many import fit_many
 from ._lmfit import lmfit_model
 
@@ -31,9 +42,15 @@ __all__ = [
     "eps_havneg",
     "fit",
     "fit_many",
+    "guess",
     "lmfit_model",
+    "load_params",
+    "load_results",
     "read_spectrum",
+    "report",
     "rho_drc",
+    "save_params",
+    "save_results",
     "sigma_bulk",
 ]
 
@@ -81,15 +98,18 @@ def _documented(fn, name, doc):
     return element
 
 
-def fit(function, freq, e1, e2, params, *, weight="log", max_iterations=200, starts=None, threads=None,
-        differences="forward", loss="none", loss_scale=1.0, name=""):
+def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200, starts=None, threads=None,
+        differences="forward", loss="none", loss_scale=1.0, fmin=None, fmax=None, auto=False, name=""):
     """Fits eps' and eps'' of one spectrum as ``zavo fit`` does.
 
     ``params`` follows the parameter-file schema: a dict mapping a parameter
     name (UTF-8, its ASCII spelling, any letter case) to a start value or to
     ``{"value", "vary", "min", "max", "log"}``; parameters not named are fixed
     at their defaults, and each has the bounds its name implies unless
-    ``min``/``max`` replace them.  Returns one entry of the result file as a
+    ``min``/``max`` replace them.  A result entry (what this returns, or one
+    of :func:`load_results`) is a start too, as ``--params result.json``:
+    its fitted values with its vary flags and bounds, and one start unless
+    ``starts`` says otherwise.  Returns one entry of the result file as a
     dict (``data`` is ``name``), each varied parameter with its ``status``
     (free, at a bound, undetermined).
 
@@ -105,22 +125,98 @@ def fit(function, freq, e1, e2, params, *, weight="log", max_iterations=200, sta
       (the result is the same for every count);
     - ``differences``: ``--differences`` (forward, central);
     - ``loss``, ``loss_scale``: ``--loss`` (none, huber, soft_l1, cauchy)
-      and ``--loss-scale``.
+      and ``--loss-scale``;
+    - ``fmin``, ``fmax``: ``--fmin``, ``--fmax``, the frequency window of
+      the points fitted (Hz; None: unbounded);
+    - ``auto``: ``--auto``, the elements and start values from the data
+      (candidate models fitted, one chosen by BIC; the entry's ``auto``
+      lists them); ``params``, optional then, overrides what it names.
+
+    The entry records how it was made as the program's do (``function``,
+    ``plugin``, ``data_sha256``, ``command_line``, ``window``, ``host``,
+    ``weighting``), and ``plugin`` the plug-in file's SHA-256 (``sha256``)
+    as well: ``data_sha256`` is the SHA-256 of the arrays' bytes
+    (freq, e1 and e2 as float64, one after the other), ``command_line`` the
+    Python process's, ``host`` this module; ``python`` adds the call, its
+    options and where the data came from ("from Python arrays").
     """
-    text = _zavo_fit(function, freq, e1, e2, params, weight, max_iterations, starts, threads, differences, loss,
-                     loss_scale, name)
-    return json.loads(text)["fits"][0]
+    text = _zavo_fit(function, freq, e1, e2, params, weight=weight, max_iterations=max_iterations, starts=starts,
+                     threads=threads, differences=differences, loss=loss, loss_scale=loss_scale, fmin=fmin, fmax=fmax,
+                     auto=auto, name=name)
+    # the options as the fit took them
+    options = dict(weight=weight, max_iterations=int(max_iterations), starts=_count(starts, "starts"),
+                   threads=_count(threads, "threads"), differences=differences, loss=loss,
+                   loss_scale=float(loss_scale), fmin=None if fmin is None else float(fmin),
+                   fmax=None if fmax is None else float(fmax), auto=bool(auto))
+    entry = json.loads(text)["fits"][0]
+    entry["plugin"]["sha256"] = _file_sha256(entry["plugin"]["path"])
+    entry["python"] = {"version": platform.python_version(), "call": "zavo.fit", "options": options,
+                       "data": "from Python arrays"}
+    return entry
 
 
-def _zavo_fit(function, freq, e1, e2, params, weight, max_iterations, starts, threads, differences, loss,
-              loss_scale, name):
+def _file_sha256(path):
+    # the plug-in's file as it is now: hashed again only when it changes
+    s = os.stat(path)
+    return _sha256_of(path, s.st_mtime_ns, s.st_size, s.st_ino)
+
+
+@functools.lru_cache(maxsize=8)
+def _sha256_of(path, mtime_ns, size, inode):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def guess(function, freq, e1, e2, params=None):
+    """Start values from the data, as ``zavo guess --save-start`` writes them.
+
+    The estimates of the spectrum (estimate.h of the host: the conductivity
+    plateau, the conduction-free loss and its peaks, eps_inf, the electrode
+    step) suggest the model's elements; returns that model's start values
+    and bounds as a parameter file (a dict), which :func:`fit` and
+    :func:`save_params` take.  ``params`` (a parameter file) overrides what
+    it names.
+    """
     from . import _zavo
 
-    if not isinstance(params, dict):
-        raise TypeError("params must be a dict in the parameter-file schema")
-    return _zavo._fit(function, freq, e1, e2, json.dumps(params, allow_nan=False), weight, int(max_iterations),
+    return json.loads(_zavo._guess(function, _array(freq), _array(e1), _array(e2), _params_text(params, True)))
+
+
+def _zavo_fit(function, freq, e1, e2, params, *, weight, max_iterations, starts, threads, differences, loss,
+              loss_scale, fmin, fmax, auto, name):
+    from . import _zavo
+
+    return _zavo._fit(function, freq, e1, e2, _params_text(params, auto), weight, int(max_iterations),
                       _count(starts, "starts"), _count(threads, "threads"), differences, loss, float(loss_scale),
-                      str(name))
+                      str(name), _bound(fmin, 0.0, "fmin"), _bound(fmax, float("inf"), "fmax"), bool(auto),
+                      [sys.executable, *sys.argv])
+
+
+def _params_text(params, optional):
+    # a parameter file, or a result entry wrapped as the result file the
+    # host reads its start from
+    if params is None and optional:
+        params = {}
+    if not isinstance(params, dict):
+        raise TypeError("params must be a dict in the parameter-file schema, or a result entry")
+    if isinstance(params.get("parameters"), dict):
+        params = {"fits": [params]}
+    return json.dumps(params, allow_nan=False)
+
+
+def _array(a):
+    import numpy as np
+
+    return np.ascontiguousarray(a, dtype=float)
+
+
+def _bound(value, default, what):
+    if value is None:
+        return default
+    value = float(value)
+    if not value > 0 or value == float("inf"):
+        raise ValueError(f"{what} must be a positive, finite frequency in Hz, or None")
+    return value
 
 
 def _count(value, what):

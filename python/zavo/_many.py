@@ -28,7 +28,8 @@ def fit_many(function, spectra, params, executor=None, *, threads="auto", **opti
     number.  The results are the same for every count.  ``options`` are
     the other options of
     :func:`zavo.fit` (``weight``, ``max_iterations``, ``starts``,
-    ``differences``, ``loss``, ``loss_scale``), with its defaults.
+    ``differences``, ``loss``, ``loss_scale``, ``fmin``, ``fmax``,
+    ``auto``), with its defaults; ``params`` may be None with ``auto``.
     """
     if isinstance(threads, str):
         if threads != "auto":

@@ -64,6 +64,32 @@ TEST(AutoModel, TwoRelaxationsAreTwoHavriliakNegamiTermsConcurrent) {
     }
 }
 
+// Hopping conduction (function 1): the Dyre term where the data have its
+// dispersion, left out where the same conductivity has none.
+TEST(AutoModel, TheDyreTermWhereTheConductionHopsConcurrent) {
+    const FunctionInfo function = plugin().describe(1);
+    const ElementPositions at(function);
+    std::map<std::string, double> hopping = {
+        {"epsinf", 3}, {"sigmadc", 1e-8}, {"tauD", 1e-4}, {"Deltaeps1", 4}, {"tauHN1", 1e-8}};
+    const Spectrum with =
+        synthetic_spectrum(plugin(), function, vector_of(function, hopping), 100, 0.01, 21);
+    // the choice held: best() refers into it
+    const AutoFit with_fit = fit_auto(plugin(), function, with, nullptr, FitOptions{}, 4);
+    const AutoCandidate &dyre = with_fit.best();
+    EXPECT_TRUE(dyre.elements.dyre);
+    EXPECT_TRUE(dyre.fit.converged);
+    const double tau_d = dyre.fit.values[static_cast<std::size_t>(at.tau_d)];
+    EXPECT_NEAR(std::log10(tau_d), -4, 0.1) << tau_d;
+
+    hopping["tauD"] = 0;
+    const Spectrum without =
+        synthetic_spectrum(plugin(), function, vector_of(function, hopping), 100, 0.01, 22);
+    const AutoFit without_fit = fit_auto(plugin(), function, without, nullptr, FitOptions{}, 4);
+    const AutoCandidate &plain = without_fit.best();
+    EXPECT_FALSE(plain.elements.dyre);
+    EXPECT_EQ(plain.fit.values[static_cast<std::size_t>(at.tau_d)], 0.0);
+}
+
 TEST(AutoModel, FixedValuesOfAParameterFileSurvive) {
     const FunctionInfo function = plugin().describe(0);
     const Spectrum s =

@@ -22,62 +22,18 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
+using zavo_test::kSampleStart;
 using zavo_test::Outcome;
 using zavo_test::read_text;
 using zavo_test::write_text;
 
-// Function 0: blocking electrodes in series with a conducting sample with
-// one relaxation.  `scale` shifts conductivity and relaxation time, as a
-// temperature would.
-std::string truth_params(double scale) {
-    Json p = {{"R1", 1e10},    {"C1", 1e-9},       {"alphadrc1", 0.1}, {"sigmadc", 1e-8 * scale},
-              {"epsinf", 3.0}, {"Deltaeps1", 5.0}, {"alphaHN1", 0.2},  {"tauHN1", 1e-6 / scale}};
-    return p.dump();
-}
-
-// The start of every fit here: six parameters varied, off the truth.
-const char *const kStart = R"({
-  "R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
-  "σdc": 1.3e-8, "ε∞": {"value": 3.5, "min": 1, "max": 100},
-  "Deltaeps1": 4, "alphaHN1": {"value": 0.2, "vary": false}, "tauHN1": 1.5e-6
-})";
-
-class Cli : public testing::Test {
+class Cli : public zavo_test::ProgramTest {
    protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zavo-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string &name) const { return dir_ / name; }
-
-    Outcome run(const std::vector<std::string> &args) const {
-        return zavo_test::run_program(ZAVO_PROGRAM, dir_, args);
-    }
+    Cli() : ProgramTest("cli") {}
 
     // A measured-looking spectrum: the model with a fixed 0.5 % ripple.
     void write_spectrum(const std::string &name, double scale) const {
-        write_text(path("truth.json"), truth_params(scale));
-        Outcome r =
-            run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:40", "--out", name});
-        ASSERT_EQ(r.status, 0) << r.err;
-        std::istringstream in(read_text(path(name)));
-        std::string line, out;
-        std::getline(in, line);
-        out = line + "\n";
-        for (int k = 0; std::getline(in, line); ++k) {
-            double f, e1, e2;
-            ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &e1, &e2), 3);
-            char row[128];
-            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f,
-                          e1 * (1 + 0.005 * std::sin(1.7 * k)),
-                          e2 * (1 + 0.005 * std::cos(2.3 * k)));
-            out += row;
-        }
-        write_text(path(name), out);
-        fs::remove(path("truth.json"));
+        write_sample(name, scale, "1e-2:1e7:40");
     }
 
     std::vector<std::string> files() const {
@@ -87,8 +43,6 @@ class Cli : public testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(Cli, ListsAndDescribes) {
@@ -172,7 +126,7 @@ class CliBadInput : public Cli, public testing::WithParamInterface<BadInput> {};
 TEST_P(CliBadInput, FailsCleanlyAndLeavesNoOutput) {
     const BadInput &c = GetParam();
     write_spectrum("good.csv", 1.0);
-    write_text(path("start.json"), kStart);
+    write_text(path("start.json"), kSampleStart);
     for (const auto &[name, text] : c.files) write_text(path(name), text);
     const std::vector<std::string> before = files();
 
@@ -273,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Cli, ReportsAFitThatDoesNotConverge) {
     write_spectrum("good.csv", 1.0);
-    write_text(path("start.json"), kStart);
+    write_text(path("start.json"), kSampleStart);
     Outcome r = run({"fit", "0", "good.csv", "--params", "start.json", "--max-iterations", "1",
                      "--out", "r.json"});
     EXPECT_EQ(r.status, 3);
@@ -294,7 +248,7 @@ TEST_F(Cli, FitsASeriesFromEachPreviousResultAndInParallelFromTheStart) {
     const std::vector<std::string> data = {"t1.csv", "t2.csv", "t3.csv"};
     for (std::size_t i = 0; i < data.size(); ++i)
         write_spectrum(data[i], std::pow(2.0, static_cast<double>(i)));
-    write_text(path("start.json"), kStart);
+    write_text(path("start.json"), kSampleStart);
 
     Outcome series = run({"fit", "0", data[0], data[1], data[2], "--params", "start.json", "--out",
                           "series.json", "--plot", "series.svg", "--curve", "curve.csv"});
@@ -338,7 +292,7 @@ TEST_F(Cli, FitsASeriesFromEachPreviousResultAndInParallelFromTheStart) {
 
 TEST_F(Cli, WritesAResultFileAndAPlot) {
     write_spectrum("good.csv", 1.0);
-    write_text(path("start.json"), kStart);
+    write_text(path("start.json"), kSampleStart);
     Outcome r = run({"fit", "0", "good.csv", "--params", "start.json", "--out", "r.json", "--plot",
                      "p.png", "--curve", "c.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -359,7 +313,8 @@ TEST_F(Cli, WritesAResultFileAndAPlot) {
     EXPECT_EQ(fit["correlation"].size(), 6u);
     EXPECT_DOUBLE_EQ(fit["correlation"]["R1"]["R1"].get<double>(), 1.0);
     EXPECT_EQ(read_text(path("p.png")).substr(1, 3), "PNG");
-    const std::string header = "frequency_hz,eps_real,eps_imag,model_eps_real,model_eps_imag,residual_real,residual_imag";
+    const std::string header =
+        "frequency_hz,eps_real,eps_imag,model_eps_real,model_eps_imag,residual_real,residual_imag";
     EXPECT_EQ(read_text(path("c.csv")).substr(0, header.size()), header);
 
     // the same points with a byte-order mark, CRLF, tabs and no header fit the same

@@ -41,14 +41,6 @@ using zavo_test::Outcome;
 using zavo_test::read_text;
 using zavo_test::write_text;
 
-const char *const kTruth =
-    R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8, "epsinf": 3,
-                               "Deltaeps1": 5, "alphaHN1": 0.2, "tauHN1": 1e-6})";
-const char *const kStart =
-    R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
-  "σdc": 1.3e-8, "ε∞": {"value": 3.5, "min": 1, "max": 100},
-  "Deltaeps1": 4, "alphaHN1": {"value": 0.2, "vary": false}, "tauHN1": 1.5e-6})";
-
 // What a directory holds, recursively: each entry's type and content (a
 // link's target, a regular file's bytes).
 using Snapshot = std::map<std::string, std::string>;
@@ -69,50 +61,21 @@ Snapshot snapshot(const fs::path &dir) {
     return s;
 }
 
-class Files : public testing::Test {
+class Files : public zavo_test::ProgramTest {
    public:
-    void SetUp() override {
-        char pattern[] = "/tmp/zavo-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        write_text(path("start.json"), kStart);
-        write_spectrum("good.csv");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    Files() : ProgramTest("files") {}
 
-    fs::path path(const std::string &name) const { return dir_ / name; }
-    Outcome run(const std::vector<std::string> &args) const {
-        return zavo_test::run_program(ZAVO_PROGRAM, dir_, args);
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
+        write_text(path("start.json"), zavo_test::kSampleStart);
+        write_spectrum("good.csv");
     }
 
     // The model with a fixed 0.5 % ripple, as measured.
     void write_spectrum(const std::string &name, double scale = 1, int points = 40) const {
-        Json truth = Json::parse(kTruth);
-        truth["sigmadc"] = 1e-8 * scale;
-        truth["tauHN1"] = 1e-6 / scale;
-        write_text(path("truth.json"), truth.dump());
-        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq",
-                         "1e-2:1e7:" + std::to_string(points), "--out", "model.csv"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        std::istringstream in(read_text(path("model.csv")));
-        std::string line, out;
-        std::getline(in, line);
-        out = line + "\n";
-        for (int k = 0; std::getline(in, line); ++k) {
-            double f, e1, e2;
-            ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &e1, &e2), 3);
-            char row[128];
-            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f,
-                          e1 * (1 + 0.005 * std::sin(1.7 * k)),
-                          e2 * (1 + 0.005 * std::cos(2.3 * k)));
-            out += row;
-        }
-        write_text(path(name), out);
-        fs::remove(path("truth.json"));
-        fs::remove(path("model.csv"));
+        write_sample(name, scale, "1e-2:1e7:" + std::to_string(points));
     }
-
-    fs::path dir_;
 };
 
 // One case: what to add to the directory (beside good.csv and start.json),
@@ -451,7 +414,7 @@ TEST_F(Files, EveryDialectFitsTheSame) {
 // eval --with sigma, in S/m, fitted with --sigma-si and nothing varied: the
 // one eps0 makes the round trip exact but for the last bits.
 TEST_F(Files, ConductivityRoundTripUsesOneVacuumPermittivity) {
-    write_text(path("truth.json"), kTruth);
+    write_text(path("truth.json"), zavo_test::sample_truth());
     const Outcome e =
         run({"eval", "0", "--params", "truth.json", "--freq", "1e-2:1e7:40", "--with", "sigma"});
     ASSERT_EQ(e.status, 0) << e.err;
@@ -465,7 +428,7 @@ TEST_F(Files, ConductivityRoundTripUsesOneVacuumPermittivity) {
               zavo_test::number_text(s1 * 100) + "\n";
     }
     write_text(path("si.csv"), si);
-    Json fixed = Json::parse(kTruth);
+    Json fixed = Json::parse(zavo_test::sample_truth());
     for (auto &[name, value] : fixed.items()) value = {{"value", value}, {"vary", false}};
     write_text(path("fixed.json"), fixed.dump());
     for (const std::vector<std::string> &flag :
@@ -528,9 +491,9 @@ class Interrupted : public Files, public testing::WithParamInterface<int> {
    public:
     void SetUp() override {
         Files::SetUp();
-        char pattern[] = "/tmp/zavo-capture-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        capture_ = pattern;
+        if (HasFatalFailure()) return;
+        capture_ = zavo_test::temporary_directory("capture");
+        ASSERT_FALSE(capture_.empty());
         // a long series of noisy spectra
         for (int i = 0; i < kFiles; ++i) {
             const std::string name = "s" + std::to_string(100 + i) + ".csv";
@@ -539,7 +502,7 @@ class Interrupted : public Files, public testing::WithParamInterface<int> {
         }
     }
     void TearDown() override {
-        fs::remove_all(capture_);
+        if (!capture_.empty()) fs::remove_all(capture_);
         Files::TearDown();
     }
 

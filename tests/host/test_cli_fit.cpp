@@ -30,42 +30,20 @@ const char *const kTruth =
     R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8, "epsinf": 3,
                                "Deltaeps1": 5, "alphaHN1": 0.2, "betaHN1": 0.8, "tauHN1": 1e-6})";
 
-class CliFit : public testing::Test {
+class CliFit : public zavo_test::ProgramTest {
    protected:
+    CliFit() : ProgramTest("fit") {}
+
     void SetUp() override {
-        char pattern[] = "/tmp/zavo-fit-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
         write_spectrum("truth.csv", kTruth);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string &name) const { return dir_ / name; }
-
-    Outcome run(const std::vector<std::string> &args) const {
-        return zavo_test::run_program(ZAVO_PROGRAM, dir_, args);
     }
 
     // The model at `params` at `points` frequencies with a fixed 0.5 % ripple.
     void write_spectrum(const std::string &name, const std::string &params, int points = 40) const {
         write_text(path("model.json"), params);
-        Outcome r = run({"eval", "0", "--params", "model.json", "--freq",
-                         "1e-2:1e7:" + std::to_string(points), "--out", name});
-        ASSERT_EQ(r.status, 0) << r.err;
-        std::istringstream in(read_text(path(name)));
-        std::string line, out;
-        std::getline(in, line);
-        out = line + "\n";
-        for (int k = 0; std::getline(in, line); ++k) {
-            double f, e1, e2;
-            ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &e1, &e2), 3);
-            char row[128];
-            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f,
-                          e1 * (1 + 0.005 * std::sin(1.7 * k)),
-                          e2 * (1 + 0.005 * std::cos(2.3 * k)));
-            out += row;
-        }
-        write_text(path(name), out);
+        write_measured(name, "model.json", "1e-2:1e7:" + std::to_string(points));
     }
 
     // Fits `data` with function `function` from `params`; the result entry,
@@ -83,8 +61,6 @@ class CliFit : public testing::Test {
         EXPECT_EQ(text.find("null"), std::string::npos) << "a number is never written as null";
         return Json::parse(text)["fits"][0];
     }
-
-    fs::path dir_;
 };
 
 std::string n87(int celsius) {

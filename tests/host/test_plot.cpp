@@ -21,41 +21,35 @@ using zavo_test::quoted;
 using zavo_test::read_text;
 using zavo_test::write_text;
 
-// Function 0 with a conducting sample, one relaxation and blocking
-// electrodes: the parameters of the data and the start of the fits.
-const char *const kTruth = R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8,
-                               "epsinf": 3, "Deltaeps1": 5, "alphaHN1": 0.2, "tauHN1": 1e-6})";
-const char *const kStart = R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
+// The start of the fits, off the sample's parameters (sample_truth).
+const char *const kStart =
+    R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
                                "sigmadc": 1.3e-8, "epsinf": 3.5, "Deltaeps1": 4,
                                "alphaHN1": {"value": 0.2, "vary": false}, "tauHN1": 1.5e-6})";
 // The same, nothing varied: a fit that evaluates once.
-const char *const kFixed = R"({"R1": {"value": 1e10, "vary": false}, "C1": {"value": 1e-9, "vary": false},
+const char *const kFixed =
+    R"({"R1": {"value": 1e10, "vary": false}, "C1": {"value": 1e-9, "vary": false},
                                "sigmadc": {"value": 1e-8, "vary": false}, "epsinf": {"value": 3, "vary": false},
                                "Deltaeps1": {"value": 5, "vary": false}, "tauHN1": {"value": 1e-6, "vary": false}})";
 
-class Plot : public testing::Test {
+class Plot : public zavo_test::ProgramTest {
    protected:
+    Plot() : ProgramTest("plot") {}
+
     void SetUp() override {
-        char pattern[] = "/tmp/zavo-plot-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        write_text(path("truth.json"), kTruth);
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
+        write_text(path("truth.json"), zavo_test::sample_truth());
         write_text(path("start.json"), kStart);
         write_text(path("fixed.json"), kFixed);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string &name) const { return dir_ / name; }
-
-    Outcome run(const std::vector<std::string> &args) const {
-        return zavo_test::run_program(ZAVO_PROGRAM, dir_, args);
     }
 
     // What a shell command prints, run in the test's directory.
     std::string shell(const std::string &command) const {
         const fs::path out = path("shell.out");
         const int status = std::system(("cd " + quoted(dir_.string()) + " && " + command + " >" +
-                                        quoted(out.string()) + " 2>&1").c_str());
+                                        quoted(out.string()) + " 2>&1")
+                                           .c_str());
         std::string text = read_text(out);
         fs::remove(out);
         return status == 0 ? text : "exit status " + std::to_string(status) + ": " + text;
@@ -65,42 +59,24 @@ class Plot : public testing::Test {
     // `negative`-th point negated (0: none).
     void write_spectrum(const std::string &name, const std::string &freq, double scale = 1,
                         std::size_t negative = 0) const {
-        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq", freq, "--out", "model.csv"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        std::istringstream in(read_text(path("model.csv")));
-        std::string line, out;
-        std::getline(in, line);
-        out = line + "\n";
-        char row[128];
-        for (std::size_t k = 0; std::getline(in, line); ++k) {
-            double f, e1, e2;
-            ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &f, &e1, &e2), 3);
-            const double d = static_cast<double>(k);
-            e1 *= scale * (1 + 0.005 * std::sin(1.7 * d));
-            e2 *= scale * (1 + 0.005 * std::cos(2.3 * d));
-            if (negative != 0 && k % negative == negative - 1) e2 = -e2;
-            std::snprintf(row, sizeof row, "%.10g,%.10g,%.10g\n", f, e1, e2);
-            out += row;
-        }
-        write_text(path(name), out);
-        fs::remove(path("model.csv"));
+        write_measured(name, "truth.json", freq, 10, scale, negative);
     }
 
     // The format's own tools take the file: `file` names its type, and pdfinfo
     // reads a PDF's one page.
     void expect_opens(const std::string &name) const {
-        const std::string type = shell("file -b " + quoted(name)), format = fs::path(name).extension();
+        const std::string type = shell("file -b " + quoted(name)),
+                          format = fs::path(name).extension();
         if (format == ".png") {
             EXPECT_EQ(type.rfind("PNG image data", 0), 0u) << type;
         } else if (format == ".svg") {
             EXPECT_NE(type.find("SVG"), std::string::npos) << type;
         } else {
             EXPECT_EQ(type.rfind("PDF document", 0), 0u) << type;
-            EXPECT_NE(shell("pdfinfo " + quoted(name)).find("Pages:           1"), std::string::npos);
+            EXPECT_NE(shell("pdfinfo " + quoted(name)).find("Pages:           1"),
+                      std::string::npos);
         }
     }
-
-    fs::path dir_;
 };
 
 TEST_F(Plot, EveryViewInEveryFormatOpens) {
@@ -108,13 +84,15 @@ TEST_F(Plot, EveryViewInEveryFormatOpens) {
     for (const char *view : {"eps", "sigma", "modulus", "tand", "cole"})
         for (const char *format : {"png", "svg", "pdf"}) {
             const std::string name = std::string("plot-") + view + "." + format;
-            Outcome r = run({"fit", "0", "data.csv", "--params", "start.json", "--plot", name, "--view", view});
+            Outcome r = run(
+                {"fit", "0", "data.csv", "--params", "start.json", "--plot", name, "--view", view});
             ASSERT_EQ(r.status, 0) << name << ": " << r.err;
             ASSERT_TRUE(fs::exists(path(name))) << name;
             EXPECT_GT(fs::file_size(path(name)), 1000u) << name;
             expect_opens(name);
         }
-    Outcome bad = run({"fit", "0", "data.csv", "--params", "start.json", "--plot", "p.png", "--view", "bode"});
+    Outcome bad = run(
+        {"fit", "0", "data.csv", "--params", "start.json", "--plot", "p.png", "--view", "bode"});
     EXPECT_EQ(bad.status, 2) << bad.err;
     EXPECT_NE(bad.err.find("--view"), std::string::npos) << bad.err;
     EXPECT_FALSE(fs::exists(path("p.png")));
@@ -124,7 +102,8 @@ TEST_F(Plot, EveryViewInEveryFormatOpens) {
 // count of the points a log axis cannot show and the fit window's shade.
 TEST_F(Plot, SaysWhatTheLogAxesLeaveOut) {
     write_spectrum("lossy.csv", "1e-2:1e7:40", 1, 10);
-    Outcome r = run({"fit", "0", "lossy.csv", "--params", "start.json", "--weight", "unit", "--plot", "p.pdf"});
+    Outcome r = run(
+        {"fit", "0", "lossy.csv", "--params", "start.json", "--weight", "unit", "--plot", "p.pdf"});
     ASSERT_LE(r.status, 3) << r.err;
     const std::string text = shell("pdftotext p.pdf -");
     EXPECT_NE(text.find("reduced χ² ="), std::string::npos) << text;
@@ -132,11 +111,15 @@ TEST_F(Plot, SaysWhatTheLogAxesLeaveOut) {
     EXPECT_NE(text.find("ε″: 4 of 40 points ≤ 0"), std::string::npos) << text;
     // with every point shown, no such note
     write_spectrum("clean.csv", "1e-2:1e7:40");
-    ASSERT_EQ(run({"fit", "0", "clean.csv", "--params", "start.json", "--plot", "q.pdf"}).status, 0);
+    ASSERT_EQ(run({"fit", "0", "clean.csv", "--params", "start.json", "--plot", "q.pdf"}).status,
+              0);
     EXPECT_EQ(shell("pdftotext q.pdf -").find("not shown"), std::string::npos);
     EXPECT_EQ(shell("pdftotext q.pdf -").find("not fitted"), std::string::npos);
     // a fit window is shaded, and the shade named in the legend
-    ASSERT_EQ(run({"fit", "0", "clean.csv", "--params", "start.json", "--fmin", "1", "--plot", "w.pdf"}).status, 0);
+    ASSERT_EQ(
+        run({"fit", "0", "clean.csv", "--params", "start.json", "--fmin", "1", "--plot", "w.pdf"})
+            .status,
+        0);
     EXPECT_NE(shell("pdftotext w.pdf -").find("not fitted"), std::string::npos);
 }
 
@@ -154,7 +137,8 @@ TEST_F(Plot, NamesASeriesByWhatDiffers) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string text = shell("pdftotext series.pdf -");
     EXPECT_NE(text.find("cell_a_*.csv"), std::string::npos) << text;
-    for (const char *part : {"250K", "275K", "300K", "3 spectra"}) EXPECT_NE(text.find(part), std::string::npos) << part;
+    for (const char *part : {"250K", "275K", "300K", "3 spectra"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
     EXPECT_EQ(text.find("cell_a_250K"), std::string::npos) << text;
 }
 
@@ -187,7 +171,8 @@ TEST_F(Plot, LongSeriesAndHugeSpectraStaySmall) {
         expect_opens(name);
         EXPECT_LT(fs::file_size(path(name)), 2u << 20) << name;
     }
-    EXPECT_NE(shell("pdftotext huge.pdf -").find("2000 of 1000000 points drawn"), std::string::npos);
+    EXPECT_NE(shell("pdftotext huge.pdf -").find("2000 of 1000000 points drawn"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -37,15 +37,9 @@ struct SearchCase {
 
 void PrintTo(const SearchCase &c, std::ostream *out) { *out << c.name; }
 
-class PluginSearch : public testing::TestWithParam<SearchCase> {
+class PluginSearch : public zavo_test::ProgramTest, public testing::WithParamInterface<SearchCase> {
    protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zavo-search-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    PluginSearch() : ProgramTest("search") {}
 };
 
 TEST_P(PluginSearch, LoadsTheFirstFound) {

@@ -25,46 +25,26 @@ using zavo_test::Outcome;
 using zavo_test::read_text;
 using zavo_test::write_text;
 
-// Function 0 with blocking electrodes (DRC1) in series with a conducting
-// sample with one relaxation (HN1).
-const char *const kTruth = R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8,
-                               "epsinf": 3, "Deltaeps1": 5, "alphaHN1": 0.2, "tauHN1": 1e-6})";
-const char *const kStart = R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
+// The start of the fits, off the sample's parameters (sample_truth).
+const char *const kStart =
+    R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
                                "sigmadc": 1.3e-8, "epsinf": {"value": 3.5, "min": 1, "max": 100},
                                "Deltaeps1": 4, "alphaHN1": {"value": 0.2, "vary": false},
                                "tauHN1": 1.5e-6})";
 const char *const kFrequencies = "1e-2:1e7:40";
 
-class Results : public testing::Test {
+class Results : public zavo_test::ProgramTest {
    protected:
+    Results() : ProgramTest("results") {}
+
     void SetUp() override {
-        char pattern[] = "/tmp/zavo-results-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        write_text(path("truth.json"), kTruth);
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
+        write_text(path("truth.json"), zavo_test::sample_truth());
         write_text(path("start.json"), kStart);
         // the model at full precision with a 0.5 % ripple: the frequencies
         // are those `eval --freq` gives, to the bit
-        Outcome r = run({"eval", "0", "--params", "truth.json", "--freq", kFrequencies});
-        ASSERT_EQ(r.status, 0) << r.err;
-        std::istringstream in(r.out);
-        std::string line, out;
-        std::getline(in, line);
-        out = line + "\n";
-        char row[128];
-        for (int k = 0; std::getline(in, line); ++k) {
-            const std::vector<double> v = fields(line);
-            std::snprintf(row, sizeof row, "%.17g,%.17g,%.17g\n", v[0], v[1] * (1 + 0.005 * std::sin(1.7 * k)),
-                          v[2] * (1 + 0.005 * std::cos(2.3 * k)));
-            out += row;
-        }
-        write_text(path("data.csv"), out);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string &name) const { return dir_ / name; }
-    Outcome run(const std::vector<std::string> &args) const {
-        return zavo_test::run_program(ZAVO_PROGRAM, dir_, args);
+        write_measured("data.csv", "truth.json", kFrequencies, 17);
     }
 
     static std::vector<double> fields(const std::string &line) {
@@ -74,7 +54,8 @@ class Results : public testing::Test {
         return v;
     }
     // A CSV file or text: its header's names and its rows.
-    static std::pair<std::vector<std::string>, std::vector<std::vector<double>>> table(const std::string &text) {
+    static std::pair<std::vector<std::string>, std::vector<std::vector<double>>> table(
+        const std::string &text) {
         std::istringstream in(text);
         std::string line;
         std::getline(in, line);
@@ -86,15 +67,16 @@ class Results : public testing::Test {
         return {names, rows};
     }
 
-    Json fit_entry(const std::string &result) const { return Json::parse(read_text(path(result)))["fits"][0]; }
-
-    fs::path dir_;
+    Json fit_entry(const std::string &result) const {
+        return Json::parse(read_text(path(result)))["fits"][0];
+    }
 };
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST_F(Results, EveryMemberIsPresentAndTyped) {
-    Outcome r = run({"fit", "0", "data.csv", "--params", "start.json", "--fmin", "1e-1", "--out", "r.json"});
+    Outcome r = run(
+        {"fit", "0", "data.csv", "--params", "start.json", "--fmin", "1e-1", "--out", "r.json"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Json e = fit_entry("r.json");
     using T = Json::value_t;
@@ -136,7 +118,8 @@ TEST_F(Results, EveryMemberIsPresentAndTyped) {
     for (const auto &[pointer, types] : members) {
         const Json::json_pointer at(pointer);
         ASSERT_TRUE(e.contains(at)) << pointer;
-        EXPECT_NE(std::find(types.begin(), types.end(), e[at].type()), types.end()) << pointer << ": " << e[at];
+        EXPECT_NE(std::find(types.begin(), types.end(), e[at].type()), types.end())
+            << pointer << ": " << e[at];
     }
     EXPECT_EQ(e["function"]["name"], "DRC-DRC-(3HN|1UDR)");
     EXPECT_EQ(e["plugin"]["package"], "zavo");
@@ -179,18 +162,28 @@ TEST_F(Results, AResultReloadsAndRefitsToTheSameChi2AtOnce) {
 
     // entries by number; a wrong entry, a parameter file with --entry and
     // another function's result are errors
-    Outcome series = run({"fit", "0", "data.csv", "data.csv", "--params", "start.json", "--out", "s.json"});
+    Outcome series =
+        run({"fit", "0", "data.csv", "data.csv", "--params", "start.json", "--out", "s.json"});
     ASSERT_EQ(series.status, 0) << series.err;
-    EXPECT_EQ(run({"fit", "0", "data.csv", "--params", "s.json", "--entry", "1", "--quiet"}).status, 0);
+    EXPECT_EQ(run({"fit", "0", "data.csv", "--params", "s.json", "--entry", "1", "--quiet"}).status,
+              0);
     const struct {
         std::vector<std::string> args;
         int status;
         const char *message;
     } failures[] = {
-        {{"fit", "0", "data.csv", "--params", "s.json", "--entry", "2"}, 1, "s.json: no fit entry 2: the file has 2 entries, 0 to 1"},
-        {{"fit", "0", "data.csv", "--params", "start.json", "--entry", "0"}, 2, "--entry 0: start.json is not a result file"},
-        {{"fit", "0", "data.csv", "--params", "s.json", "--entry", "-1"}, 2, "--entry: Value -1 not in range"},
-        {{"fit", "1", "data.csv", "--params", "r1.json"}, 1, "is a fit of DRC-DRC-(3HN|1UDR), not of DRC-DRC-(3HN|1UDR|Dyre)"},
+        {{"fit", "0", "data.csv", "--params", "s.json", "--entry", "2"},
+         1,
+         "s.json: no fit entry 2: the file has 2 entries, 0 to 1"},
+        {{"fit", "0", "data.csv", "--params", "start.json", "--entry", "0"},
+         2,
+         "--entry 0: start.json is not a result file"},
+        {{"fit", "0", "data.csv", "--params", "s.json", "--entry", "-1"},
+         2,
+         "--entry: Value -1 not in range"},
+        {{"fit", "1", "data.csv", "--params", "r1.json"},
+         1,
+         "is a fit of DRC-DRC-(3HN|1UDR), not of DRC-DRC-(3HN|1UDR|Dyre)"},
     };
     for (const auto &f : failures) {
         Outcome r = run(f.args);
@@ -205,20 +198,22 @@ TEST_F(Results, AResultReloadsAndRefitsToTheSameChi2AtOnce) {
 // switches off), to the bit: `zavo eval` at the same frequencies with the
 // fitted values and every other element off.
 TEST_F(Results, TheCurveHoldsEachElementAlone) {
-    Outcome r = run({"fit", "0", "data.csv", "--params", "start.json", "--fmax", "1e6", "--out", "r.json",
-                     "--curve", "curve.csv"});
+    Outcome r = run({"fit", "0", "data.csv", "--params", "start.json", "--fmax", "1e6", "--out",
+                     "r.json", "--curve", "curve.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto [names, rows] = table(read_text(path("curve.csv")));
-    const std::vector<std::string> expected = {
-        "frequency_hz",  "eps_real",      "eps_imag",      "model_eps_real", "model_eps_imag", "residual_real",
-        "residual_imag", "drc1_eps_real", "drc1_eps_imag", "hn1_eps_real",   "hn1_eps_imag"};
+    const std::vector<std::string> expected = {"frequency_hz",   "eps_real",       "eps_imag",
+                                               "model_eps_real", "model_eps_imag", "residual_real",
+                                               "residual_imag",  "drc1_eps_real",  "drc1_eps_imag",
+                                               "hn1_eps_real",   "hn1_eps_imag"};
     ASSERT_EQ(names, expected);
     ASSERT_EQ(rows.size(), 40u);
     const auto data = table(read_text(path("data.csv"))).second;
 
     const Json fitted = fit_entry("r.json");
     Json values = Json::object();
-    for (const auto &[name, p] : fitted["parameters"].items()) values[name] = {{"value", p["value"]}, {"vary", false}};
+    for (const auto &[name, p] : fitted["parameters"].items())
+        values[name] = {{"value", p["value"]}, {"vary", false}};
     // the whole model, DRC1 alone (HN1 off) and HN1 alone (DRC1 off)
     const struct {
         std::size_t column;
@@ -234,8 +229,10 @@ TEST_F(Results, TheCurveHoldsEachElementAlone) {
         ASSERT_EQ(model.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_TRUE(same_bits(rows[i][0], model[i][0])) << i;
-            EXPECT_TRUE(same_bits(rows[i][c.column], model[i][1])) << "column " << c.column << ", row " << i;
-            EXPECT_TRUE(same_bits(rows[i][c.column + 1], model[i][2])) << "column " << c.column << ", row " << i;
+            EXPECT_TRUE(same_bits(rows[i][c.column], model[i][1]))
+                << "column " << c.column << ", row " << i;
+            EXPECT_TRUE(same_bits(rows[i][c.column + 1], model[i][2]))
+                << "column " << c.column << ", row " << i;
         }
     }
     // the data as read, and the log residuals inside the window only
@@ -251,7 +248,8 @@ TEST_F(Results, TheCurveHoldsEachElementAlone) {
 }
 
 TEST_F(Results, JsonAndQuietForScripts) {
-    Outcome json = run({"fit", "0", "data.csv", "data.csv", "--params", "start.json", "--json", "--out", "r.json"});
+    Outcome json = run({"fit", "0", "data.csv", "data.csv", "--params", "start.json", "--json",
+                        "--out", "r.json"});
     ASSERT_EQ(json.status, 0) << json.err;
     const Json file = Json::parse(read_text(path("r.json")));
     std::istringstream lines(json.out);
@@ -263,7 +261,9 @@ TEST_F(Results, JsonAndQuietForScripts) {
     EXPECT_EQ(n, 2u);
     Outcome both = run({"fit", "0", "data.csv", "--params", "start.json", "--json", "--out", "-"});
     EXPECT_EQ(both.status, 2) << both.err;
-    EXPECT_NE(both.err.find("--json and --out - would both write to standard output"), std::string::npos) << both.err;
+    EXPECT_NE(both.err.find("--json and --out - would both write to standard output"),
+              std::string::npos)
+        << both.err;
     Outcome quiet = run({"fit", "0", "data.csv", "--params", "start.json", "--quiet"});
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
@@ -282,7 +282,8 @@ TEST_F(Results, AWindowOutsideTheDataOrUpsideDownIsAnError) {
         {{"--fmin", "nan"}, 2, "--fmin: expected a positive frequency in Hz, got 'nan'"},
     };
     for (const auto &c : cases) {
-        std::vector<std::string> args = {"fit", "0", "data.csv", "--params", "start.json", "--out", "r.json"};
+        std::vector<std::string> args = {"fit",        "0",     "data.csv", "--params",
+                                         "start.json", "--out", "r.json"};
         args.insert(args.end(), c.window.begin(), c.window.end());
         Outcome r = run(args);
         EXPECT_EQ(r.status, c.status) << r.err;

@@ -157,6 +157,12 @@ class Api : public testing::Test {
     std::unique_ptr<ViewApi> api_;
 };
 
+std::string repeated(const std::string &text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST_F(Api, BadBodiesGet400AndAMessage) {
     struct Case {
         std::string body, message;
@@ -180,6 +186,13 @@ TEST_F(Api, BadBodiesGet400AndAMessage) {
         {R"({"parameters": {"": 1}})", "parameters: parameter ''"},
         {R"({"parameters": {"tauHN1": {"value": 0, "log": true}}})", "log scale"},
         {R"({"spectrum": 0, "extra": 1})", "unknown member 'extra'"},
+        // nested as no request is: within the server's megabyte, and deep
+        // enough to overflow a thread's stack if walked recursively
+        {R"({"parameters": {"R1": )" + std::string(200000, '[') + std::string(200000, ']') + "}}",
+         "nested deeper than"},
+        {R"({"parameters": )" + repeated(R"({"a": )", 150000) + "1" + std::string(150000, '}') +
+             "}",
+         "nested deeper than"},
     };
     for (const Case &c : cases) {
         for (ApiReply reply :

@@ -5,7 +5,8 @@
 #   tests/view/run.sh [BUILD_DIR]     default: build/default
 #
 # The page's tests are skipped, each with the reason, only when Chromium or
-# its driver cannot start; the run then says so on its last line.
+# its driver cannot start; the run then says so on its last line, and fails
+# with ZAVO_VIEW_NEED_BROWSER=1 (scripts/test, which installs them).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/default}
@@ -23,5 +24,9 @@ status=0
 "$python" -m pytest -p no:cacheprovider -q -rs --junitxml="$report" tests/view || status=$?
 if [ "$status" -eq 0 ] && grep -q 'chromium cannot start' "$report"; then
     echo "tests/view/run.sh: the page's tests were SKIPPED: chromium cannot start (reason above); the API tests passed"
+    if [ "${ZAVO_VIEW_NEED_BROWSER:-0}" = 1 ]; then
+        echo "tests/view/run.sh: failed: ZAVO_VIEW_NEED_BROWSER=1 asks for the page's tests to run"
+        status=1
+    fi
 fi
 exit "$status"

@@ -6,6 +6,7 @@ import json
 import os
 import signal
 import subprocess
+import time
 
 import pytest
 
@@ -204,6 +205,9 @@ def test_evaluate_gives_the_model_zavo_eval_gives(server, workdir):
     ({"parameters": {"R1": 1, "r1": 2}}, "named twice"),
     ({"parameters": {"alphadrc1": {"value": -1, "log": True}}}, "log scale needs a positive value"),
     ({"paramters": {}}, "unknown member 'paramters'"),
+    # within the megabyte, deep enough to overflow the stack of a recursive walk
+    pytest.param(b'{"parameters": {"R1": ' + b"[" * 200000 + b"]" * 200000 + b"}}", "nested deeper than 32 levels",
+                 id="nested-200000-deep"),
 ])
 def test_a_bad_request_gets_400_and_a_message(server, body, message):
     for path in ("/api/evaluate", "/api/fit"):
@@ -318,10 +322,11 @@ def test_the_browser_is_opened_with_the_url(workdir, tmp_path):
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     url = process.stdout.readline().strip()
     try:
-        for _ in range(200):
-            if record.exists() and record.read_text().count("\n") == 2:
-                break
-            subprocess.run(["sleep", "0.05"])
+        # xdg-open runs beside the server: waited for, however loaded the machine
+        deadline = time.monotonic() + 60
+        while not (record.exists() and record.read_text().count("\n") == 2):
+            assert time.monotonic() < deadline, "xdg-open was not run"
+            time.sleep(0.05)
         assert record.read_text() == f"1\n{url}\n"
     finally:
         process.send_signal(signal.SIGTERM)

@@ -8,7 +8,6 @@ Skipped, with the reason, only when Chromium or its driver cannot start."""
 import json
 import os
 import shutil
-import time
 
 import pytest
 from selenium import webdriver
@@ -21,8 +20,9 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 from conftest import cli_fit, run
 from test_api import api
 
-# what the machine's closed network and a clean profile need
-CHROMIUM_FLAGS = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+# what the machine's closed network and a clean profile need; a container's
+# small /dev/shm would crash the renderer
+CHROMIUM_FLAGS = ["--headless=new", "--disable-gpu", "--disable-dev-shm-usage", "--disable-quic", "--no-first-run",
                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
                   "--window-size=1400,1200"]
 
@@ -121,10 +121,16 @@ def test_the_page_loads_without_a_console_error(browser, server):
     assert console_errors(browser) == []
 
 
+def settled(driver, server, name):
+    """Waits until no evaluation is in flight and the server's current value
+    of `name` is the row's: the model of the row's values is drawn."""
+    wait(driver, lambda d: d.execute_script("return document.body.dataset.evaluating") == "false"
+         and api(server, "/api/session")[1]["current"][name]["value"] == row_value(d, name))
+
+
 def test_moving_a_slider_redraws_the_model(browser, server):
     open_page(browser, server)
-    wait(browser, lambda d: not d.execute_script("return document.body.dataset.draws === undefined"))
-    time.sleep(0.2)
+    settled(browser, server, "R1")
     before = plot_pixels(browser, "plot-b")
     assert row_value(browser, "R1") == 500
     slider = row(browser, "R1").find_element(By.CSS_SELECTOR, "input.slider")
@@ -134,8 +140,7 @@ def test_moving_a_slider_redraws_the_model(browser, server):
     # the last values reach the server and are drawn
     r1 = row_value(browser, "R1")
     assert r1 > 500 * 1.5
-    wait(browser, lambda d: api(server, "/api/session")[1]["current"]["R1"]["value"] == row_value(d, "R1"))
-    time.sleep(0.3)
+    settled(browser, server, "R1")
     assert plot_pixels(browser, "plot-b") != before
     # a reloaded page goes on from these values
     moved = row_value(browser, "R1")

@@ -1,0 +1,166 @@
+#include "data_columns.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <system_error>
+
+#include "text_decoding.h"
+
+namespace zavo_host {
+namespace {
+
+const char *const kQuantityLabel[3] = {"frequency", "eps'", "eps''"};
+
+const char *quantity_label(Quantity q) {
+    switch (q) {
+        case Quantity::frequency: return "the frequency";
+        case Quantity::eps_real: return "eps'";
+        case Quantity::eps_imag: return "eps''";
+        case Quantity::sigma_real: return "the conductivity sigma'";
+        case Quantity::other: return "a quantity that is not fitted";
+        case Quantity::unknown: break;
+    }
+    return "an unknown quantity";
+}
+
+const char *const kAskForColumns =
+    "choose the columns with --columns F,E1,E2 (numbers from 1 or header names)";
+
+}  // namespace
+
+Expected<Columns> chosen_columns(const DataOptions &options, const Layout &layout,
+                                 const std::string &file) {
+    Columns columns;
+    columns.sigma = options.sigma_si;
+    const std::vector<std::string> &names = layout.names;
+    for (int q = 0; q < 3; ++q) {
+        const std::string &wanted = options.columns[q];
+        std::size_t number = 0;
+        auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), number);
+        if (ec == std::errc() && end == wanted.data() + wanted.size() && number >= 1) {
+            columns.index[q] = number - 1;
+            continue;
+        }
+        if (layout.header == nullptr)
+            return InputError{
+                file, 0, 0,
+                "column '" + printable(wanted) + "' is named, but the file has no header row"};
+        std::size_t found = 0;
+        while (found < names.size() && names[found] != wanted) ++found;
+        if (found == names.size())
+            return InputError{file, layout.header->number, 0,
+                              "no column named '" + printable(wanted) + "' in the header"};
+        columns.index[q] = found;
+    }
+    return columns;
+}
+
+// The columns the header names (column_names.h), or by their places where
+// that is safe.
+Expected<Columns> named_columns(const DataOptions &options, const Layout &layout,
+                                const std::vector<std::string_view> &first_row,
+                                const std::string &file) {
+    const std::vector<std::string> &names = layout.names;
+    const std::vector<std::string> &units = layout.units;
+    const Line *header = layout.header;
+    auto fail = [&](std::size_t line, std::size_t column, std::string message) {
+        return InputError{file, line, column, std::move(message)};
+    };
+    Columns columns;
+    columns.sigma = options.sigma_si;
+    std::vector<ColumnName> meaning;
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        meaning.push_back(classify_column(names[c]));
+        if (meaning.back().unit == Unit::none && c < units.size())
+            meaning.back().unit = parse_unit(units[c]);
+    }
+    auto named_column = [&](Quantity q, std::size_t &at) -> std::optional<InputError> {
+        at = names.size();
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            if (meaning[c].quantity != q) continue;
+            if (at != names.size())
+                return fail(header->number, c + 1,
+                            "columns " + std::to_string(at + 1) + " ('" + printable(names[at]) +
+                                "') and " + std::to_string(c + 1) + " ('" + printable(names[c]) +
+                                "') both hold " + quantity_label(q) + ": " + kAskForColumns);
+            at = c;
+        }
+        return std::nullopt;
+    };
+    std::size_t at[4];
+    const Quantity wanted[4] = {Quantity::frequency, Quantity::eps_real, Quantity::eps_imag,
+                                Quantity::sigma_real};
+    for (int k = 0; k < 4; ++k)
+        if (std::optional<InputError> e = named_column(wanted[k], at[k])) return *e;
+    const std::size_t none = names.size();
+    std::array<std::size_t, 3> found = {at[0], at[1], none};
+    std::size_t sigma_at = at[3];
+    if (options.sigma_si) {
+        if (sigma_at != none) {
+            found[2] = sigma_at;
+        } else if (at[2] != none) {
+            return fail(header->number, at[2] + 1,
+                        "--sigma-si reads a conductivity, but the header names none, and column " +
+                            std::to_string(at[2] + 1) + " ('" + printable(names[at[2]]) +
+                            "') holds eps''");
+        }
+    } else if (at[2] != none) {
+        found[2] = at[2];
+    } else if (sigma_at != none) {
+        found[2] = sigma_at;
+        columns.sigma = true;
+    }
+    if (columns.sigma && found[2] != none) {
+        const Unit u = meaning[found[2]].unit;
+        const std::string where =
+            "column " + std::to_string(found[2] + 1) + " ('" + printable(names[found[2]]) + "')";
+        if (u == Unit::siemens_per_cm && options.sigma_si)
+            return fail(header->number, found[2] + 1,
+                        where + " is in S/cm, but --sigma-si reads S/m: leave --sigma-si out");
+        if (u == Unit::none && !options.sigma_si)
+            return fail(header->number, found[2] + 1,
+                        where +
+                            " holds a conductivity without a unit: name it (S/m or S/cm) in the "
+                            "header or a units row, or give --sigma-si for S/m");
+        if (u != Unit::none && u != Unit::siemens_per_metre && u != Unit::siemens_per_cm)
+            return fail(
+                header->number, found[2] + 1,
+                where + ": '" + unit_symbol(u) + "' is not a unit of conductivity (S/m, S/cm)");
+        columns.sigma_unit =
+            u == Unit::siemens_per_cm ? Unit::siemens_per_cm : Unit::siemens_per_metre;
+    }
+    // a quantity the header does not name is taken by its place, if the rows
+    // have no more than three columns and the name there says nothing else
+    const std::size_t width = std::max(filled_width(first_row), [&] {
+        std::size_t n = names.size();
+        while (n > 0 && names[n - 1].empty()) --n;
+        return n;
+    }());
+    for (std::size_t q = 0; q < 3; ++q) {
+        if (found[q] != none) continue;
+        const std::string what =
+            q == 2 && columns.sigma ? "the conductivity sigma'" : kQuantityLabel[q];
+        if (width > 3)
+            return fail(header->number, 0,
+                        "the header names no column of " + what + " among " +
+                            std::to_string(width) + " columns: " + kAskForColumns);
+        if (q < names.size() && meaning[q].quantity != Quantity::unknown)
+            return fail(header->number, q + 1,
+                        "column " + std::to_string(q + 1) + " ('" + printable(names[q]) +
+                            "') holds " + quantity_label(meaning[q].quantity) + ", not " + what +
+                            ": " + kAskForColumns);
+        found[q] = q;
+    }
+    columns.index = found;
+    if (at[0] != none) {
+        columns.hertz_per_unit = hertz_per(meaning[at[0]].unit);
+        if (columns.hertz_per_unit == 0)
+            return fail(header->number, at[0] + 1,
+                        "column " + std::to_string(at[0] + 1) + " ('" + printable(names[at[0]]) +
+                            "'): not a unit of frequency (Hz, kHz, MHz, GHz)");
+    }
+    return columns;
+}
+
+}  // namespace zavo_host

@@ -1,0 +1,81 @@
+#include "delimited_text.h"
+
+#include <algorithm>
+
+#include "text_decoding.h"
+
+namespace zavo_host {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view unquote(std::string_view s) {
+    s = trim(s);
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = trim(s.substr(1, s.size() - 2));
+    return s;
+}
+
+std::vector<std::string_view> split(std::string_view line, char delimiter) {
+    std::vector<std::string_view> fields;
+    if (delimiter == ' ') {
+        for (std::size_t start = line.find_first_not_of(" \t"); start != std::string_view::npos;) {
+            const std::size_t end = line.find_first_of(" \t", start);
+            fields.push_back(unquote(line.substr(start, end - start)));
+            start = line.find_first_not_of(" \t", end);
+        }
+        if (fields.empty()) fields.emplace_back();
+        return fields;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = line.find(delimiter, start);
+        fields.push_back(unquote(line.substr(start, end - start)));
+        if (end == std::string_view::npos) return fields;
+        start = end + 1;
+    }
+}
+
+std::vector<std::string> header_fields(std::string_view line, char delimiter) {
+    std::vector<std::string> fields;
+    for (std::string_view f : split(line, delimiter)) {
+        if (delimiter == ' ' && !fields.empty() && !f.empty() &&
+            (f.front() == '(' || f.front() == '['))
+            fields.back() += " " + std::string(f);
+        else fields.emplace_back(f);
+    }
+    return fields;
+}
+
+bool all_empty(const std::vector<std::string_view> &fields) {
+    return std::all_of(fields.begin(), fields.end(), [](std::string_view f) { return f.empty(); });
+}
+
+std::size_t filled_width(const std::vector<std::string_view> &fields) {
+    std::size_t n = fields.size();
+    while (n > 0 && fields[n - 1].empty()) --n;
+    return n;
+}
+
+std::vector<Line> content_lines(std::string_view text) {
+    std::vector<Line> lines;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        const LineEnd e = next_line(text, start);
+        ++number;
+        const std::string_view raw = text.substr(start, e.end - start);
+        const std::string_view content = trim(raw);
+        if (!content.empty() && content.front() != '#') lines.push_back({number, raw, content});
+        start = e.next;
+    }
+    return lines;
+}
+
+std::string_view first_token(std::string_view text) {
+    if (!text.empty() && text.front() == '"') text.remove_prefix(1);
+    return trim(text.substr(0, text.find_first_of(",; \t\"")));
+}
+
+}  // namespace zavo_host

@@ -1,0 +1,40 @@
+#include "plot_views.h"
+
+#include "vacuum_permittivity.h"
+
+namespace zavo_host {
+namespace plotting {
+
+std::vector<Part> parts_of(PlotView view) {
+    switch (view) {
+        case PlotView::eps:
+            return {{"ε′", [](double, double re, double) { return re; }},
+                    {"ε″", [](double, double, double im) { return im; }}};
+        case PlotView::sigma:
+            // sigma* = i omega eps0 eps* = omega eps0 (eps'' + i eps')
+            return {
+                {"σ′ (S/cm)", [](double f, double, double im) { return omega_epsilon0(f) * im; }},
+                {"σ″ (S/cm)", [](double f, double re, double) { return omega_epsilon0(f) * re; }}};
+        case PlotView::modulus:
+            // M* = 1 / (eps' - i eps'') = (eps' + i eps'') / |eps*|^2
+            return {{"M′", [](double, double re, double im) { return re / (re * re + im * im); }},
+                    {"M″", [](double, double re, double im) { return im / (re * re + im * im); }}};
+        case PlotView::tand:
+            return {{"tan δ", [](double, double re, double im) { return im / re; }}};
+        case PlotView::cole: return {};
+    }
+    return {};
+}
+
+}  // namespace plotting
+
+std::optional<PlotView> parse_plot_view(const std::string &name) {
+    if (name == "eps") return PlotView::eps;
+    if (name == "sigma") return PlotView::sigma;
+    if (name == "modulus") return PlotView::modulus;
+    if (name == "tand") return PlotView::tand;
+    if (name == "cole") return PlotView::cole;
+    return std::nullopt;
+}
+
+}  // namespace zavo_host

@@ -1,0 +1,196 @@
+"""What an entry records of how it was made, and the round trips of lmfit's
+users: result and parameter files written and read back as the program
+does, an entry as the next fit's start, the program's report of an entry."""
+
+import hashlib
+import json
+import os
+import sys
+
+import numpy as np
+import pytest
+
+import zavo
+from conftest import EXAMPLE, SPECTRA, run, without_seconds
+
+
+@pytest.fixture(scope="module")
+def command_line(program, tmp_path_factory):
+    """`zavo fit` on the 25 degC spectrum: the result file's path and text, the report it printed."""
+    out = tmp_path_factory.mktemp("record") / "result.json"
+    r = run(program, "fit", 0, SPECTRA[0], "--params", EXAMPLE / "params.json", "--out", out)
+    assert r.returncode == 0, r.stderr
+    return out, out.read_text(encoding="utf-8"), r.stdout
+
+
+@pytest.fixture(scope="module")
+def spectrum():
+    return zavo.read_spectrum(str(SPECTRA[0]))
+
+
+def test_an_entry_records_how_it_was_made(plugin, command_line, spectrum, start):
+    expected = json.loads(command_line[1])["fits"][0]
+    f = plugin.function(0)
+    # NumPy scalars recorded as the numbers they stand for
+    got = zavo.fit(f, *spectrum, start, starts=np.int64(2), fmin=np.float32(1e3))
+    json.dumps(got, allow_nan=False)
+    # every member the program records, and the module's own
+    assert set(expected) - {"seconds"} <= set(got) and set(got) - set(expected) == {"python"}
+    assert got["function"] == expected["function"] == {"index": 0, "name": f.name}
+    with open(plugin.path, "rb") as library:
+        digest = hashlib.sha256(library.read()).hexdigest()
+    assert got["plugin"] == {"path": os.path.realpath(plugin.path), "package": "zavo",
+                             "function_version": f.version, "sha256": digest}
+    assert got["plugin"]["function_version"] == expected["plugin"]["function_version"]
+    # the checksum of the arrays fitted, as documented
+    freq, e1, e2 = spectrum
+    assert got["data_sha256"] == hashlib.sha256(np.concatenate([freq, e1, e2]).astype("<f8").tobytes()).hexdigest()
+    assert got["data_sha256"] != zavo.fit(f, freq, e1, e2 * (1 + 1e-15), start, starts=1)["data_sha256"]
+    assert got["command_line"] == [sys.executable, *sys.argv]
+    assert got["window"] == {"fmin": 1e3, "fmax": "inf"} and expected["window"] == {"fmin": 0.0, "fmax": "inf"}
+    assert got["host"] == {"program": "zavo Python module", "version": zavo.__version__} != expected["host"]
+    assert expected["host"] == {"program": "zavo", "version": zavo.__version__}
+    assert got["weighting"] == "log" and got["points"] < expected["points"]
+    assert got["python"]["call"] == "zavo.fit" and got["python"]["data"] == "from Python arrays"
+    assert got["python"]["options"] == dict(weight="log", max_iterations=200, starts=2, threads=None,
+                                            differences="forward", loss="none", loss_scale=1.0,
+                                            fmin=1e3, fmax=None, auto=False)
+
+
+def test_the_window_fits_what_the_program_fits(program, plugin, spectrum, start, tmp_path):
+    out = tmp_path / "window.json"
+    r = run(program, "fit", 0, SPECTRA[0], "--params", EXAMPLE / "params.json", "--fmin", 30, "--fmax", 3e5,
+            "--out", out)
+    assert r.returncode == 0, r.stderr
+    expected = json.loads(out.read_text(encoding="utf-8"))["fits"][0]
+    got = zavo.fit(plugin.function(0), *spectrum, start, fmin=30, fmax=3e5, name=str(SPECTRA[0]))
+    assert without_seconds(got) == without_seconds(expected)
+    assert got["window"] == expected["window"] == {"fmin": 30.0, "fmax": 3e5}
+
+
+@pytest.mark.parametrize("window, error, match", [
+    (dict(fmin=0), ValueError, "fmin must be a positive, finite frequency"),
+    (dict(fmax=float("inf")), ValueError, "fmax must be a positive, finite frequency"),
+    (dict(fmin=1e4, fmax=1e3), ValueError, "fmin is above fmax"),
+    (dict(fmin=1e9), zavo.Error, "no point between fmin and fmax"),
+])
+def test_a_bad_window_is_refused(plugin, spectrum, start, window, error, match):
+    with pytest.raises(error, match=match):
+        zavo.fit(plugin.function(0), *spectrum, start, **window)
+
+
+def test_an_entry_starts_the_next_fit_as_the_result_file_does(program, plugin, command_line, spectrum, tmp_path):
+    path, text, _ = command_line
+    out = tmp_path / "again.json"
+    r = run(program, "fit", 0, SPECTRA[0], "--params", path, "--out", out)
+    assert r.returncode == 0, r.stderr
+    again = json.loads(out.read_text(encoding="utf-8"))["fits"][0]
+    (entry,) = zavo.load_results(path)
+    got = zavo.fit(plugin.function(0), *spectrum, entry, name=str(SPECTRA[0]))
+    assert without_seconds(got) == without_seconds(again)
+    # one start from the fitted values: at once at the same chi2
+    assert got["starts"]["run"] == 1 and got["converged"] and got["iterations"] <= 10
+    assert got["chi2"] == pytest.approx(entry["chi2"], rel=1e-9)
+    for name, p in entry["parameters"].items():
+        assert (got["parameters"][name]["start"], got["parameters"][name]["vary"]) == (p["value"], p["vary"])
+    # as --params result.json --starts 3
+    assert zavo.fit(plugin.function(0), *spectrum, entry, starts=3)["starts"]["run"] == 3
+    with pytest.raises(zavo.Error, match="a fit of DRC-DRC-.*, not of"):
+        zavo.fit(plugin.function(1), *spectrum, entry)
+
+
+def test_results_written_as_the_program_writes_them(command_line, tmp_path):
+    path, text, _ = command_line
+    entries = zavo.load_results(path)
+    assert entries == json.loads(text)["fits"]
+    copy = tmp_path / "copy.json"
+    zavo.save_results(copy, entries)
+    assert copy.read_text(encoding="utf-8") == text
+    # two entries, a string path, and the file read back
+    zavo.save_results(str(copy), entries * 2)
+    assert zavo.load_results(copy) == entries * 2
+    assert sorted(os.listdir(tmp_path)) == ["copy.json"]
+
+
+def test_an_entry_from_python_round_trips(plugin, spectrum, start, tmp_path):
+    r = zavo.fit(plugin.function(0), *spectrum, start, starts=1)
+    zavo.save_results(tmp_path / "r.json", [r])
+    (back,) = zavo.load_results(tmp_path / "r.json")
+    assert back == r
+
+
+BAD_RESULTS = [
+    ([], ValueError, "no entries"),
+    ([{"data": "x"}], ValueError, "records no function"),
+    (lambda e: [e, dict(e, weighting="unit")], ValueError, "different functions or weightings"),
+    (lambda e: [dict(e, chi2=float("nan"))], ValueError, "Out of range float"),
+]
+
+
+@pytest.mark.parametrize("entries, error, match", BAD_RESULTS)
+def test_a_refused_save_leaves_the_file_as_it_was(command_line, tmp_path, entries, error, match):
+    path, text, _ = command_line
+    target = tmp_path / "result.json"
+    target.write_text(text, encoding="utf-8")
+    if callable(entries):
+        entries = entries(zavo.load_results(path)[0])
+    with pytest.raises(error, match=match):
+        zavo.save_results(target, entries)
+    assert target.read_text(encoding="utf-8") == text and os.listdir(tmp_path) == ["result.json"]
+
+
+def test_files_that_are_not_what_is_asked_for(command_line, tmp_path):
+    path, _, _ = command_line
+    with pytest.raises(zavo.Error, match="params.json: not a result file"):
+        zavo.load_results(EXAMPLE / "params.json")
+    with pytest.raises(zavo.Error, match="missing.json"):
+        zavo.load_results(tmp_path / "missing.json")
+    with pytest.raises(zavo.Error, match="result.json"):
+        zavo.load_params(path)
+    with pytest.raises(zavo.Error):
+        zavo.save_params(tmp_path / "p.json", {"R1": "five"})
+    with pytest.raises(zavo.Error):
+        zavo.save_results(tmp_path / "no" / "such" / "dir.json", zavo.load_results(path))
+    assert os.listdir(tmp_path) == []
+
+
+def test_parameter_files_round_trip(start, tmp_path):
+    assert zavo.load_params(EXAMPLE / "params.json") == start
+    zavo.save_params(tmp_path / "p.json", start)
+    assert zavo.load_params(tmp_path / "p.json") == start
+    text = (tmp_path / "p.json").read_text(encoding="utf-8")
+    assert text == json.dumps(start, indent=2, ensure_ascii=False) + "\n"
+
+
+def test_the_report_is_the_program_s(plugin, command_line, spectrum, start):
+    path, _, printed = command_line
+    (entry,) = zavo.load_results(path)
+    assert zavo.report(entry) + "\n" == printed
+    assert zavo.report(entry, plugin.function(0)) + "\n" == printed
+    # the plug-in a file names is never loaded: the default one's function, its name checked
+    with pytest.raises(zavo.Error, match="not of"):
+        zavo.report(dict(entry, plugin=dict(entry["plugin"], path="/nonexistent/lib.so"),
+                         function={"index": 1, "name": entry["function"]["name"]}))
+    # a fit from Python: its name, its statistics, each varied parameter
+    r = zavo.fit(plugin.function(0), *spectrum, start, starts=1, name="n87")
+    text = zavo.report(r)
+    assert text.startswith("== n87: DRC-DRC-(3HN|1UDR), converged\n")
+    assert f"χ² = {r['chi2']:.6g}, reduced χ² = {r['reduced_chi2']:.6g}" in text
+    for name, p in r["parameters"].items():
+        assert (f"   {name}:" in text) == p["vary"]
+
+
+@pytest.mark.parametrize("change, match", [
+    (lambda e: {k: v for k, v in e.items() if k != "chi2"}, "chi2 is missing"),
+    (lambda e: dict(e, points="many"), "points: wrong type"),
+    (lambda e: dict(e, parameters={k: v for k, v in e["parameters"].items() if k != "R1"}), "parameters.R1 is missing"),
+    (lambda e: dict(e, parameters=dict(e["parameters"], R1=dict(e["parameters"]["R1"], status="lost"))),
+     "unknown status 'lost'"),
+    (lambda e: dict(e, function={"index": 1, "name": "other"}), "a fit of other, not of"),
+])
+def test_a_broken_entry_is_named_in_the_report_s_error(plugin, command_line, change, match):
+    (entry,) = zavo.load_results(command_line[0])
+    with pytest.raises(zavo.Error, match=match):
+        zavo.report(change(entry), plugin.function(0))
+    with pytest.raises(ValueError, match="records no function"):
+        zavo.report({k: v for k, v in entry.items() if k != "function"})

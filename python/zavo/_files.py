@@ -1,0 +1,69 @@
+"""Result and parameter files read and written as the program does, and the
+program's report of a fit entry."""
+
+import json
+import os
+
+from . import _zavo
+
+
+def load_results(path):
+    """The fit entries of a result file (``zavo fit --out``, :func:`save_results`).
+
+    Each entry is a dict as :func:`zavo.fit` returns it; numbers that are not
+    finite stay the strings "inf", "-inf" and "nan" the file holds.  An entry
+    is a start for :func:`zavo.fit`, as ``--params`` takes the file.
+    """
+    return json.loads(_zavo._read_result_file(os.fspath(path)))["fits"]
+
+
+def save_results(path, entries):
+    """Writes ``entries`` as a result file laid out as ``zavo fit --out`` lays it out.
+
+    The entries must be fits of one function with one weighting (each records
+    them, as entries of ``zavo fit`` and :func:`zavo.fit` do).  The file
+    appears whole or not at all: it is written beside its destination and
+    renamed over it.
+    """
+    entries = list(entries)
+    if not entries:
+        raise ValueError("no entries to save")
+    heads = set()
+    for entry in entries:
+        if not isinstance(entry, dict) or not isinstance(entry.get("function"), dict) or "weighting" not in entry:
+            raise ValueError("an entry records no function and weighting: not an entry of a fit")
+        heads.add((entry["function"].get("name"), entry["function"].get("index"), entry["weighting"]))
+    if len(heads) != 1:
+        raise ValueError("the entries are fits of different functions or weightings")
+    ((name, index, weighting),) = heads
+    document = {"function": name, "function_index": index, "weighting": weighting, "fits": entries}
+    _zavo._write_result_file(os.fspath(path), json.dumps(document, allow_nan=False, ensure_ascii=False))
+
+
+def load_params(path):
+    """A parameter file as a dict, its form checked as ``--params`` checks it."""
+    return json.loads(_zavo._read_parameter_file(os.fspath(path)))
+
+
+def save_params(path, params):
+    """Writes ``params`` (the parameter-file schema, e.g. from :func:`zavo.guess`)
+    as ``--save-start`` writes a parameter file, whole or not at all."""
+    text = json.dumps(params, allow_nan=False, ensure_ascii=False)
+    _zavo._write_parameter_file(os.fspath(path), text)
+
+
+def report(entry, function=None):
+    """The program's text report of a fit entry: statistics, each varied
+    parameter with its error, start, bounds and status, the correlations.
+
+    ``function`` is the :class:`zavo.Function` fitted; by default the
+    default plug-in's function of the index the entry records (never a
+    plug-in named by the entry: a file read names no code to load), which
+    must have the name it records.
+    """
+    if function is None:
+        recorded = entry.get("function") if isinstance(entry, dict) else None
+        if not isinstance(recorded, dict) or not isinstance(recorded.get("index"), int):
+            raise ValueError("the entry records no function: give function=")
+        function = _zavo.Plugin().function(recorded["index"])
+    return _zavo._report(function, json.dumps(entry, allow_nan=False, ensure_ascii=False))
