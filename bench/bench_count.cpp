@@ -25,8 +25,9 @@ extern "C" [[gnu::noinline]] void measured_evaluation(Who who, std::uint32_t ind
     if (who == Who::library) {
         fitfunc_calculate(calc);
     } else if (who == Who::floor) {
-        (index == 0 ? zavo_bench::floor_exact<false> : zavo_bench::floor_exact<true>)(
-            calc->parameters, calc->point_count, calc->x_values, calc->y_values);
+        const auto floor =
+            index == 0 ? zavo_bench::floor_exact<false> : zavo_bench::floor_exact<true>;
+        floor(calc->parameters, calc->point_count, calc->x_values, calc->y_values);
     } else if (index == 0) {
         zavo::evaluate_circuit_literal(calc->parameters, calc->point_count, calc->x_values,
                                        calc->y_values);

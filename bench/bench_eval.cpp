@@ -96,8 +96,8 @@ void register_all() {
                     const std::string name = std::string("eval/") + w.name + "/fn" +
                                              std::to_string(fn) + "/" + v.name + "/" +
                                              std::to_string(n);
-                    benchmark::RegisterBenchmark(name.c_str(), run, w.fn[fn], v.params, n, w.bit_exact,
-                                                 static_cast<std::uint32_t>(fn));
+                    benchmark::RegisterBenchmark(name.c_str(), run, w.fn[fn], v.params, n,
+                                                 w.bit_exact, static_cast<std::uint32_t>(fn));
                 }
 }
 

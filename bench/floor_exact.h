@@ -43,11 +43,11 @@ inline ExactPart exact_quotient(double a, double b, double c, double d) {
 
 // One HN or DRC element's per-call invariants.
 struct ExactElement {
-    double numerator;    // delta_eps or R
-    double scale;        // tau, or R with `c` the capacity
-    double c;            // C for a DRC element, 0 for an HN one
-    double e, beta;      // exponents 1 - alpha and beta
-    double cos1, sin1;   // cos and sin of (pi/2) e
+    double numerator;   // delta_eps or R
+    double scale;       // tau, or R with `c` the capacity
+    double c;           // C for a DRC element, 0 for an HN one
+    double e, beta;     // exponents 1 - alpha and beta
+    double cos1, sin1;  // cos and sin of (pi/2) e
 };
 
 inline ExactElement exact_element(double numerator, double scale, double c, double alpha,
