@@ -8,15 +8,15 @@ bounds.  Problems:
 
   n87      the bundled N87 spectra at 25, 55 and 85 C with their parameter file;
   hn14     14 parameters: two overlapping HN relaxations, eps_inf, sigma_dc and
-           one electrode DRC, 91 points, 1 % noise, 20 seeded starts each off
-           by a factor 3 up or down per parameter;
+           one electrode DRC, 91 points, 1 % noise, 20 seeded starts (--seeds)
+           each off by a factor 3 up or down per parameter;
   series   2000 spectra of 201 points, 2 parameters varied: `zavo fit --jobs N`
            against a multiprocessing pool of N lmfit workers.
 
 Needs ZAVO_BENCH_PACKAGES of scripts/lib.sh (python3-scipy, python3-lmfit, time).
 Run after building the default preset (bench/fit_peers.py --help):
 
-    bench/fit_peers.py [--build DIR] [--rounds N] [--problems n87,hn14,series]
+    bench/fit_peers.py [--build DIR] [--rounds N] [--problems n87,hn14,series] [--seeds N]
 
 Prints one table per problem; timings are medians of interleaved rounds.
 """
@@ -259,7 +259,7 @@ def n87(lib, zavo, rounds, workdir):
             r = last[k]
             ev = str(r["evaluations"])
             if "local_evaluations" in r:
-                ev = f"{r['evaluations']} ({r['local_evaluations']})"
+                ev = f"{r['evaluations']} ({r['local_evaluations']}), {r['starts']} starts"
             med = statistics.median(times[k])
             print(f"| {t} °C | {label} | {r['chi2']:.9g} | {r['converged']} | {ev} | {med:.4f} | {med / base:.2f} |")
     print()
@@ -329,6 +329,8 @@ def hn14(lib, zavo, rounds, workdir, count=20, verbose=False):
         if "local_evaluations" in rs[0]:
             ev = f"{ev:.0f} ({statistics.median(r['local_evaluations'] for r in rs):.0f})"
         sec = statistics.median(r["seconds"] for r in rs)
+        if "starts" in rs[0]:
+            label += f" ({statistics.median(r['starts'] for r in rs):.0f} starts)"
         print(f"| {label} | {reached} of {count} | {conv} | {false} | {ev} | {sec:.4f} |")
     print()
 
@@ -420,6 +422,7 @@ def main():
     ap.add_argument("--problems", default="n87,hn14,series")
     ap.add_argument("--spectra", type=int, default=2000)
     ap.add_argument("--jobs", type=int, default=None)
+    ap.add_argument("--seeds", type=int, default=20, help="user starts of the 14-parameter problem")
     ap.add_argument("--verbose", action="store_true", help="each start's chi2 on stderr")
     ap.add_argument("--keep", help="write the problems' files into this directory and keep them")
     args = ap.parse_args()
@@ -434,7 +437,7 @@ def main():
         if "n87" in problems:
             n87(lib, zavo, args.rounds, workdir)
         if "hn14" in problems:
-            hn14(lib, zavo, args.rounds, workdir, verbose=args.verbose)
+            hn14(lib, zavo, args.rounds, workdir, count=args.seeds, verbose=args.verbose)
         if "series" in problems:
             series(lib, library, zavo, max(1, args.rounds // 2), workdir, args.spectra, args.jobs)
     finally:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,14 +21,44 @@ namespace zavo_host {
 namespace {
 
 // A multi-start's first round: so many iterations each; then the rest of
-// the budget to so many of those still descending.  (On the 14-parameter
-// problem of bench/fit_peers.py, 16 starts, 20 seeded user starts: the full
-// budget for every start reaches the lowest chi2 from 20 of 20 with 32700
-// evaluations a fit; 40 then 3 from 20 with 10800; 25 then 4 from 20 with
-// 9600; 30 then 3 from 19; 20 then 5 from 19; 20 then 3 from 18; 40 then 1
-// from 17.  N87 25 C: 5130 evaluations with 40 then 3, 3880 with 25 then 4.)
+// the budget to the few of those still descending, lowest chi2 first.  (On
+// the 14-parameter problem of bench/fit_peers.py, 16 starts, 20 seeded user
+// starts: the full budget for every start reaches the lowest chi2 from 20
+// of 20 with 32700 evaluations a fit; 40 then 3 from 20 with 10800; 25 then
+// 4 from 20 with 9600; 30 then 3 from 19; 20 then 5 from 19; 20 then 3 from
+// 18; 40 then 1 from 17.  N87 25 C: 5130 evaluations with 40 then 3, 3880
+// with 25 then 4.)
 constexpr int kScoutIterations = 25;
 constexpr std::size_t kContinued = 4;
+
+// The default multi-start runs its starts in waves, each scouted and the
+// lowest of its open starts continued, and ends after a wave once the
+// starts agree: the best of them converged, reached by kAgreeing starts
+// that converged within kQuickIterations, and none still descending below
+// it.  A problem whose starts converge quickly to one minimum ends after
+// the first wave (N87 at 25, 55 and 85 C: 4 starts, 800-1100 evaluations
+// instead of 16 starts and 3800); one whose starts converge slowly, or to
+// several minima, gets every wave.  The first wave continues only the open
+// starts within a factor kNearLowest of its lowest chi2 (N87 55 C: a start
+// at 0.3 against 0.0074 took 40 iterations more for nothing).  (The
+// 14-parameter problem, 60 seeded user starts: waves of 4, 12 and 16 with
+// 2, 4 and 8 continued reach the lowest chi2 from 60 of 60, 24000
+// evaluations a fit; with 4 continued in the last 58; 16 starts in one
+// wave, 4 continued, 52.)
+struct Wave {
+    int starts;
+    std::size_t continued;
+};
+constexpr Wave kWaves[] = {{4, 2}, {12, 4}, {16, 8}};
+constexpr int kAgreeing = 2;
+constexpr int kQuickIterations = 2 * kScoutIterations;
+constexpr double kNearLowest = 2;
+constexpr int waves_total() {
+    int total = 0;
+    for (const Wave &w : kWaves) total += w.starts;
+    return total;
+}
+static_assert(waves_total() == kDefaultStarts);
 
 // The Jacobian's columns in parallel from so many points (bench_fit: 60
 // points, one start, 1.3 ms on one thread, 2.1 ms on eight; N87, 201
@@ -146,80 +177,119 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
 
     // the local fits: in parallel over the starts, or one with its
     // Jacobian's columns in parallel
-    const int starts = p == 0 ? 1 : options.starts > 0 ? options.starts : default_starts(p);
     const int threads = thread_count(options);
     // a spectrum of few points evaluates faster than the workers wake
     const bool columns_in_parallel = spectrum.size() >= kColumnsInParallelFrom;
-    const int work = starts > 1            ? starts
+    // --starts N: one wave of N; by default the waves until the starts agree
+    const bool adaptive = p > 0 && options.starts <= 0 && default_starts(p) > 1;
+    std::vector<Wave> waves;
+    if (adaptive) waves.assign(std::begin(kWaves), std::end(kWaves));
+    else waves.push_back({p == 0 ? 1 : std::max(options.starts, 1), kContinued});
+    const bool multi = adaptive || waves[0].starts > 1;
+    int widest = 0;
+    for (const Wave &w : waves) widest = std::max(widest, w.starts);
+    const int work = multi                 ? widest
                      : columns_in_parallel ? static_cast<int>(std::max<std::size_t>(p, 1))
                                            : 1;
     // by default a thread per start up to twice the cores: 16 starts on 15
     // cores take one round of time slices, not two rounds of starts
     WorkPool pool(options.threads > 0 ? std::min(threads, work) : std::min(work, 2 * threads));
-    std::vector<LocalFit> fits(static_cast<std::size_t>(starts));
     // a multi-start first gives every start a short budget, then the rest
     // of it to the few that were still descending, lowest chi2 first
     FitOptions first = options;
-    if (starts > 1) first.max_iterations = std::min(options.max_iterations, kScoutIterations);
-    // fewer starts than threads: the rest shared among their columns
-    const int scout_share =
-        columns_in_parallel ? std::max(1, std::min(threads / starts, static_cast<int>(p))) : 1;
-    auto run = [&](std::size_t j) {
-        if (starts == 1) {
-            fits[j] = fit_locally(residuals, space, result.values, space.start(), first,
-                                  columns_in_parallel ? &pool : nullptr);
-            return;
-        }
-        WorkPool columns(scout_share);
-        fits[j] =
-            fit_locally(residuals, space, result.values, start_point(space, static_cast<int>(j)),
-                        first, scout_share > 1 ? &columns : nullptr);
+    if (multi) first.max_iterations = std::min(options.max_iterations, kScoutIterations);
+    FitOptions rest = options;
+    rest.max_iterations = options.max_iterations - first.max_iterations;
+    // fewer fits than threads: the rest shared among their columns
+    const auto share_of = [&](std::size_t fits_at_once) {
+        if (!columns_in_parallel || fits_at_once == 0) return 1;
+        return std::max(1, std::min(threads / static_cast<int>(fits_at_once), static_cast<int>(p)));
     };
-    if (starts > 1) pool.run(fits.size(), run);
-    else run(0);
+    std::vector<LocalFit> fits;
+    std::vector<char> continued;
     // a stop asked while the local fits ran abandons the whole fit, whatever
     // each of them made of it
     const auto abandoned = [&] {
         return (options.stop != nullptr && options.stop()) ||
                std::any_of(fits.begin(), fits.end(), [](const LocalFit &f) { return f.aborted; });
     };
-    if (abandoned()) throw FitInterrupted();
-    if (!fits[0].evaluable)
-        throw HostError(spectrum.file + ": cannot fit from these start values: " + fits[0].message);
-    if (starts > 1 && first.max_iterations < options.max_iterations) {
-        std::vector<std::size_t> open;
+    // still descending when its scouting budget ran out
+    const auto open = [&](std::size_t j) {
+        return rest.max_iterations > 0 && !continued[j] && fits[j].evaluable &&
+               !fits[j].converged && fits[j].iterations >= first.max_iterations;
+    };
+    const auto agreed = [&] {
+        std::size_t best = 0;
+        for (std::size_t j = 1; j < fits.size(); ++j)
+            if (better(fits[j], fits[best])) best = j;
+        if (!fits[best].converged) return false;
+        int agreeing = 0;
+        for (std::size_t j = 0; j < fits.size(); ++j) {
+            if (open(j) && fits[j].chi2 < fits[best].chi2 * (1 - kSameMinimum)) return false;
+            if (fits[j].converged && fits[j].chi2 <= fits[best].chi2 * (1 + kSameMinimum) &&
+                fits[j].iterations <= kQuickIterations)
+                ++agreeing;
+        }
+        return agreeing >= kAgreeing;
+    };
+    for (std::size_t w = 0; w < waves.size(); ++w) {
+        const std::size_t from = fits.size(), count = static_cast<std::size_t>(waves[w].starts);
+        fits.resize(from + count);
+        continued.resize(from + count, 0);
+        if (!multi) {
+            fits[0] = fit_locally(residuals, space, result.values, space.start(), first,
+                                  columns_in_parallel ? &pool : nullptr);
+        } else {
+            const int share = share_of(count);
+            pool.run(count, [&](std::size_t i) {
+                WorkPool columns(share);
+                fits[from + i] = fit_locally(residuals, space, result.values,
+                                             start_point(space, static_cast<int>(from + i)), first,
+                                             share > 1 ? &columns : nullptr);
+            });
+        }
+        if (abandoned()) throw FitInterrupted();
+        if (!fits[0].evaluable)
+            throw HostError(spectrum.file +
+                            ": cannot fit from these start values: " + fits[0].message);
+        if (adaptive && agreed()) break;
+
+        std::vector<std::size_t> more;
         for (std::size_t j = 0; j < fits.size(); ++j)
-            if (fits[j].evaluable && !fits[j].converged &&
-                fits[j].iterations >= first.max_iterations)
-                open.push_back(j);
-        std::stable_sort(open.begin(), open.end(),
+            if (open(j)) more.push_back(j);
+        std::stable_sort(more.begin(), more.end(),
                          [&](std::size_t a, std::size_t b) { return fits[a].chi2 < fits[b].chi2; });
-        open.resize(std::min(open.size(), kContinued));
-        FitOptions rest = options;
-        rest.max_iterations = options.max_iterations - first.max_iterations;
+        more.resize(std::min(more.size(), waves[w].continued));
+        if (adaptive && w == 0) {
+            double lowest = INFINITY;
+            for (const LocalFit &f : fits) lowest = std::min(lowest, f.chi2);
+            more.erase(
+                std::remove_if(more.begin(), more.end(),
+                               [&](std::size_t j) { return fits[j].chi2 > kNearLowest * lowest; }),
+                more.end());
+        }
         // these few are the fit's critical path: the threads shared among
         // their Jacobians' columns
-        const int share = columns_in_parallel && !open.empty()
-                              ? std::max(1, std::min(threads / static_cast<int>(open.size()),
-                                                     static_cast<int>(p)))
-                              : 1;
-        pool.run(open.size(), [&](std::size_t i) {
-            LocalFit &f = fits[open[i]];
+        const int share = share_of(more.size());
+        pool.run(more.size(), [&](std::size_t i) {
+            LocalFit &f = fits[more[i]];
             WorkPool columns(share);
-            LocalFit more = fit_locally(residuals, space, result.values, f.q, rest,
-                                        share > 1 ? &columns : nullptr);
-            more.evaluations += f.evaluations;
-            more.iterations += f.iterations;
-            f = std::move(more);
+            LocalFit further = fit_locally(residuals, space, result.values, f.q, rest,
+                                           share > 1 ? &columns : nullptr);
+            further.evaluations += f.evaluations;
+            further.iterations += f.iterations;
+            f = std::move(further);
         });
+        for (std::size_t j : more) continued[j] = 1;
         if (abandoned()) throw FitInterrupted();
+        if (adaptive && agreed()) break;
     }
 
     std::size_t best = 0;
     for (std::size_t j = 1; j < fits.size(); ++j)
         if (better(fits[j], fits[best])) best = j;
     const LocalFit &kept = fits[best];
-    result.starts = starts;
+    result.starts = static_cast<int>(fits.size());
     result.best_start = static_cast<int>(best);
     for (const LocalFit &f : fits) {
         result.evaluations += f.evaluations;

@@ -28,18 +28,20 @@ enum class Differences { forward, central };
 enum class Loss { none, huber, soft_l1, cauchy };
 
 // The local fits of a fit by default: one for up to three varied
-// parameters, whose fits from a start near the data have shown one minimum,
-// else 16 (the 14-parameter problem of bench/fit_peers.py reaches its
-// lowest chi2 from 20 of 20 user starts with 16, from 7 with one).
-inline constexpr int kDefaultStarts = 16;
+// parameters, whose fits from a start near the data have shown one minimum;
+// else up to 32, in waves of 4, 12 and 16 that end once the starts agree
+// on the lowest chi2 (fit.cpp; the bundled N87 spectra take 4, the
+// 14-parameter problem of bench/fit_peers.py all 32, and reaches its
+// lowest chi2 from 60 of 60 seeded user starts, from 19 of 60 with one).
+inline constexpr int kDefaultStarts = 32;
 inline constexpr std::size_t kSingleStartUpTo = 3;
 int default_starts(std::size_t varied);
 
 struct FitOptions {
     Weighting weighting = Weighting::log;
     int max_iterations = 200;  // per local fit
-    int starts = 0;            // local fits, the first from the start values; 0: default_starts()
-    int threads = 0;           // threads of one fit; 0: one per core
+    int starts = 0;   // local fits, the first from the start values; 0: default_starts(), in waves
+    int threads = 0;  // threads of one fit; 0: one per core
     Differences differences = Differences::forward;
     Loss loss = Loss::none;
     double loss_scale = 1;

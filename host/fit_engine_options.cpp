@@ -40,7 +40,8 @@ void add_fit_engine_options(CLI::App *command, FitEngineArguments &arguments) {
             "--starts", arguments.starts,
             "local fits per spectrum: the start values and N - 1 quasi-random starts around them "
             "(a decade either way on a log scale), the lowest chi2 kept; default: 1 with up to 3 "
-            "varied parameters, else 16")
+            "varied parameters, else up to 32, in waves of 4, 12 and 16 until the starts agree on "
+            "the lowest chi2")
         ->check(positive_integer());
     command
         ->add_option(

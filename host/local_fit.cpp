@@ -71,21 +71,23 @@ void weigh(const ceres::LossFunction *loss, std::vector<double> &r, std::vector<
     }
 }
 
-// Ends a solve once a free parameter has stood on a bound for two
+// Ends a solve once a parameter not held has stood on a bound for two
 // successful steps: the projected steps of a coupled problem crawl there,
-// and the active-set loop decides whether to hold it.  A parameter the loop
-// released from a bound is left to the solver.
+// and the active-set loop holds it.  A parameter released because its
+// gradient pointed in can still be pushed back by the coupled step; it is
+// watched like any other, or it crawls along the bound to the iteration
+// limit.
 class BoundWatch : public ceres::IterationCallback {
    public:
     BoundWatch(const VariedSpace &space, const std::vector<double> &q,
-               const std::vector<bool> &held, const std::vector<bool> &released)
-        : space_(space), q_(q), held_(held), released_(released), standing_(q.size(), 0) {}
+               const std::vector<bool> &held)
+        : space_(space), q_(q), held_(held), standing_(q.size(), 0) {}
 
     ceres::CallbackReturnType operator()(const ceres::IterationSummary &summary) override {
         if (!summary.step_is_successful) return ceres::SOLVER_CONTINUE;
         for (std::size_t k = 0; k < q_.size(); ++k) {
             const bool on = q_[k] <= space_.lower(k) || q_[k] >= space_.upper(k);
-            standing_[k] = on && !held_[k] && !released_[k] ? standing_[k] + 1 : 0;
+            standing_[k] = on && !held_[k] ? standing_[k] + 1 : 0;
             if (standing_[k] >= 2) {
                 stopped_ = true;
                 return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
@@ -99,7 +101,7 @@ class BoundWatch : public ceres::IterationCallback {
    private:
     const VariedSpace &space_;
     const std::vector<double> &q_;
-    const std::vector<bool> &held_, &released_;
+    const std::vector<bool> &held_;
     std::vector<int> standing_;
     bool stopped_ = false;
 };
@@ -128,8 +130,7 @@ struct Solve {
 
 Solve solve_free(DifferenceCost &cost, const std::vector<std::unique_ptr<ResidualRow>> &rows,
                  ceres::LossFunction *loss, const VariedSpace &space, std::vector<double> &q,
-                 const std::vector<bool> &held, const std::vector<bool> &released, int iterations,
-                 bool (*stop)()) {
+                 const std::vector<bool> &held, int iterations, bool (*stop)()) {
     ceres::Problem::Options po;
     po.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
     po.loss_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
@@ -147,7 +148,7 @@ Solve solve_free(DifferenceCost &cost, const std::vector<std::unique_ptr<Residua
         if (held[k]) problem.SetParameterBlockConstant(blocks[k]);
     }
     ceres::Solver::Options options = solver_options(iterations);
-    BoundWatch watch(space, q, held, released);
+    BoundWatch watch(space, q, held);
     options.callbacks.push_back(&watch);
     std::optional<StopRequest> stop_request;
     if (stop != nullptr) options.callbacks.push_back(&stop_request.emplace(stop));
@@ -234,7 +235,7 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
     if (loss != nullptr)
         for (std::size_t i = 0; i < n; ++i) rows.push_back(std::make_unique<ResidualRow>(cost, i));
 
-    std::vector<bool> held(p, false), released(p, false);
+    std::vector<bool> held(p, false);
     int stalls = 0;
     const int rounds = static_cast<int>(2 * p) + 4;
     for (int round = 0;; ++round) {
@@ -245,7 +246,7 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
         } else if (out.iterations >= options.max_iterations) {
             solve.message = "the iteration limit was reached";
         } else {
-            solve = solve_free(cost, rows, loss.get(), space, out.q, held, released,
+            solve = solve_free(cost, rows, loss.get(), space, out.q, held,
                                options.max_iterations - out.iterations, options.stop);
             out.iterations += solve.iterations;
             if (stop()) {
@@ -267,21 +268,33 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
         out.side = e.side;
         out.gradient_cosine = e.cosine;
         out.open_step = e.open_step;
-        for (std::size_t k = 0; k < p; ++k)
-            if (!e.hold[k] && (out.q[k] <= space.lower(k) || out.q[k] >= space.upper(k)))
-                released[k] = true;
-
-        const bool settled = e.hold == held;
+        // the set held next: after a solve the watch ended, also whatever it
+        // found standing on a bound (the step pushed it there, whatever the
+        // gradient says away from the optimum of the others); a held
+        // parameter is released only after a solve that ended on its own,
+        // where its gradient is the multiplier of its bound and pointing in
+        // means chi2 falls inside
+        std::vector<bool> next = e.hold;
+        if (solve.interrupted)
+            for (std::size_t k = 0; k < p; ++k)
+                next[k] = held[k] || out.q[k] <= space.lower(k) || out.q[k] >= space.upper(k);
+        const bool settled = next == held;
         if (settled && e.first_order && solve.converged && !solve.interrupted) {
             out.converged = true;
             break;
         }
         if (round + 1 >= rounds || out.iterations >= options.max_iterations) {
+            // the last solve's own word speaks of that solve alone, or of
+            // the watch that ended it
             if (solve.converged)
                 out.message = !settled
                                   ? "the bounds held did not settle"
                                   : "the solver stopped where a step would still lower chi2 (" +
                                         out.message + ")";
+            else if (out.iterations >= options.max_iterations)
+                out.message = "the iteration limit (" + std::to_string(options.max_iterations) +
+                              ") was reached";
+            else if (solve.interrupted) out.message = "the bounds held did not settle";
             break;
         }
         // a stall on forward differences: the model's rounding can make
@@ -296,7 +309,7 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
                 "the solver stopped where a step would still lower chi2 (" + out.message + ")";
             break;
         }
-        held = e.hold;
+        held = next;
     }
     out.chi2 = 0;
     for (double x : out.residuals) out.chi2 += x * x;

@@ -1,10 +1,11 @@
 // One local fit from one start: Ceres's bounded Levenberg-Marquardt inside
 // an active-set loop.  Ceres projects each step onto the box; where a
 // parameter sits on a bound and its gradient points out, the projected step
-// of a coupled problem is poor and the solver stalls.  So after each solve
-// the parameters on a bound whose gradient points out are held there, those
-// whose gradient points in are released, and the free ones are solved again,
-// until the set settles and the first-order test holds: the residual
+// of a coupled problem is poor and the solver stalls.  So a solve ends once
+// a parameter stands on a bound, which is then held there; after a solve
+// that ended on its own the parameters on a bound whose gradient points out
+// are held, those whose gradient points in are released, and the free ones
+// are solved again, until the set settles and the first-order test holds: the residual
 // vector orthogonal to every free column of the Jacobian within a cosine of
 // 1e-3, and the Gauss-Newton step still open shorter than 0.05 standard
 // errors.
@@ -39,6 +40,9 @@ struct LocalFit {
     double gradient_cosine = 0;
     double open_step = 0;
     long evaluations = 0;
+    // Ceres's iterations over every solve of the active-set loop, each
+    // solve's iteration 0 (its start) included as Ceres counts it; the
+    // budget options.max_iterations is spent in the same count
     int iterations = 0;
     // options.stop asked the fit to end: nothing else in it holds
     bool aborted = false;

@@ -61,7 +61,9 @@ def test_options_give_the_command_line_s_result(program, plugin, spectra, start,
     assert many(f, spectra, start, **options) == expected
     if "loss" in options:
         assert expected[0]["loss"]["name"] == options["loss"]
-    assert expected[0]["starts"]["run"] == options.get("starts", 16)
+    # by default the starts come in waves of 4, 12 and 16 until they agree
+    assert expected[0]["starts"]["run"] == options["starts"] if "starts" in options else \
+        expected[0]["starts"]["run"] in (4, 16, 32)
 
 
 def test_arrays_read_by_numpy_fit_as_the_reader_s(plugin, spectra, start):

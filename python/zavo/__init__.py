@@ -120,7 +120,8 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     - ``max_iterations``: ``--max-iterations``, per local fit;
     - ``starts``: ``--starts``, local fits from the start values and
       quasi-random starts around them; None: 1 with up to three varied
-      parameters, else 16;
+      parameters, else up to 32, in waves of 4, 12 and 16 until the starts
+      agree on the lowest chi2;
     - ``threads``: ``--threads``, threads of this fit; None: one per core
       (the result is the same for every count);
     - ``differences``: ``--differences`` (forward, central);

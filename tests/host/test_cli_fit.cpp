@@ -161,9 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"runaway_strength", "0", "truth.csv",
              R"({"R1": 1e10, "C1": 1e-9, "σdc": 1e-8, "ε∞": 3, "Δε1": 1e-154, "τHN1": 1e-6})", {"--starts", "1"}, 3,
              "ran off: Δε1", false, {}},
-        // the solver stopped by its iteration limit
+        // the solver stopped by its iteration limit, said as such whichever
+        // way its last solve ended (the second ends on a bound's watch)
         Case{"iteration_limit", "0", n87(25), n87_parameters(), {"--max-iterations", "2", "--starts", "1"}, 3,
-             "did not converge", false, {}}),
+             "did not converge: the iteration limit (2) was reached", false, {}},
+        Case{"iteration_limit_8", "0", n87(25), n87_parameters(), {"--max-iterations", "8", "--starts", "1"}, 3,
+             "did not converge: the iteration limit (8) was reached", false, {}}),
     [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
 // clang-format on
 
@@ -188,6 +191,35 @@ TEST_F(CliFit, LeavesABoundItStartsOnWhenTheOptimumIsInside) {
     EXPECT_EQ(alpha["bounds_from"], "name");
     EXPECT_NE(r.out.find("αHN1:"), std::string::npos);
     EXPECT_NE(r.out.find("(init = 0)  [0, 1)"), std::string::npos) << r.out;
+}
+
+TEST_F(CliFit, HoldsAReleasedParameterTheStepPushesBackOntoItsBound) {
+    // two overlapping relaxations and an electrode, 14 varied; βHN1 (truth
+    // 0.6) starts on its upper bound 1 and is released, but the coupled
+    // steps push it back: standing there it is held until the others
+    // settle, then released for good, instead of crawling along the bound
+    // to the iteration limit
+    write_spectrum("two.csv",
+                   R"({"R1": 1e11, "C1": 1e-10, "alphadrc1": 0.1, "betadrc1": 0.8,
+                       "sigmadc": 1e-10, "epsinf": 3, "Deltaeps1": 10, "alphaHN1": 0.2,
+                       "betaHN1": 0.6, "tauHN1": 1e-4, "Deltaeps2": 5, "alphaHN2": 0.1,
+                       "betaHN2": 0.8, "tauHN2": 1e-3})",
+                   91);
+    Outcome r;
+    const Json result =
+        fit("0", "two.csv",
+            R"({"R1": 3.333e10, "C1": 3e-10, "alphadrc1": {"value": 0.3, "max": 0.95},
+            "betadrc1": {"value": 0.2667, "min": 0.05}, "sigmadc": 3e-10,
+            "epsinf": {"value": 9, "max": 100}, "Deltaeps1": 3.333,
+            "alphaHN1": {"value": 0.6, "max": 0.95}, "betaHN1": {"value": 1, "min": 0.05},
+            "tauHN1": 3e-4, "Deltaeps2": 15, "alphaHN2": {"value": 0.03333, "max": 0.95},
+            "betaHN2": {"value": 0.2667, "min": 0.05}, "tauHN2": 3e-3})",
+            {"--starts", "1"}, r);
+    ASSERT_EQ(r.status, 0) << r.err << result.dump();
+    const Json &beta = result["parameters"]["βHN1"];
+    EXPECT_EQ(beta["status"], "free");
+    EXPECT_NEAR(beta["value"].get<double>(), 0.6, 0.05);
+    EXPECT_LT(result["iterations"].get<int>(), 200);
 }
 
 TEST_F(CliFit, NamesAParameterTheDataDoNotDetermine) {
@@ -225,13 +257,15 @@ TEST_F(CliFit, ConcurrentFitsGiveTheSameResultForEveryThreadCount) {
     const std::string params = R"({"R1": 1.5e10, "C1": 7e-10, "σdc": 1.3e-8, "ε∞": 3.5, "Δε1": 4,
                                    "αHN1": 0.3, "βHN1": 0.7, "τHN1": 1.5e-6})";
     // one start: the Jacobian's columns in parallel (from 100 points); eight:
-    // the starts in parallel
+    // the starts in parallel; the default: waves of starts until they agree
     write_spectrum("truth120.csv", kTruth, 120);
-    for (const char *starts : {"1", "8"}) {
+    for (const char *starts : {"1", "8", "default"}) {
         std::string first;
         for (const char *threads : {"1", "2", "3", "8"}) {
             Outcome r;
-            fit("0", "truth120.csv", params, {"--starts", starts, "--threads", threads}, r);
+            std::vector<std::string> extra = {"--threads", threads};
+            if (std::string(starts) != "default") extra.insert(extra.end(), {"--starts", starts});
+            fit("0", "truth120.csv", params, extra, r);
             ASSERT_EQ(r.status, 0) << r.err;
             const std::string result = without_seconds(read_text(path("result.json")));
             if (first.empty()) first = result;

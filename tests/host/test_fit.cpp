@@ -142,9 +142,9 @@ TEST(Fit, AStopRequestAbandonsTheFit) {
     truth[static_cast<std::size_t>(find_parameter(function, "R1")->position)] = 1e10;
     truth[static_cast<std::size_t>(find_parameter(function, "τHN1")->position)] = 1e-6;
     const Spectrum s = noisy_spectrum(function, truth, 7);
-    FitOptions options;  // 16 starts: five varied
+    FitOptions options;  // five varied: the default waves of starts
     const FitResult plain = fit_spectrum(plugin(), function, s, setup, options);
-    ASSERT_EQ(plain.starts, 16);
+    ASSERT_GE(plain.starts, 4);
     options.stop = stop_after_some;
     g_stop_asked = 0;
     g_stop_after = std::numeric_limits<long>::max();
@@ -153,7 +153,7 @@ TEST(Fit, AStopRequestAbandonsTheFit) {
     EXPECT_EQ(asked.values, plain.values);
     EXPECT_EQ(asked.evaluations, plain.evaluations);
     const long questions = g_stop_asked.load();
-    ASSERT_GT(questions, 3 * 16)
+    ASSERT_GT(questions, 3 * plain.starts)
         << "each start asks before it begins, at every iteration and after its solves";
     for (long after : {0L, 1L, questions / 2, questions - 1}) {
         g_stop_asked = 0;
