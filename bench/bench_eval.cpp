@@ -1,7 +1,8 @@
 // Time per point of the two fit functions, the library called through its
 // entry point as a host calls it, beside peers that show what the time is
 // worth: the literal composition of the elements, the closed forms in
-// std::complex and floors of bare maths calls.
+// std::complex, floors of bare maths calls and floor_exact, the floor of
+// what the library's bits need (floor_exact.h).
 //
 // Names are eval/<who>/fn<index>/<vector>/<points>; the counter ns_per_point
 // is the time of one call divided by its number of points.
@@ -16,6 +17,7 @@
 
 #include "circuit.h"
 #include "floor.h"
+#include "floor_exact.h"
 #include "naive_peer.h"
 #include "workload.h"
 #include "zavo.h"
@@ -38,9 +40,25 @@ void library(const double *p, std::int32_t n, const double *freq, double *out) {
     fitfunc_calculate(&calc);
 }
 
-void run(benchmark::State &state, Evaluator eval, Vector params, int n) {
+// Whether eval gives the library's outputs to the bit on this workload.
+bool gives_library_bits(Evaluator eval, std::uint32_t index, const Vector &params,
+                        const std::vector<double> &freq) {
+    const auto n = static_cast<std::int32_t>(freq.size());
+    std::vector<double> got(2 * freq.size()), want(2 * freq.size());
+    eval(params.data(), n, freq.data(), got.data());
+    (index == 0 ? library<0> : library<1>)(params.data(), n, freq.data(), want.data());
+    return std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) == 0;
+}
+
+void run(benchmark::State &state, Evaluator eval, Vector params, int n, bool bit_exact,
+         std::uint32_t index) {
     const std::vector<double> freq = log_grid(n);
     std::vector<double> out(2 * freq.size());
+    // a floor of the library's bits must give them on the vector it times
+    if (bit_exact && !gives_library_bits(eval, index, params, freq)) {
+        state.SkipWithError("not the library's bits on this workload");
+        return;
+    }
     for (auto _ : state) {
         eval(params.data(), n, freq.data(), out.data());
         benchmark::DoNotOptimize(out.data());
@@ -53,15 +71,17 @@ void run(benchmark::State &state, Evaluator eval, Vector params, int n) {
 struct Who {
     const char *name;
     Evaluator fn[2];
+    bool bit_exact;  // checked to give the library's bits before it is timed
 };
 
 const Who kWho[] = {
-    {"library", {library<0>, library<1>}},
+    {"library", {library<0>, library<1>}, false},
     // the literal composition of the elements, from the models' objects
-    {"literal", {zavo::evaluate_circuit_literal, zavo::evaluate_circuit_dyre_literal}},
-    {"naive", {naive_evaluate<false>, naive_evaluate<true>}},
-    {"floor_literal", {floor_evaluate<true, false>, floor_evaluate<true, true>}},
-    {"floor_hoisted", {floor_evaluate<false, false>, floor_evaluate<false, true>}},
+    {"literal", {zavo::evaluate_circuit_literal, zavo::evaluate_circuit_dyre_literal}, true},
+    {"naive", {naive_evaluate<false>, naive_evaluate<true>}, false},
+    {"floor_literal", {floor_evaluate<true, false>, floor_evaluate<true, true>}, false},
+    {"floor_hoisted", {floor_evaluate<false, false>, floor_evaluate<false, true>}, false},
+    {"floor_exact", {floor_exact<false>, floor_exact<true>}, true},
 };
 
 void register_all() {
@@ -76,7 +96,8 @@ void register_all() {
                     const std::string name = std::string("eval/") + w.name + "/fn" +
                                              std::to_string(fn) + "/" + v.name + "/" +
                                              std::to_string(n);
-                    benchmark::RegisterBenchmark(name.c_str(), run, w.fn[fn], v.params, n);
+                    benchmark::RegisterBenchmark(name.c_str(), run, w.fn[fn], v.params, n,
+                                                 w.bit_exact, static_cast<std::uint32_t>(fn));
                 }
 }
 

@@ -9,10 +9,14 @@
 // Two evaluators give the same doubles: the literal one composes the
 // exported elements at every point; the one the entry points use works out
 // the elements' per-call invariants once (plans.h) and then does at each
-// point only what varies with the frequency.
+// point only what varies with the frequency, the rest of the circuit with
+// the first steps of mul and div alone wherever no NaN arises.
 
 #include "circuit.h"
 
+#include <cmath>
+
+#include "codegen.h"
 #include "constants.h"
 #include "elements.h"
 #include "plans.h"
@@ -31,37 +35,57 @@ struct Parameters {
 };
 
 Parameters read_parameters(const double *p, bool with_dyre) {
-    return {p[0],  p[1],  p[2],  p[3],  p[4],  p[5],  p[6],  p[7],  p[8],
-            p[9],  p[10], p[11], p[12], p[13], p[14], p[15], p[16], p[17],
-            p[18], p[19], p[20], p[21], p[22], p[23], with_dyre ? p[24] : 0.0};
+    return {p[0],  p[1],  p[2],  p[3],  p[4],
+            p[5],  p[6],  p[7],  p[8],  p[9],
+            p[10], p[11], p[12], p[13], p[14],
+            p[15], p[16], p[17], p[18], p[19],
+            p[20], p[21], p[22], p[23], with_dyre ? p[24] : 0.0};
 }
 
 // The rest of the circuit at one point, from the elements' values: the
-// sample's permittivity, its conductivity and resistivity, the series sum
-// and the scaling to eps' and eps''.  Both evaluators share this one body,
-// so that their outputs agree to the bit, NaN payloads included: which of
-// two NaN operands an addition passes on is the compiler's choice.
-template <bool WithDyre>
-[[gnu::noinline]] void combine(double f, double eps_inf, const Complex (&h)[4], Complex sigma,
-                               Complex z1, Complex z2, double *out) {
+// sample's permittivity, its conductivity and resistivity, the series sum,
+// and the circuit's conductivity over i, Q.  `times` and `over` are the
+// multiplication and the division.
+template <bool WithDyre, typename Times, typename Over>
+inline Complex circuit_at(double f, double eps_inf, const Complex (&h)[4], const Complex &sigma,
+                          const Complex &z1, const Complex &z2, Times times, Over over) {
     // the sample permittivity, part by part; h[3] is the Dyre term
     Complex e = {((eps_inf + h[0].re) + h[1].re) + h[2].re, (h[0].im + h[1].im) + h[2].im};
     if (WithDyre) e = {e.re + h[3].re, e.im + h[3].im};
     // displacement conductivity i omega eps0 E
-    const Complex displacement = mul(e, {(f * 0.0) * kEpsilon0, (f * kTwoPi) * kEpsilon0});
-    const Complex rho = div({1.0, 0.0}, {displacement.re + sigma.re, displacement.im + sigma.im});
+    const Complex displacement = times(e, Complex{(f * 0.0) * kEpsilon0, (f * kTwoPi) * kEpsilon0});
+    const Complex rho =
+        over(Complex{1.0, 0.0}, Complex{displacement.re + sigma.re, displacement.im + sigma.im});
 
     const Complex t = {(rho.re + z1.re) + z2.re, (rho.im + z1.im) + z2.im};
-    const Complex g = div({1.0, 0.0}, t);
-    const Complex q = div(g, {0.0, 1.0});
+    const Complex g = over(Complex{1.0, 0.0}, t);
+    return over(g, Complex{0.0, 1.0});
+}
 
+// Smith's formula alone, as circuit_at takes a division.
+inline Complex smith_quotient_of(Complex z, Complex w) {
+    return smith_quotient(z.re, z.im, w.re, w.im);
+}
+
+// eps' and eps'' from Q.
+inline void write_point(Complex q, double f, double *out) {
     out[0] = q.re * 0.5 / kPi / f / kEpsilon0;
     out[1] = -(q.im * 0.5 / kPi / f / kEpsilon0);
 }
 
+// The circuit at one point with the package's own mul and div.  Both
+// evaluators share this one body, so that their outputs agree to the bit,
+// NaN payloads included: which of two NaN operands an addition passes on
+// is the compiler's choice.
 template <bool WithDyre>
-void evaluate_planned(const double *params, std::int32_t first, std::int32_t count,
-                      const double *freq, double *out) {
+[[gnu::noinline]] void combine(double f, double eps_inf, const Complex (&h)[4], Complex sigma,
+                               Complex z1, Complex z2, double *out) {
+    write_point(circuit_at<WithDyre>(f, eps_inf, h, sigma, z1, z2, mul, div), f, out);
+}
+
+template <bool WithDyre>
+ZAVO_NO_SLP_VECTORIZE void evaluate_planned(const double *params, std::int32_t first,
+                                            std::int32_t count, const double *freq, double *out) {
     // the whole vector is read first, even for an empty call
     const Parameters p = read_parameters(params, WithDyre);
     // DRC 1, DRC 2, HN 1, HN 2, HN 3
@@ -80,7 +104,18 @@ void evaluate_planned(const double *params, std::int32_t first, std::int32_t cou
         Complex el[5];
         broadened_at(plans, f, el);
         const Complex h[4] = {el[2], el[3], el[4], d};
-        combine<WithDyre>(f, p.eps_inf, h, bulk.at(f), el[0], el[1], out + output_slot(k));
+        const Complex sigma = bulk.at(f);
+        if (kCircuitInline) {
+            // Without a NaN anywhere mul and div are their first steps, so a
+            // Q formed by those alone with no NaN in it is combine's.
+            const Complex q = circuit_at<WithDyre>(f, p.eps_inf, h, sigma, el[0], el[1],
+                                                   plain_product, smith_quotient_of);
+            if (!std::isnan(q.re) && !std::isnan(q.im)) {
+                write_point(q, f, out + output_slot(k));
+                continue;
+            }
+        }
+        combine<WithDyre>(f, p.eps_inf, h, sigma, el[0], el[1], out + output_slot(k));
     }
 }
 
@@ -109,7 +144,8 @@ void evaluate_points(Evaluator evaluator, std::int32_t first, const double *para
                      std::int32_t count, const double *freq, double *out) {
     switch (evaluator) {
         case Evaluator::kCircuit: return evaluate_planned<false>(params, first, count, freq, out);
-        case Evaluator::kCircuitDyre: return evaluate_planned<true>(params, first, count, freq, out);
+        case Evaluator::kCircuitDyre:
+            return evaluate_planned<true>(params, first, count, freq, out);
         case Evaluator::kCircuitLiteral:
             return evaluate_literal<false>(params, first, count, freq, out);
         case Evaluator::kCircuitDyreLiteral:

@@ -24,6 +24,13 @@ struct Complex {
 
 // (a + ib)(c + id) with recovery of infinities from NaN results.
 Complex mul(Complex z, Complex w);
+// The formula of mul's first step: ac - bd + i(ad + bc), no recovery.  Its
+// result has NaN in both parts exactly where mul goes on to recover.  (mul
+// writes the formula out: formed through this function, its products are
+// paired differently and pass on other NaNs.)
+inline Complex plain_product(Complex z, Complex w) {
+    return {z.re * w.re - z.im * w.im, z.re * w.im + z.im * w.re};
+}
 // (a + ib)/(c + id) by Smith's method, with recovery of infinities and zeros.
 Complex div(Complex z, Complex w);
 // The first step of div: Smith's formula, no recovery.  Its result has NaN

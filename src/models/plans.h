@@ -17,19 +17,36 @@
 // and no recovery triggers, x never being NaN.  Y, cos Y and sin Y are the
 // same at every point of the call; one log and one exp remain per point.
 // Premises per call: e finite and non-zero (alpha finite, alpha != 1) and
-// (pi/2)*e finite; per point: y finite and positive.
+// (pi/2)*e finite; per point: y finite and positive.  exp(x + iY) is then
+// exp's own kernel for a finite angle, exp_given_angle(x, cos Y, sin Y).
+// cos Y and sin Y are never zero (no double but 0 is a zero of sin or cos),
+// so no part of it is NaN, the overflowing and infinite x included, and
+// z = 1 + u^(1 - alpha) is neither NaN nor zero: its Log is
+// ln(hypot) + i atan2 as it stands.
+//
+// The rest of such an element goes straight: Log(z) * (beta + 0i) as mul
+// forms it, its exponential as exp forms it for a finite argument, Smith's
+// quotient.  It can part from the literal element only through a special
+// value: a product or an exponential that is not finite, a quotient that
+// recovers.  Each such case leaves a NaN in the straight result (an
+// infinity times a zero cosine or sine, inf * 0 in the product, 0/0 or
+// inf/inf in Smith's ratio), and a NaN once made reaches the result, so a
+// result without a NaN is the literal element's; one with a NaN is redone
+// by the literal element.
 //
 // NaNs: which of two NaN operands an operation passes on is the compiler's
-// choice, so no operation a plan does inline has two.  A NaN arises inline
-// only from an invalid operation on numbers (the same default NaN however
-// the code is compiled) and meets only numbers before it is thrown away or
-// handed to the out-of-line functions the literal elements call (the
-// fallbacks, pow, div), which then pass on the very NaN they would.
+// choice, so no value a plan keeps comes from an operation with two.  A NaN
+// arises inline only from an invalid operation on numbers (the same default
+// NaN however the code is compiled); a straight result that holds one is
+// thrown away, and the quotients of the Dyre term hand it to div, so the
+// NaNs that leave a plan are those of the out-of-line functions the literal
+// elements call.
 #pragma once
 
 #include <cmath>
 #include <limits>
 
+#include "codegen.h"
 #include "complex.h"
 #include "constants.h"
 #include "elements.h"
@@ -54,13 +71,12 @@ inline bool finite_positive(double v) { return v > 0.0 && v <= std::numeric_limi
 // distributed_rc(r, c, f, alpha, beta) for one call: numerator over
 // (1 + u^(1 - alpha))^beta, the first power hoisted when its premises hold.
 struct BroadenedPlan {
-    bool impedance;       // distributed_rc, else havriliak_negami
-    double numerator;     // delta_eps or R
-    double tau_or_r, c;   // tau, or R and C
+    bool impedance;      // distributed_rc, else havriliak_negami
+    double numerator;    // delta_eps or R
+    double tau_or_r, c;  // tau, or R and C
     double alpha, beta;
     bool off;             // a relaxation switched off (tau == 0)
     bool hoisted;         // the call's premises of the first power hold
-    bool beta_finite;     // the second power may take its NaN-free path
     double e;             // 1 - alpha
     double cos_y, sin_y;  // of Y = (pi/2) * e, where hoisted
 
@@ -93,7 +109,6 @@ struct BroadenedPlan {
         p.beta = beta;
         // switched off: nothing else is computed, whatever the other arguments
         p.off = !impedance && relaxation_off(t);
-        p.beta_finite = std::isfinite(beta);
         p.e = 1.0 - alpha;
         // atan2(y, +0) is pi/2 rounded to double for every y > 0
         const double y_arg = kHalfPi * p.e;
@@ -101,86 +116,63 @@ struct BroadenedPlan {
         if (p.hoisted) {
             p.cos_y = std::cos(y_arg);
             p.sin_y = std::sin(y_arg);
+            // never zero for a non-zero double; said here rather than assumed
+            p.hoisted = p.cos_y != 0.0 && p.sin_y != 0.0;
         }
         return p;
     }
 };
 
-// One element's intermediates at one point, stage by stage.
-struct BroadenedStages {
-    // u = +0 + iy with y finite and positive, and the plan hoisted: the
-    // first power is exp(log(y) e + iY)
-    bool first_hoisted;
-    // z = 1 + u^(1 - alpha) finite and non-zero, beta finite:
-    // Log z = ln(hypot(a, b)) + i atan2(b, a)
-    bool log_z_direct;
-    // Log(z) * (beta + 0i) finite as well: its exponential takes the
-    // finite path; otherwise pow itself starts afresh from z
-    bool product_finite;
-    double y;       // Im u
-    double x;       // Re of Log(u) * (e + 0i), that is log(y) * e
-    Complex z;      // 1 + u^(1 - alpha)
-    Complex log_z;  // Log z, where direct
-};
-
 // The elements of `plans` at one frequency f, into `out`.  The work goes
 // stage by stage across the elements, so that the maths calls of different
 // elements, which do not depend on each other, stand side by side and the
-// processor overlaps them.
-//
-// The second power z^(beta + 0i) = exp(Log(z) * (beta + 0i)) takes the very
-// operations of pow, log, mul and exp on the path they follow for a finite
-// beta and a finite non-zero z whose Log(z) * beta is finite; off that path
-// (z zero or not finite, |z| or the product overflowing) pow itself starts
-// afresh from z.
+// processor overlaps them.  An element whose base y leaves the premises at
+// this f, or whose straight result holds a NaN, is the literal element.
 template <int N>
-void broadened_at(const BroadenedPlan (&plans)[N], double f, Complex (&out)[N]) {
-    const bool f_finite_positive = finite_positive(f);
-    BroadenedStages st[N] = {};
+ZAVO_NO_SLP_VECTORIZE ZAVO_INLINE_INTO_LOOP void broadened_at(const BroadenedPlan (&plans)[N],
+                                                              double f, Complex (&out)[N]) {
+    bool straight[N];   // the element goes straight at this f
+    double y[N];        // Im u
+    double x[N];        // Re of Log(u) * (e + 0i), that is log(y) * e
+    Complex z[N] = {};  // 1 + u^(1 - alpha) (zeroed for GCC's flow analysis)
+    Complex log_z[N];   // Log z
     for (int i = 0; i < N; ++i) {
         const BroadenedPlan &p = plans[i];
+        straight[i] = false;
         if (p.off) {
             out[i] = {0.0, 0.0};
             continue;
         }
-        if (p.hoisted && f_finite_positive) {
-            st[i].y = p.base(f);
-            st[i].first_hoisted = finite_positive(st[i].y);
+        if (p.hoisted) {
+            y[i] = p.base(f);
+            straight[i] = finite_positive(y[i]);
         }
-        if (!st[i].first_hoisted) out[i] = p.literal(f);
+        if (!straight[i]) out[i] = p.literal(f);
     }
-    // the first power: Re of Log(u) * (e + 0i) is log(y) * e
+    // the first power: exp(log(y) e + iY)
     for (int i = 0; i < N; ++i)
-        if (st[i].first_hoisted) st[i].x = std::log(st[i].y) * plans[i].e;
+        if (straight[i]) x[i] = std::log(y[i]) * plans[i].e;
     for (int i = 0; i < N; ++i) {
-        if (!st[i].first_hoisted) continue;
-        const Complex w = exp_given_angle(st[i].x, plans[i].cos_y, plans[i].sin_y);
-        st[i].z = {1.0 + w.re, w.im};
+        if (!straight[i]) continue;
+        const Complex w = exp_given_angle(x[i], plans[i].cos_y, plans[i].sin_y);
+        z[i] = {1.0 + w.re, w.im};
     }
-    // the second power: Log(z) = ln(hypot(a, b)) + i atan2(b, a)
+    // the second power: Log(z) = ln(hypot(a, b)) + i atan2(b, a), times
+    // beta + 0i, its exponential; then the numerator over it
+    for (int i = 0; i < N; ++i)
+        if (straight[i])
+            log_z[i] = {std::log(std::hypot(z[i].re, z[i].im)), std::atan2(z[i].im, z[i].re)};
     for (int i = 0; i < N; ++i) {
-        const double a = st[i].z.re, b = st[i].z.im;
-        st[i].log_z_direct = st[i].first_hoisted && plans[i].beta_finite && std::isfinite(a) &&
-                             std::isfinite(b) && !(a == 0.0 && b == 0.0);
-        if (!st[i].log_z_direct) continue;
-        st[i].log_z = {std::log(std::hypot(a, b)), std::atan2(b, a)};
-    }
-    for (int i = 0; i < N; ++i) {
-        if (!st[i].first_hoisted) continue;
+        if (!straight[i]) continue;
         const double beta = plans[i].beta;
-        if (st[i].log_z_direct) {
-            // Log(z) * (beta + 0i), as mul forms it, then its exponential
-            const double lr = st[i].log_z.re, li = st[i].log_z.im;
-            const double px = lr * beta - li * 0.0, py = lr * 0.0 + li * beta;
-            st[i].product_finite = std::isfinite(px) && std::isfinite(py);
-            if (st[i].product_finite) {
-                const Complex v = exp_given_angle(px, std::cos(py), std::sin(py));
-                out[i] = quotient({plans[i].numerator, 0.0}, v);
-            }
-        }
-        if (!st[i].product_finite)
-            out[i] = quotient({plans[i].numerator, 0.0}, pow(st[i].z, {beta, 0.0}));
+        const Complex v = plain_product(log_z[i], {beta, 0.0});
+        const double m = std::exp(v.re);
+        const Complex power = {m * std::cos(v.im), m * std::sin(v.im)};
+        out[i] = smith_quotient(plans[i].numerator, 0.0, power.re, power.im);
     }
+    for (int i = 0; i < N; ++i)
+        if (straight[i] && (std::isnan(out[i].re) || std::isnan(out[i].im)))
+            out[i] = plans[i].literal(f);
 }
 
 // bulk_conductivity(sigma_dc, s, nu_c, f) for one call: the switch-off test
