@@ -1,8 +1,23 @@
 #include "provenance.h"
 
 #include <cmath>
+#include <filesystem>
+#include <utility>
 
 namespace zavo_host {
+
+FitProvenance provenance_of(const Plugin &plugin, std::string data_sha256,
+                            std::vector<std::string> command_line, const FitWindow &window,
+                            std::string program) {
+    namespace fs = std::filesystem;
+    return {fs::weakly_canonical(fs::absolute(plugin.path())),
+            plugin.package_name(),
+            std::move(data_sha256),
+            std::move(command_line),
+            ZAVO_VERSION,
+            window,
+            std::move(program)};
+}
 
 void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function,
                     const FitProvenance &provenance) {

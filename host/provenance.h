@@ -23,6 +23,14 @@ struct FitProvenance {
     std::string program = "zavo";  // what made the entry: the program, or the Python module
 };
 
+// How an entry of `plugin`'s function was made by `program`: the plug-in's
+// path made absolute and canonical, its package, `data_sha256` (the
+// checksum of the data's bytes), the command line, the host's version and
+// the fit window.
+FitProvenance provenance_of(const Plugin &plugin, std::string data_sha256,
+                            std::vector<std::string> command_line, const FitWindow &window,
+                            std::string program = "zavo");
+
 // Adds to `entry`:
 //   "function": {"index", "name"},
 //   "plugin": {"path", "package", "function_version"},

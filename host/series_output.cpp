@@ -1,6 +1,5 @@
 #include "series_output.h"
 
-#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -10,7 +9,6 @@
 #include "fit_plot.h"
 #include "interrupt.h"
 #include "model_curves.h"
-#include "provenance.h"
 #include "report.h"
 
 namespace zavo_host {
@@ -47,7 +45,7 @@ SeriesOutput::SeriesOutput(const Plugin &plugin, const FunctionInfo &function,
       options_(std::move(options)),
       report_(report),
       entries_(function, options_.weighting, command_line),
-      plugin_path_(std::filesystem::weakly_canonical(std::filesystem::absolute(plugin.path()))) {
+      provenance_(provenance_of(plugin, "", {}, options_.window)) {
     if (!options_.out.empty()) {
         out_ = std::make_unique<OutputFile>(options_.out);
         out_->stream() << entries_.head();
@@ -67,8 +65,8 @@ SeriesPiece SeriesOutput::make(SeriesEntry &&entry) const {
     }
     const FitResult &fit = *entry.fit;
     if (out_ || options_.json) {
-        const FitProvenance provenance{plugin_path_, plugin_.package_name(), entry.input.sha256,
-                                       {},           ZAVO_VERSION,           options_.window};
+        FitProvenance provenance = provenance_;
+        provenance.data_sha256 = entry.input.sha256;
         const nlohmann::ordered_json json = entries_.fit(fit, provenance);
         if (out_) piece.placed = entries_.placed(json);
         if (options_.json) piece.line = entries_.line(json);

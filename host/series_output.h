@@ -21,6 +21,7 @@
 #include "output_file.h"
 #include "plot.h"
 #include "plugin.h"
+#include "provenance.h"
 #include "result_json.h"
 
 namespace zavo_host {
@@ -75,7 +76,7 @@ class SeriesOutput {
     SeriesOutputOptions options_;
     std::ostream &report_;
     ResultEntries entries_;
-    std::string plugin_path_;
+    FitProvenance provenance_;  // of every entry, but for the data's checksum
     std::unique_ptr<OutputFile> out_;
     std::vector<std::unique_ptr<OutputFile>> curves_;
     std::vector<FitResult> fits_;    // trimmed, for the summary and the plot

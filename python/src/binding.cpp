@@ -14,7 +14,6 @@
 #include <climits>
 #include <cmath>
 #include <complex>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -192,14 +191,8 @@ FitProvenance provenance_of(const Function &f, const Spectrum &s,
     std::string bytes;
     for (const std::vector<double> *v : {&s.frequency, &s.eps_real, &s.eps_imag})
         bytes.append(reinterpret_cast<const char *>(v->data()), v->size() * sizeof(double));
-    FitProvenance p{std::filesystem::weakly_canonical(std::filesystem::absolute(f.plugin->path())),
-                    f.plugin->package_name(),
-                    sha256_hex(bytes),
-                    command_line,
-                    ZAVO_VERSION,
-                    window};
-    p.program = "zavo Python module";
-    return p;
+    return zavo_host::provenance_of(*f.plugin, sha256_hex(bytes), command_line, window,
+                                    "zavo Python module");
 }
 
 // The points inside the window, or the program's error when there are none.
