@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "fit_series.h"
 #include "fit_window.h"
 #include "input_file.h"
+#include "input_options.h"
 #include "inputs.h"
 #include "interrupt.h"
 #include "output_file.h"
@@ -36,18 +36,13 @@
 namespace zavo_host {
 namespace {
 
-struct FitCommandOptions {
-    std::string plugin;
-    std::string function;
-    std::vector<std::string> data;
-    std::string params;
+// FUNCTION, DATA, --plugin, --params, --columns and --sigma-si, and:
+struct FitCommandOptions : InputArguments {
     std::string out;
     std::string curve;
     std::string plot;
     std::string view = "eps";
     int jobs = 0;  // 0: fit the files as a series, each from the previous result
-    std::vector<std::string> columns;
-    bool sigma_si = false;
     FitWindow window;
     std::optional<long> entry;  // of a result file given as --params, from 0
     bool quiet = false;         // no report on stdout
@@ -81,12 +76,10 @@ std::string hz(double f) {
 // How each entry was made, for the spectra fitted.
 std::vector<FitProvenance> provenance_of(const Plugin &plugin, const std::vector<Spectrum> &spectra,
                                          const CommonOptions &common, const FitWindow &window) {
-    const std::string path =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(plugin.path()));
     std::vector<FitProvenance> provenance;
     for (const Spectrum &s : spectra)
-        provenance.push_back({path, plugin.package_name(), sha256_hex(read_whole_file(s.file)),
-                              common.command_line, ZAVO_VERSION, window});
+        provenance.push_back(provenance_of(plugin, sha256_hex(read_whole_file(s.file)),
+                                           common.command_line, window));
     return provenance;
 }
 
@@ -180,18 +173,9 @@ int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin,
 }
 
 int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
-    // CLI11 would take a lone data file for FUNCTION and then ask for DATA
-    if (options.data.empty())
-        throw UsageError(options.function.empty()
-                             ? "FUNCTION is required"
-                             : "FUNCTION and DATA are required: FUNCTION is a function's index "
-                               "or name (see zavo list), DATA one or more data files; '" +
-                                   options.function + "' was taken for FUNCTION");
+    require_function_and_data(options);
     FitOptions fit_options = fit_options_of(options.engine);
-    DataOptions data_options;
-    data_options.sigma_si = options.sigma_si;
-    if (!options.columns.empty())
-        std::copy(options.columns.begin(), options.columns.end(), data_options.columns.begin());
+    const DataOptions data_options = data_options_of(options);
     if (!options.plot.empty()) check_plot_path(options.plot);
     if (!(options.window.min <= options.window.max))
         throw UsageError("--fmin " + hz(options.window.min) + " is above --fmax " +
@@ -283,16 +267,10 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     auto options = std::make_shared<FitCommandOptions>();
     CLI::App *fit = app.add_subcommand(
         "fit", "Fit eps' and eps'' of measured spectra; several files are fitted as a series");
-    add_plugin_option(fit, options->plugin);
-    fit->add_option("FUNCTION", options->function, "index or name")->required();
-    // required, but checked in run_fit for a clearer message
-    fit->add_option(
-        "DATA", options->data,
-        "data files (delimited text: frequency, eps', eps'' by their header names or in this order)");
-    fit->add_option(
-        "--params", options->params,
-        "parameter file (JSON): start values, vary, bounds; or a result file, whose fitted "
-        "values, vary flags and bounds are the start; required without --auto");
+    add_input_options(
+        fit, *options, DataFiles::several,
+        "parameter file (JSON): start values, vary, bounds; or a result file, whose "
+        "fitted values, vary flags and bounds are the start; required without --auto");
     fit->add_option("--entry", options->entry,
                     "the fit entry of a result file given as --params (from 0; default 0)")
         ->check(CLI::Range(0L, 1000000000L));
@@ -319,12 +297,7 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     fit->add_option("--jobs", options->jobs,
                     "fit the files independently, N at a time, each from the parameter file")
         ->check(positive_integer());
-    fit->add_option("--columns", options->columns,
-                    "the columns of frequency, eps', eps'' (numbers from 1 or header names)")
-        ->delimiter(',')
-        ->expected(3);
-    fit->add_flag("--sigma-si", options->sigma_si,
-                  "the third column is the real conductivity in S/m, converted to eps''");
+    add_data_format_options(fit, *options);
     fit->add_option("--fmin", options->window.min,
                     "fit only the points at and above this frequency (Hz)")
         ->check(frequency_bound());

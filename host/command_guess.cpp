@@ -7,6 +7,7 @@
 #include "auto_report.h"
 #include "commands.h"
 #include "errors.h"
+#include "input_options.h"
 #include "inputs.h"
 #include "output_file.h"
 #include "parameter_writer.h"
@@ -15,25 +16,17 @@
 namespace zavo_host {
 namespace {
 
-struct GuessOptions {
-    std::string plugin;
-    std::string function;
-    std::string data;
-    std::string params;
+// FUNCTION, DATA, --plugin, --params, --columns and --sigma-si, and:
+struct GuessOptions : InputArguments {
     std::string save_start;
-    std::vector<std::string> columns;
-    bool sigma_si = false;
 };
 
 int run_guess(const GuessOptions &options, const CommonOptions &common) {
-    DataOptions data_options;
-    data_options.sigma_si = options.sigma_si;
-    if (!options.columns.empty())
-        std::copy(options.columns.begin(), options.columns.end(), data_options.columns.begin());
+    const DataOptions data_options = data_options_of(options);
     const Plugin plugin(plugin_path(options.plugin, common));
     const FunctionInfo function = plugin.find(options.function);
     const ParameterOverrides overrides = load_parameter_overrides(options.params, function, plugin);
-    const Spectrum spectrum = load_spectrum(options.data, data_options);
+    const Spectrum spectrum = load_spectrum(options.data.front(), data_options);
     const SpectrumEstimates estimates = estimate_spectrum(spectrum);
     const ModelElements elements =
         as_parameter_file_says(function, &overrides, estimated_model(function, estimates));
@@ -54,21 +47,11 @@ Command add_guess_command(CLI::App &app, const CommonOptions &common) {
     CLI::App *guess = app.add_subcommand(
         "guess",
         "Estimates of a spectrum, the elements they suggest and start values, without fitting");
-    add_plugin_option(guess, options->plugin);
-    guess->add_option("FUNCTION", options->function, "index or name")->required();
-    guess->add_option("DATA", options->data, "data file (CSV or TSV: frequency in Hz, eps', eps'')")
-        ->required();
-    guess->add_option("--params", options->params,
+    add_input_options(guess, *options, DataFiles::one,
                       "parameter file (JSON) whose settings override the estimates");
     guess->add_option("--save-start", options->save_start,
                       "write the start values as a parameter file (JSON)");
-    guess
-        ->add_option("--columns", options->columns,
-                     "the columns of frequency, eps', eps'' (numbers from 1 or header names)")
-        ->delimiter(',')
-        ->expected(3);
-    guess->add_flag("--sigma-si", options->sigma_si,
-                    "the third column is the real conductivity in S/m, converted to eps''");
+    add_data_format_options(guess, *options);
     return {guess, [options, &common] { return run_guess(*options, common); }};
 }
 

@@ -1,0 +1,56 @@
+#include "input_options.h"
+
+#include <algorithm>
+
+#include "commands.h"
+#include "errors.h"
+
+namespace zavo_host {
+
+void add_input_options(CLI::App *command, InputArguments &arguments, DataFiles files,
+                       const std::string &params_help) {
+    add_plugin_option(command, arguments.plugin);
+    command->add_option("FUNCTION", arguments.function, "index or name")->required();
+    const std::string format =
+        " (delimited text: frequency, eps', eps'' by their header names or in this order)";
+    if (files == DataFiles::several) {
+        command->add_option("DATA", arguments.data, "data files" + format);
+    } else {
+        // a single value, so that a second file is an unexpected argument
+        command
+            ->add_option_function<std::string>(
+                "DATA", [&arguments](const std::string &file) { arguments.data = {file}; },
+                "data file" + format)
+            ->required();
+    }
+    command->add_option("--params", arguments.params, params_help);
+}
+
+void add_data_format_options(CLI::App *command, InputArguments &arguments) {
+    command
+        ->add_option("--columns", arguments.columns,
+                     "the columns of frequency, eps', eps'' (numbers from 1 or header names)")
+        ->delimiter(',')
+        ->expected(3);
+    command->add_flag("--sigma-si", arguments.sigma_si,
+                      "the third column is the real conductivity in S/m, converted to eps''");
+}
+
+void require_function_and_data(const InputArguments &arguments) {
+    if (!arguments.data.empty()) return;
+    throw UsageError(arguments.function.empty()
+                         ? "FUNCTION is required"
+                         : "FUNCTION and DATA are required: FUNCTION is a function's index "
+                           "or name (see zavo list), DATA one or more data files; '" +
+                               arguments.function + "' was taken for FUNCTION");
+}
+
+DataOptions data_options_of(const InputArguments &arguments) {
+    DataOptions options;
+    options.sigma_si = arguments.sigma_si;
+    if (!arguments.columns.empty())
+        std::copy(arguments.columns.begin(), arguments.columns.end(), options.columns.begin());
+    return options;
+}
+
+}  // namespace zavo_host
