@@ -1,8 +1,6 @@
 // zavo fit FUNCTION DATA...: fit eps' and eps'' of measured spectra, one file
 // alone or several as a series.
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -54,18 +52,7 @@ struct FitCommandOptions : InputArguments {
 };
 
 // A frequency bound of the fit window: a positive, finite number of Hz.
-const CLI::Validator &frequency_bound() {
-    static const CLI::Validator validator(
-        [](std::string &text) -> std::string {
-            char *end = nullptr;
-            const double value = std::strtod(text.c_str(), &end);
-            if (text.empty() || *end != '\0' || !(value > 0) || !std::isfinite(value))
-                return "expected a positive frequency in Hz, got '" + text + "'";
-            return "";
-        },
-        "HZ");
-    return validator;
-}
+CLI::Validator frequency_bound() { return positive_finite("frequency in Hz", "HZ"); }
 
 std::string hz(double f) {
     char text[32];

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "plugin_search.h"
@@ -31,6 +32,18 @@ const CLI::Validator &positive_integer() {
         },
         "POSITIVE");
     return validator;
+}
+
+CLI::Validator positive_finite(const std::string &what, const std::string &name) {
+    return CLI::Validator(
+        [what](std::string &text) -> std::string {
+            char *end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(value > 0) || !std::isfinite(value))
+                return "expected a positive " + what + ", got '" + text + "'";
+            return "";
+        },
+        name);
 }
 
 }  // namespace zavo_host

@@ -47,4 +47,8 @@ std::string plugin_path(const std::string &given, const CommonOptions &common);
 // bound is some 300 digits long).
 const CLI::Validator &positive_integer();
 
+// A finite number above 0, shown in the help as `name`; the message of any
+// other text says it expected "a positive `what`".
+CLI::Validator positive_finite(const std::string &what, const std::string &name);
+
 }  // namespace zavo_host

@@ -1,31 +1,10 @@
 #include "fit_engine_options.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "commands.h"
 #include "fit_option_names.h"
 #include "weighting.h"
 
 namespace zavo_host {
-namespace {
-
-// A finite number above 0.
-const CLI::Validator &positive_number() {
-    static const CLI::Validator validator(
-        [](std::string &text) -> std::string {
-            char *end = nullptr;
-            const double value = std::strtod(text.c_str(), &end);
-            if (text.empty() || *end != '\0' || !(value > 0) || !std::isfinite(value))
-                return "expected a positive number, got '" + text + "'";
-            return "";
-        },
-        "POSITIVE");
-    return validator;
-}
-
-}  // namespace
-
 void add_fit_engine_options(CLI::App *command, FitEngineArguments &arguments) {
     command->add_option("--weight", arguments.weight, "residuals")
         ->capture_default_str()
@@ -61,7 +40,7 @@ void add_fit_engine_options(CLI::App *command, FitEngineArguments &arguments) {
         ->add_option("--loss-scale", arguments.loss_scale,
                      "the residual at which the robust loss turns (log weighting: 0.01 is 2.3 %)")
         ->capture_default_str()
-        ->check(positive_number());
+        ->check(positive_finite("number", "POSITIVE"));
 }
 
 FitOptions fit_options_of(const FitEngineArguments &arguments) {
