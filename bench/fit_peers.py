@@ -43,29 +43,12 @@ ROOT = HERE.parent
 N87 = ROOT / "examples" / "n87-ferrite"
 SAME = 1e-5  # a fit reached the lowest chi2 within this relative margin
 
+# the library's structures, as the module's tests lay them out
+sys.path.insert(0, str(ROOT / "python" / "tests"))
+from plugin_abi import FitCalculation, FitFunctionInfo  # noqa: E402
+
 
 # --- the library through ctypes -------------------------------------------
-
-class FitFunctionInfo(ctypes.Structure):
-    _fields_ = [("reserved_0", ctypes.c_uint8 * 4), ("index", ctypes.c_uint32),
-                ("name", ctypes.c_char_p), ("display_name", ctypes.c_char_p),
-                ("description", ctypes.c_char_p), ("category", ctypes.c_char_p),
-                ("reserved_24", ctypes.c_uint8 * 4), ("x_dimension", ctypes.c_int32),
-                ("y_dimension", ctypes.c_int32), ("parameter_count", ctypes.c_int32),
-                ("parameter_names", ctypes.POINTER(ctypes.c_char_p)),
-                ("parameter_descriptions", ctypes.POINTER(ctypes.c_char_p)),
-                ("parameter_flags", ctypes.POINTER(ctypes.c_int32)),
-                ("parameter_defaults", ctypes.POINTER(ctypes.c_double)),
-                ("reserved_56", ctypes.c_uint8 * 48), ("version", ctypes.c_char_p)]
-
-
-class FitCalculation(ctypes.Structure):
-    _fields_ = [("reserved_0", ctypes.c_uint8 * 4), ("index", ctypes.c_uint32),
-                ("reserved_8", ctypes.c_uint8 * 12), ("point_count", ctypes.c_int32),
-                ("reserved_24", ctypes.c_uint8 * 4), ("x_values", ctypes.POINTER(ctypes.c_double)),
-                ("reserved_32", ctypes.c_uint8 * 4), ("y_values", ctypes.POINTER(ctypes.c_double)),
-                ("reserved_40", ctypes.c_uint8 * 4), ("parameters", ctypes.POINTER(ctypes.c_double))]
-
 
 class Library:
     def __init__(self, path):

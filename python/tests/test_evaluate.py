@@ -10,6 +10,7 @@ import pytest
 
 import zavo
 from conftest import REFERENCE, run
+from plugin_abi import FitCalculation
 
 
 def bits(a):
@@ -90,15 +91,6 @@ def test_threads_get_the_bits_of_one_thread(plugin):
     with ThreadPoolExecutor(6) as pool:
         for e1, e2 in pool.map(lambda _: f.evaluate(freq, params), range(24)):
             assert same_bits(e1, alone[0]) and same_bits(e2, alone[1])
-
-
-class FitCalculation(ctypes.Structure):
-    # include/zavo.h, with the platform's own alignment as the C compiler lays it out
-    _fields_ = [("reserved_0", ctypes.c_uint8 * 4), ("index", ctypes.c_uint32),
-                ("reserved_8", ctypes.c_uint8 * 12), ("point_count", ctypes.c_int32),
-                ("reserved_24", ctypes.c_uint8 * 4), ("x_values", ctypes.POINTER(ctypes.c_double)),
-                ("reserved_32", ctypes.c_uint8 * 4), ("y_values", ctypes.POINTER(ctypes.c_double)),
-                ("reserved_40", ctypes.c_uint8 * 4), ("parameters", ctypes.POINTER(ctypes.c_double))]
 
 
 def test_special_frequencies_give_the_library_s_bits(plugin):
