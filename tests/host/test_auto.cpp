@@ -15,14 +15,10 @@
 #include "plugin.h"
 #include "program.h"
 #include "synthetic.h"
+#include "test_plugin.h"
 
 namespace zavo_host {
 namespace {
-
-const Plugin &plugin() {
-    static Plugin p(ZAVO_PLUGIN_PATH);
-    return p;
-}
 
 std::vector<double> vector_of(const FunctionInfo &function,
                               const std::map<std::string, double> &set) {

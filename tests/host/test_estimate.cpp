@@ -11,14 +11,10 @@
 #include "parameters.h"
 #include "plugin.h"
 #include "synthetic.h"
+#include "test_plugin.h"
 
 namespace zavo_host {
 namespace {
-
-const Plugin &plugin() {
-    static Plugin p(ZAVO_PLUGIN_PATH);
-    return p;
-}
 
 // Function 0 at its defaults with `set` changed; 100 points, 10 mHz to 10 MHz.
 Spectrum spectrum_of(const std::map<std::string, double> &set, unsigned seed) {

@@ -15,14 +15,10 @@
 #include "parameters.h"
 #include "plugin.h"
 #include "synthetic.h"
+#include "test_plugin.h"
 
 namespace zavo_host {
 namespace {
-
-const Plugin &plugin() {
-    static Plugin p(ZAVO_PLUGIN_PATH);
-    return p;
-}
 
 // 60 points with 0.5 % noise.
 Spectrum noisy_spectrum(const FunctionInfo &function, const std::vector<double> &truth,

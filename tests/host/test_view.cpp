@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "synthetic.h"
+#include "test_plugin.h"
 #include "view_access.h"
 #include "view_api.h"
 #include "view_page.h"
@@ -105,11 +106,6 @@ TEST(ViewPage, FilesAreCompiledIn) {
     // the vendored library's licence travels with it, in its header comment
     EXPECT_NE(find_page_file("/vendor/uPlot.iife.min.js")->content.find("uPlot"),
               std::string_view::npos);
-}
-
-const Plugin &plugin() {
-    static Plugin p(ZAVO_PLUGIN_PATH);
-    return p;
 }
 
 // Function 0 with a DC conductivity and one relaxation; two 40-point spectra.
