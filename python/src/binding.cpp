@@ -59,6 +59,16 @@ struct Function {
     FunctionInfo info;
 };
 
+// A property of a function: one member of each of its parameters, in order.
+template <typename T>
+auto each_parameter(T ParameterInfo::*member) {
+    return [member](const Function &f) {
+        std::vector<T> values;
+        for (const ParameterInfo &p : f.info.parameters) values.push_back(p.*member);
+        return values;
+    };
+}
+
 std::shared_ptr<Plugin> load(const std::optional<std::string> &path) {
     return std::make_shared<Plugin>(path ? *path : default_plugin_path());
 }
@@ -365,41 +375,12 @@ PYBIND11_MODULE(_zavo, m) {
         .def_property_readonly("description", [](const Function &f) { return f.info.description; })
         .def_property_readonly("category", [](const Function &f) { return f.info.category; })
         .def_property_readonly("version", [](const Function &f) { return f.info.version; })
-        .def_property_readonly("parameter_names",
-                               [](const Function &f) {
-                                   std::vector<std::string> names;
-                                   for (const ParameterInfo &p : f.info.parameters)
-                                       names.push_back(p.name);
-                                   return names;
-                               })
-        .def_property_readonly("ascii_names",
-                               [](const Function &f) {
-                                   std::vector<std::string> names;
-                                   for (const ParameterInfo &p : f.info.parameters)
-                                       names.push_back(p.ascii);
-                                   return names;
-                               })
+        .def_property_readonly("parameter_names", each_parameter(&ParameterInfo::name))
+        .def_property_readonly("ascii_names", each_parameter(&ParameterInfo::ascii))
         .def_property_readonly("parameter_descriptions",
-                               [](const Function &f) {
-                                   std::vector<std::string> d;
-                                   for (const ParameterInfo &p : f.info.parameters)
-                                       d.push_back(p.description);
-                                   return d;
-                               })
-        .def_property_readonly("flags",
-                               [](const Function &f) {
-                                   std::vector<int32_t> flags;
-                                   for (const ParameterInfo &p : f.info.parameters)
-                                       flags.push_back(p.flag);
-                                   return flags;
-                               })
-        .def_property_readonly("defaults",
-                               [](const Function &f) {
-                                   std::vector<double> d;
-                                   for (const ParameterInfo &p : f.info.parameters)
-                                       d.push_back(p.default_value);
-                                   return d;
-                               })
+                               each_parameter(&ParameterInfo::description))
+        .def_property_readonly("flags", each_parameter(&ParameterInfo::flag))
+        .def_property_readonly("defaults", each_parameter(&ParameterInfo::default_value))
         .def(
             "parameter_vector",
             [](const Function &f, const py::object &params) {
