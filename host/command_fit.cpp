@@ -65,8 +65,8 @@ std::vector<FitProvenance> provenance_of(const Plugin &plugin, const std::vector
                                          const CommonOptions &common, const FitWindow &window) {
     std::vector<FitProvenance> provenance;
     for (const Spectrum &s : spectra)
-        provenance.push_back(provenance_of(plugin, sha256_hex(read_whole_file(s.file)),
-                                           common.command_line, window));
+        provenance.push_back(zavo_host::provenance_of(plugin, sha256_hex(read_whole_file(s.file)),
+                                                      common.command_line, window));
     return provenance;
 }
 
