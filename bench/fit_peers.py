@@ -439,6 +439,17 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
 
 # --- memory: the peak of one series against its length ----------------------
 
+def peak_of_fit(zavo, sdir, args):
+    """The peak RSS (KB) and wall seconds of `zavo fit 0 ARGS` in `sdir`,
+    its output into /dev/null."""
+    with open(os.devnull, "w") as devnull:
+        p = subprocess.run(["/usr/bin/time", "-f", "%M %e", str(zavo), "fit", "0", *args],
+                           cwd=sdir, stdout=devnull, stderr=subprocess.PIPE, text=True)
+    if p.returncode not in (0, 3):
+        raise RuntimeError(p.stderr)
+    return p.stderr.strip().splitlines()[-1].split()
+
+
 def memory(lib, zavo, workdir, counts=(200, 2000, 20000), jobs=None):
     """Peak RSS of `zavo fit --jobs N` over series of each length, every
     entry made and printed (--json into /dev/null: each entry carries the
@@ -452,13 +463,8 @@ def memory(lib, zavo, workdir, counts=(200, 2000, 20000), jobs=None):
     print("|---|---|---|")
     for n in counts:
         names = [f.name for f in files[:n]]
-        with open(os.devnull, "w") as devnull:
-            p = subprocess.run(["/usr/bin/time", "-f", "%M %e", str(zavo), "fit", "0", *names,
-                                "--params", params.name, "--jobs", str(jobs), "--json"],
-                               cwd=sdir, stdout=devnull, stderr=subprocess.PIPE, text=True)
-        if p.returncode not in (0, 3):
-            raise RuntimeError(p.stderr)
-        rss, seconds = p.stderr.strip().splitlines()[-1].split()
+        rss, seconds = peak_of_fit(zavo, sdir, [*names, "--params", params.name,
+                                                "--jobs", str(jobs), "--json"])
         print(f"| {n} | {rss} | {seconds} |")
     print()
 
@@ -476,13 +482,8 @@ def auto_memory(lib, zavo, workdir, counts=(200, 2000), jobs=None):
     for n in counts:
         names = [f.name for f in files[:n]]
         for way, extra in (("each on its own", []), ("--continue", ["--continue"])):
-            with open(os.devnull, "w") as devnull:
-                p = subprocess.run(["/usr/bin/time", "-f", "%M %e", str(zavo), "fit", "0", *names,
-                                    "--auto", "--jobs", str(jobs), "--json", *extra],
-                                   cwd=sdir, stdout=devnull, stderr=subprocess.PIPE, text=True)
-            if p.returncode not in (0, 3):
-                raise RuntimeError(p.stderr)
-            rss, seconds = p.stderr.strip().splitlines()[-1].split()
+            rss, seconds = peak_of_fit(zavo, sdir, [*names, "--auto", "--jobs", str(jobs),
+                                                    "--json", *extra])
             print(f"| {n} | {way} | {rss} | {seconds} |")
     print()
 
