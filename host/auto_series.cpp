@@ -1,5 +1,8 @@
 #include "auto_series.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace zavo_host {
 
 std::optional<SeriesEntry> auto_entry(const Plugin &plugin, const FunctionInfo &function,

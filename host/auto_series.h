@@ -7,9 +7,7 @@
 // one that gave a fit, and holds that one model only.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <optional>
 
 #include "auto_model.h"
