@@ -13,12 +13,14 @@ bounds.  Problems:
   series   2000 spectra of 201 points, 2 parameters varied: `zavo fit --jobs N`
            against a multiprocessing pool of N lmfit workers;
   memory   (asked for only) the peak RSS of such series of 200, 2000 and 20000
-           spectra.
+           spectra;
+  automemory (asked for only) the peak RSS of `zavo fit --auto` over series of
+           200 and 2000 spectra of 31 points, each on its own and continued.
 
 Needs ZAVO_BENCH_PACKAGES of scripts/lib.sh (python3-scipy, python3-lmfit, time).
 Run after building the default preset (bench/fit_peers.py --help):
 
-    bench/fit_peers.py [--build DIR] [--rounds N] [--problems n87,hn14,series,memory] [--seeds N]
+    bench/fit_peers.py [--build DIR] [--rounds N] [--problems n87,hn14,series,memory,automemory] [--seeds N]
 
 Prints one table per problem; timings are medians of interleaved rounds.
 """
@@ -339,9 +341,9 @@ def series_worker(path):
     return r["chi2"], r["evaluations"]
 
 
-def series_files(lib, sdir, spectra):
+def series_files(lib, sdir, spectra, points=201):
     """`spectra` files of the series in `sdir` and its parameter file."""
-    freq = np.logspace(-2, 7, 201)
+    freq = np.logspace(-2, 7, points)
     names, defaults = lib.describe(0)
     asc = [ascii_name(n) for n in names]
     rng = np.random.default_rng(2000)
@@ -420,6 +422,17 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
 
 # --- memory: the peak of one series against its length ----------------------
 
+def peak_of_fit(zavo, sdir, args):
+    """The peak RSS (KB) and wall seconds of `zavo fit 0 ARGS` in `sdir`,
+    its output into /dev/null."""
+    with open(os.devnull, "w") as devnull:
+        p = subprocess.run(["/usr/bin/time", "-f", "%M %e", str(zavo), "fit", "0", *args],
+                           cwd=sdir, stdout=devnull, stderr=subprocess.PIPE, text=True)
+    if p.returncode not in (0, 3):
+        raise RuntimeError(p.stderr)
+    return p.stderr.strip().splitlines()[-1].split()
+
+
 def memory(lib, zavo, workdir, counts=(200, 2000, 20000), jobs=None):
     """Peak RSS of `zavo fit --jobs N` over series of each length, every
     entry made and printed (--json into /dev/null: each entry carries the
@@ -433,14 +446,28 @@ def memory(lib, zavo, workdir, counts=(200, 2000, 20000), jobs=None):
     print("|---|---|---|")
     for n in counts:
         names = [f.name for f in files[:n]]
-        with open(os.devnull, "w") as devnull:
-            p = subprocess.run(["/usr/bin/time", "-f", "%M %e", str(zavo), "fit", "0", *names,
-                                "--params", params.name, "--jobs", str(jobs), "--json"],
-                               cwd=sdir, stdout=devnull, stderr=subprocess.PIPE, text=True)
-        if p.returncode not in (0, 3):
-            raise RuntimeError(p.stderr)
-        rss, seconds = p.stderr.strip().splitlines()[-1].split()
+        rss, seconds = peak_of_fit(zavo, sdir, [*names, "--params", params.name,
+                                                "--jobs", str(jobs), "--json"])
         print(f"| {n} | {rss} | {seconds} |")
+    print()
+
+
+def auto_memory(lib, zavo, workdir, counts=(200, 2000), jobs=None):
+    """Peak RSS of `zavo fit --auto --jobs N` (and with --continue) over
+    series of each length of small spectra, every entry made and printed
+    (--json into /dev/null)."""
+    jobs = jobs or os.cpu_count()
+    sdir = workdir / "automemory"
+    files, _ = series_files(lib, sdir, max(counts), points=31)
+    print(f"## Memory of --auto: series of 31-point spectra, {jobs} jobs\n")
+    print("| spectra | way | peak RSS KB | seconds |")
+    print("|---|---|---|---|")
+    for n in counts:
+        names = [f.name for f in files[:n]]
+        for way, extra in (("each on its own", []), ("--continue", ["--continue"])):
+            rss, seconds = peak_of_fit(zavo, sdir, [*names, "--auto", "--jobs", str(jobs),
+                                                    "--json", *extra])
+            print(f"| {n} | {way} | {rss} | {seconds} |")
     print()
 
 
@@ -471,6 +498,8 @@ def main():
             series(lib, library, zavo, max(1, args.rounds // 2), workdir, args.spectra, args.jobs)
         if "memory" in problems:
             memory(lib, zavo, workdir, jobs=args.jobs)
+        if "automemory" in problems:
+            auto_memory(lib, zavo, workdir, jobs=args.jobs)
     finally:
         if not args.keep:
             shutil.rmtree(workdir)

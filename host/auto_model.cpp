@@ -5,17 +5,19 @@
 #include <cmath>
 #include <exception>
 #include <optional>
-#include <thread>
 
 #include "errors.h"
 #include "math_constants.h"
 #include "vacuum_permittivity.h"
+#include "work_pool.h"
 
 namespace zavo_host {
 namespace {
 
 // Fits candidates `which` (`jobs` at once), each from its start, with at
-// most `iterations` iterations; failures are recorded per candidate.
+// most `iterations` iterations; failures are recorded per candidate.  A fit
+// abandoned at `options.stop` abandons them all: FitInterrupted once every
+// one has ended.
 void fit_candidates(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
                     FitOptions options, int iterations, int jobs, std::vector<AutoCandidate> &cs,
                     const std::vector<std::size_t> &which,
@@ -25,30 +27,27 @@ void fit_candidates(const Plugin &plugin, const FunctionInfo &function, const Sp
     // they run side by side
     options.starts = 1;
     options.threads = 1;
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k = next++; k < which.size(); k = next++) {
-            AutoCandidate &c = cs[which[k]];
-            try {
-                // a candidate needs fewer parameters than residuals
-                const std::size_t varied = varied_positions(c.start).size();
-                if (varied >= 2 * spectrum.size())
-                    throw HostError(spectrum.file + ": " + std::to_string(spectrum.size()) +
-                                    " points are too few for any candidate model (" +
-                                    std::to_string(varied) + " varied parameters)");
-                c.fit = fit_spectrum(plugin, function, spectrum, c.start, options);
-                assess_candidate(plugin, function, spectrum, options.weighting, c);
-            } catch (...) {
-                failures[which[k]] = std::current_exception();
-            }
+    std::atomic<bool> interrupted{false};
+    WorkPool pool(static_cast<int>(std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::max(jobs, 1)), 1, std::max<std::size_t>(which.size(), 1))));
+    pool.run(which.size(), [&](std::size_t k) {
+        AutoCandidate &c = cs[which[k]];
+        try {
+            // a candidate needs fewer parameters than residuals
+            const std::size_t varied = varied_positions(c.start).size();
+            if (varied >= 2 * spectrum.size())
+                throw HostError(spectrum.file + ": " + std::to_string(spectrum.size()) +
+                                " points are too few for any candidate model (" +
+                                std::to_string(varied) + " varied parameters)");
+            c.fit = fit_spectrum(plugin, function, spectrum, c.start, options);
+            assess_candidate(plugin, function, spectrum, options.weighting, c);
+        } catch (const FitInterrupted &) {
+            interrupted = true;
+        } catch (...) {
+            failures[which[k]] = std::current_exception();
         }
-    };
-    std::vector<std::thread> threads;
-    const std::size_t n_threads = std::clamp<std::size_t>(
-        static_cast<std::size_t>(std::max(jobs, 1)), 1, std::max<std::size_t>(which.size(), 1));
-    for (std::size_t t = 1; t < n_threads; ++t) threads.emplace_back(work);
-    work();
-    for (std::thread &t : threads) t.join();
+    });
+    if (interrupted) throw FitInterrupted();
 }
 
 // Sets the start of a varied parameter at `pos` to `value` within its
@@ -448,19 +447,6 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
     }
     result.chosen = search.keep_fitted();
     return result;
-}
-
-std::vector<AutoFit> fit_auto_series(const Plugin &plugin, const FunctionInfo &function,
-                                     const std::vector<Spectrum> &spectra,
-                                     const ParameterOverrides *overrides, const FitOptions &options,
-                                     int jobs, bool continuation) {
-    std::vector<AutoFit> fits;
-    for (const Spectrum &spectrum : spectra) {
-        const AutoCandidate *previous =
-            continuation && !fits.empty() ? &fits.back().best() : nullptr;
-        fits.push_back(fit_auto(plugin, function, spectrum, overrides, options, jobs, previous));
-    }
-    return fits;
 }
 
 }  // namespace zavo_host

@@ -74,17 +74,10 @@ struct AutoFit {
 
 // Estimates, fits every candidate (`jobs` at once) and chooses.  With
 // `previous`, only its elements are fitted, from its values (a series
-// continued from the previous spectrum).
+// continued from the previous spectrum).  Throws FitInterrupted once
+// `options.stop` has asked the candidates' fits to end.
 AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
                  const ParameterOverrides *overrides, const FitOptions &options, int jobs,
                  const AutoCandidate *previous = nullptr);
-
-// Every spectrum on its own (`jobs` candidate fits at once), or, with
-// `continuation`, the first on its own and each later one from the model and
-// values chosen for the one before.
-std::vector<AutoFit> fit_auto_series(const Plugin &plugin, const FunctionInfo &function,
-                                     const std::vector<Spectrum> &spectra,
-                                     const ParameterOverrides *overrides, const FitOptions &options,
-                                     int jobs, bool continuation);
 
 }  // namespace zavo_host

@@ -2,34 +2,22 @@
 // alone or several as a series.
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
-#include "auto_model.h"
-#include "auto_report.h"
+#include "auto_series.h"
 #include "commands.h"
 #include "errors.h"
 #include "fit_engine_options.h"
-#include "fit_plot.h"
 #include "fit_series.h"
 #include "fit_window.h"
 #include "input_file.h"
 #include "input_options.h"
 #include "inputs.h"
-#include "interrupt.h"
-#include "output_file.h"
 #include "output_paths.h"
-#include "parameter_writer.h"
 #include "plot.h"
 #include "plugin.h"
-#include "provenance.h"
-#include "report.h"
 #include "result_file.h"
-#include "result_json.h"
 #include "series_output.h"
-#include "sha256.h"
 
 namespace zavo_host {
 namespace {
@@ -60,103 +48,69 @@ std::string hz(double f) {
     return text;
 }
 
-// How each entry was made, for the spectra fitted.
-std::vector<FitProvenance> provenance_of(const Plugin &plugin, const std::vector<Spectrum> &spectra,
-                                         const CommonOptions &common, const FitWindow &window) {
-    std::vector<FitProvenance> provenance;
-    for (const Spectrum &s : spectra)
-        provenance.push_back(zavo_host::provenance_of(plugin, sha256_hex(read_whole_file(s.file)),
-                                                      common.command_line, window));
-    return provenance;
+// The outputs of a series as the options ask for them.
+SeriesOutputOptions series_output_options(const FitCommandOptions &options,
+                                          const FitOptions &fit_options,
+                                          const std::vector<std::string> &curves) {
+    SeriesOutputOptions output_options;
+    output_options.out = options.out;
+    output_options.curves = curves;
+    output_options.plot = options.plot;
+    if (!options.plot.empty()) output_options.view = *parse_plot_view(options.view);
+    output_options.json = options.json;
+    output_options.reports = !options.quiet && !options.json;
+    output_options.window = options.window;
+    output_options.weighting = fit_options.weighting;
+    return output_options;
 }
 
-// --json: the result file's entries on stdout, one per line.
-void print_entries(const std::string &results) {
-    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(results);
-    for (const auto &entry : document["fits"]) std::cout << entry.dump() << "\n";
-    std::cout.flush();
+// The steps around each file's fit: each file is read when its fit is about
+// to begin, and its entry written into `output` as it and those before it
+// end; a file that cannot be read becomes an entry with its error, as one
+// that cannot be fitted does, while the others go on; the fits see the
+// points inside the window only.
+SeriesSteps<SeriesPiece> series_steps(const FitCommandOptions &options,
+                                      const DataOptions &data_options, SeriesOutput &output) {
+    SeriesSteps<SeriesPiece> steps;
+    steps.read = [&options, data_options, &output](std::size_t i) {
+        const std::string &path = options.data[i];
+        SeriesInput input;
+        try {
+            input.spectrum =
+                load_spectrum(path, data_options, output.needs_sha256() ? &input.sha256 : nullptr);
+        } catch (const HostError &e) {
+            input.spectrum.file = path;
+            input.error = e.what();
+        }
+        input.fitted = windowed(input.spectrum, options.window);
+        if (input.error.empty() && input.fitted.size() == 0)
+            input.error = path + ": no point between --fmin " + hz(options.window.min) +
+                          " and --fmax " + hz(options.window.max);
+        return input;
+    };
+    steps.make = [&output](SeriesEntry &&entry) { return output.make(std::move(entry)); };
+    steps.take = [&output](SeriesPiece &&piece) { output.take(std::move(piece)); };
+    return steps;
 }
 
-// The curve file of spectrum `s` and its fit.
-void write_curve(OutputFile &out, const Plugin &plugin, const FunctionInfo &function,
-                 const Spectrum &s, const FitResult &fit, Weighting weighting,
-                 const FitWindow &window) {
-    out.write(
-        [&](std::ostream &o) { write_fit_curve(o, plugin, function, s, fit, weighting, window); });
-}
-
-// --auto: every spectrum's candidates fitted and one chosen (auto_model.h).
+// --auto: every spectrum's candidates fitted and one chosen (auto_model.h),
+// as a series whose entries are written as they end (auto_series.h).
 int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin,
                  const FunctionInfo &function, const FitOptions &fit_options,
                  const DataOptions &data_options, std::ostream &report,
                  const std::vector<std::string> &curves, const std::vector<std::string> &starts,
                  const CommonOptions &common) {
     const ParameterOverrides overrides = load_parameter_overrides(options.params, function, plugin);
-    // the candidates are fitted to the points inside the window
-    std::vector<Spectrum> spectra, fitted;
-    for (const std::string &path : options.data) {
-        spectra.push_back(load_spectrum(path, data_options));
-        fitted.push_back(windowed(spectra.back(), options.window));
-        if (fitted.back().size() == 0)
-            throw HostError(path + ": no point between --fmin " + hz(options.window.min) +
-                            " and --fmax " + hz(options.window.max));
-        if (std::optional<InputError> error =
-                check_fittable(fitted.back(), overrides.setup, fit_options.weighting))
-            throw HostError(*error);
-    }
     const int jobs = options.jobs > 0
                          ? options.jobs
                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const std::vector<AutoFit> autos = fit_auto_series(plugin, function, fitted, &overrides,
-                                                       fit_options, jobs, options.continuation);
-    std::vector<FitResult> fits;
-    std::vector<AutoSummary> summaries;
-    for (const AutoFit &a : autos) {
-        fits.push_back(a.best().fit);
-        summaries.push_back(auto_summary(a));
-        if (!options.quiet && !options.json)
-            report << fit_report(function, a.best().start, a.best().fit) << candidates_report(a)
-                   << "\n";
-    }
-    if (fits.size() > 1 && !options.quiet && !options.json)
-        report << series_report(function, fits) << "\n";
-    report.flush();
-    const std::string results =
-        results_to_json(function, fit_options.weighting, fits, summaries, 1,
-                        provenance_of(plugin, spectra, common, options.window));
-    if (options.json) print_entries(results);
-
-    std::vector<std::unique_ptr<OutputFile>> outputs;
-    if (!options.plot.empty()) {
-        outputs.push_back(std::make_unique<OutputFile>(options.plot));
-        write_plot(*outputs.back(),
-                   plot_of_fits(plugin, function, spectra, fits, fit_options.weighting,
-                                *parse_plot_view(options.view), options.window));
-    }
-    if (!options.out.empty()) {
-        outputs.push_back(std::make_unique<OutputFile>(options.out));
-        outputs.back()->write(results);
-    }
-    for (std::size_t i = 0; i < fits.size(); ++i) {
-        if (!curves.empty()) {
-            outputs.push_back(std::make_unique<OutputFile>(curves[i]));
-            write_curve(*outputs.back(), plugin, function, spectra[i], fits[i],
-                        fit_options.weighting, options.window);
-        }
-        if (!starts.empty()) {
-            outputs.push_back(std::make_unique<OutputFile>(starts[i]));
-            outputs.back()->write(parameter_file_text(function, autos[i].best().start));
-        }
-    }
-    for (auto &output : outputs) output->commit();
-    int status = kExitOk;
-    for (const FitResult &fit : fits) {
-        if (fit.converged) continue;
-        std::cerr << "zavo: warning: the fit of " << fit.data
-                  << " did not converge: " << fit.solver_message << "\n";
-        status = kExitNotConverged;
-    }
-    return status;
+    SeriesOutputOptions output_options = series_output_options(options, fit_options, curves);
+    output_options.starts = starts;
+    SeriesOutput output(plugin, function, common.command_line, std::move(output_options), report);
+    const SeriesCounts counts =
+        fit_auto_series(plugin, function, options.data.size(), overrides, fit_options, jobs,
+                        options.continuation, series_steps(options, data_options, output));
+    return output.finish(counts);
 }
 
 int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
@@ -210,41 +164,11 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (options.engine.starts == 0 && is_result_file(read_whole_file(options.params)))
         fit_options.starts = 1;
 
-    // each file is read when its fit is about to begin, and its entry is
-    // written as it and those before it end; a file that cannot be read
-    // becomes an entry with its error, as one that cannot be fitted does,
-    // while the others go on; the fits see the points inside the window only
-    SeriesOutputOptions output_options;
-    output_options.out = options.out;
-    output_options.curves = curves;
-    output_options.plot = options.plot;
-    if (!options.plot.empty()) output_options.view = *parse_plot_view(options.view);
-    output_options.json = options.json;
-    output_options.reports = !options.quiet && !options.json;
-    output_options.window = options.window;
-    output_options.weighting = fit_options.weighting;
-    SeriesOutput output(plugin, function, common.command_line, std::move(output_options), report);
-    SeriesSteps<SeriesPiece> steps;
-    steps.read = [&](std::size_t i) {
-        const std::string &path = options.data[i];
-        SeriesInput input;
-        try {
-            input.spectrum =
-                load_spectrum(path, data_options, output.needs_sha256() ? &input.sha256 : nullptr);
-        } catch (const HostError &e) {
-            input.spectrum.file = path;
-            input.error = e.what();
-        }
-        input.fitted = windowed(input.spectrum, options.window);
-        if (input.error.empty() && input.fitted.size() == 0)
-            input.error = path + ": no point between --fmin " + hz(options.window.min) +
-                          " and --fmax " + hz(options.window.max);
-        return input;
-    };
-    steps.make = [&output](SeriesEntry &&entry) { return output.make(std::move(entry)); };
-    steps.take = [&output](SeriesPiece &&piece) { output.take(std::move(piece)); };
+    SeriesOutput output(plugin, function, common.command_line,
+                        series_output_options(options, fit_options, curves), report);
     const SeriesCounts counts =
-        fit_series(plugin, function, options.data.size(), setup, fit_options, options.jobs, steps);
+        fit_series(plugin, function, options.data.size(), setup, fit_options, options.jobs,
+                   series_steps(options, data_options, output));
     return output.finish(counts);
 }
 

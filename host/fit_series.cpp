@@ -7,9 +7,9 @@
 
 namespace zavo_host {
 
-std::optional<SeriesEntry> fit_entry(const Plugin &plugin, const FunctionInfo &function,
-                                     std::size_t file, SeriesInput &&input,
-                                     const ParameterSetup &start, const FitOptions &options) {
+std::optional<SeriesEntry> series_entry(std::size_t file, SeriesInput &&input,
+                                        const ParameterSetup &start, Weighting weighting,
+                                        const std::function<void(SeriesEntry &)> &fit) {
     SeriesEntry entry;
     entry.file = file;
     entry.data = input.spectrum.file;
@@ -19,19 +19,26 @@ std::optional<SeriesEntry> fit_entry(const Plugin &plugin, const FunctionInfo &f
         entry.error = entry.input.error;
         return entry;
     }
-    if (std::optional<InputError> error =
-            check_fittable(entry.input.fitted, start, options.weighting)) {
+    if (std::optional<InputError> error = check_fittable(entry.input.fitted, start, weighting)) {
         entry.error = error->to_string();
         return entry;
     }
     try {
-        entry.fit = fit_spectrum(plugin, function, entry.input.fitted, start, options);
+        fit(entry);
     } catch (const FitInterrupted &) {
         return std::nullopt;
     } catch (const std::exception &e) {
         entry.error = e.what();
     }
     return entry;
+}
+
+std::optional<SeriesEntry> fit_entry(const Plugin &plugin, const FunctionInfo &function,
+                                     std::size_t file, SeriesInput &&input,
+                                     const ParameterSetup &start, const FitOptions &options) {
+    return series_entry(file, std::move(input), start, options.weighting, [&](SeriesEntry &e) {
+        e.fit = fit_spectrum(plugin, function, e.input.fitted, start, options);
+    });
 }
 
 SeriesProgress::SeriesProgress(std::size_t files)

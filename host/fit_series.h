@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@
 #include "ordered_work.h"
 
 namespace zavo_host {
+
+struct AutoFit;
 
 // One file of a series, as read.
 struct SeriesInput {
@@ -37,6 +40,9 @@ struct SeriesEntry {
     std::string error;             // else why the file gave none
     ParameterSetup start;          // the setup the fit started from
     SeriesInput input;             // the file the entry was made of
+    // of a fit that chose its model (auto_model.h): every candidate, of
+    // which `fit` and `start` are the chosen one's
+    std::shared_ptr<const AutoFit> automatic;
 };
 
 // How far a series went.
@@ -57,6 +63,14 @@ struct SeriesSteps {
     std::function<Made(SeriesEntry &&)> make;
     std::function<void(Made &&)> take;
 };
+
+// The entry of file `file` read as `input`: `fit` sets its fit (or throws
+// why there is none) unless the file could not be read or cannot be fitted
+// from `start` with `weighting`; none at all when the fit was abandoned
+// (FitInterrupted).
+std::optional<SeriesEntry> series_entry(std::size_t file, SeriesInput &&input,
+                                        const ParameterSetup &start, Weighting weighting,
+                                        const std::function<void(SeriesEntry &)> &fit);
 
 // The entry of a file read as `input`, fitted from `start`: its fit, or why
 // there is none; none at all when `options.stop` interrupted the fit.
@@ -83,19 +97,18 @@ class SeriesProgress {
 // How many files the series keeps under way or waiting to be taken, per job.
 inline constexpr std::size_t kAheadPerJob = 4;
 
-// jobs == 0: a series on the calling thread, each fit from the previous
-// result (or, after a file that failed, from the last that did not).
-// jobs > 0: every file from `setup`, `jobs` at once (each fit on one
-// thread), with a progress line on a terminal.
+// The course of a series, whatever makes its entries: `entry(i)` reads and
+// fits file i (nothing when a signal abandoned it) and `steps` turn each
+// entry into what the caller keeps of it.  jobs == 0: the files one after
+// another on the calling thread, so that each entry may start from the
+// ones before; jobs > 0: `jobs` files at once, with a progress line on a
+// terminal.  A signal stops the series instead of the program: the fits
+// under way see stop_requested() and are abandoned, and no file is begun.
 template <class Made>
-SeriesCounts fit_series(const Plugin &plugin, const FunctionInfo &function, std::size_t files,
-                        const ParameterSetup &setup, const FitOptions &options, int jobs,
+SeriesCounts run_series(std::size_t files, int jobs,
+                        const std::function<std::optional<SeriesEntry>(std::size_t)> &entry,
                         const SeriesSteps<Made> &steps) {
-    // a signal now stops the series instead of the program: the fits under
-    // way are abandoned at their next iteration, and no file is begun
     StoppableWork stoppable;
-    FitOptions stoppable_options = options;
-    stoppable_options.stop = stop_requested;
     SeriesCounts counts;
     counts.files = files;
     auto count = [&counts](const SeriesEntry &e) {
@@ -103,20 +116,17 @@ SeriesCounts fit_series(const Plugin &plugin, const FunctionInfo &function, std:
         if (e.fit) ++counts.fits;
     };
     if (jobs > 0) {
-        // the jobs are the parallelism: each fit on its own thread
-        stoppable_options.threads = 1;
         std::mutex counting;
         SeriesProgress progress(files);
         const std::function<std::optional<Made>(std::size_t)> make =
             [&](std::size_t i) -> std::optional<Made> {
-            std::optional<SeriesEntry> entry =
-                fit_entry(plugin, function, i, steps.read(i), setup, stoppable_options);
-            if (!entry) return std::nullopt;
+            std::optional<SeriesEntry> e = entry(i);
+            if (!e) return std::nullopt;
             {
                 std::lock_guard<std::mutex> lock(counting);
-                count(*entry);
+                count(*e);
             }
-            return steps.make(std::move(*entry));
+            return steps.make(std::move(*e));
         };
         // the line is drawn on the calling thread, which prints each entry's report
         const std::function<void(Made &&)> take = [&](Made &&made) {
@@ -127,18 +137,39 @@ SeriesCounts fit_series(const Plugin &plugin, const FunctionInfo &function, std:
         run_in_order<Made>(files, jobs, kAheadPerJob * static_cast<std::size_t>(jobs), make, take,
                            stop_requested);
     } else {
-        ParameterSetup start = setup;
         for (std::size_t i = 0; i < files && !stop_requested(); ++i) {
-            std::optional<SeriesEntry> entry =
-                fit_entry(plugin, function, i, steps.read(i), start, stoppable_options);
-            if (!entry) break;
-            count(*entry);
-            if (entry->fit) start = continue_from(start, *entry->fit);
-            steps.take(steps.make(std::move(*entry)));
+            std::optional<SeriesEntry> e = entry(i);
+            if (!e) break;
+            count(*e);
+            steps.take(steps.make(std::move(*e)));
         }
     }
     counts.interrupted = stop_requested();
     return counts;
+}
+
+// jobs == 0: a series on the calling thread, each fit from the previous
+// result (or, after a file that failed, from the last that did not).
+// jobs > 0: every file from `setup`, `jobs` at once (each fit on one
+// thread), with a progress line on a terminal.
+template <class Made>
+SeriesCounts fit_series(const Plugin &plugin, const FunctionInfo &function, std::size_t files,
+                        const ParameterSetup &setup, const FitOptions &options, int jobs,
+                        const SeriesSteps<Made> &steps) {
+    FitOptions stoppable_options = options;
+    stoppable_options.stop = stop_requested;
+    // with jobs, the jobs are the parallelism: each fit on its own thread
+    if (jobs > 0) stoppable_options.threads = 1;
+    ParameterSetup start = setup;
+    return run_series<Made>(
+        files, jobs,
+        [&](std::size_t i) {
+            std::optional<SeriesEntry> entry = fit_entry(
+                plugin, function, i, steps.read(i), jobs > 0 ? setup : start, stoppable_options);
+            if (jobs == 0 && entry && entry->fit) start = continue_from(start, *entry->fit);
+            return entry;
+        },
+        steps);
 }
 
 }  // namespace zavo_host

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "errors.h"
 
@@ -16,9 +17,17 @@ namespace {
 // Each slot holds a copy of a temporary path or null.  The main thread fills
 // a slot with a complete string before publishing it and empties it before
 // freeing the string, so the handler, which runs on that thread, only ever
-// sees whole strings.
-constexpr int kSlots = 4096;
-std::atomic<char *> g_temporaries[kSlots];
+// sees whole strings.  The slots come in blocks made as registration needs
+// them (never by the handler), each published whole, so a series may hold
+// as many outputs as it has files.
+constexpr int kBlockSlots = 4096;
+constexpr int kBlocks = 4096;
+struct SlotBlock {
+    std::atomic<char *> slot[kBlockSlots];
+};
+std::atomic<SlotBlock *> g_blocks[kBlocks];
+std::mutex g_new_block;            // one thread at a time makes a block
+std::atomic<int> g_first_free{0};  // no free slot below this one, or about
 
 // read by the fits' threads, set by the handler: lock-free, so safe in both
 std::atomic<int> g_stop_requested{0};
@@ -28,8 +37,24 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler's flags are lo
 static_assert(sizeof(sigset_t) <= 128, "a sigset_t fits SignalsBlocked's buffer");
 
 void remove_temporaries() {
-    for (std::atomic<char *> &slot : g_temporaries)
-        if (char *path = slot.load()) unlink(path);
+    for (std::atomic<SlotBlock *> &block : g_blocks) {
+        SlotBlock *b = block.load();
+        if (b == nullptr) break;  // blocks are made in order
+        for (std::atomic<char *> &slot : b->slot)
+            if (char *path = slot.load()) unlink(path);
+    }
+}
+
+// The block of slot number `slot` (slot / kBlockSlots), made if need be.
+SlotBlock &block_of(int slot) {
+    std::atomic<SlotBlock *> &block = g_blocks[slot / kBlockSlots];
+    if (SlotBlock *b = block.load()) return *b;
+    const std::lock_guard<std::mutex> lock(g_new_block);
+    if (SlotBlock *b = block.load()) return *b;
+    auto *made = new SlotBlock;
+    for (std::atomic<char *> &s : made->slot) s.store(nullptr);
+    block.store(made);
+    return *made;
 }
 
 extern "C" void remove_temporaries_at_exit() { remove_temporaries(); }
@@ -100,17 +125,27 @@ SignalsBlocked::~SignalsBlocked() {
 int register_temporary(const std::string &path) {
     char *copy = strdup(path.c_str());
     if (copy == nullptr) throw HostError(path + ": out of memory");
-    for (int i = 0; i < kSlots; ++i) {
+    for (int i = g_first_free.load(); i < kBlocks * kBlockSlots; ++i) {
         char *expected = nullptr;
-        if (g_temporaries[i].compare_exchange_strong(expected, copy)) return i;
+        if (block_of(i).slot[i % kBlockSlots].compare_exchange_strong(expected, copy)) {
+            g_first_free.store(i + 1);
+            return i;
+        }
     }
     std::free(copy);
-    throw HostError(path + ": more than " + std::to_string(kSlots) + " outputs at once");
+    throw HostError(path + ": more than " + std::to_string(kBlocks * kBlockSlots) +
+                    " outputs at once");
 }
 
 void unregister_temporary(int slot) {
-    if (slot < 0 || slot >= kSlots) return;
-    std::free(g_temporaries[slot].exchange(nullptr));
+    if (slot < 0 || slot >= kBlocks * kBlockSlots) return;
+    SlotBlock *b = g_blocks[slot / kBlockSlots].load();
+    if (b == nullptr) return;
+    std::free(b->slot[slot % kBlockSlots].exchange(nullptr));
+    // a later registration looks here first
+    int first = g_first_free.load();
+    while (slot < first && !g_first_free.compare_exchange_weak(first, slot)) {
+    }
 }
 
 }  // namespace zavo_host

@@ -189,8 +189,9 @@ ResultEntries::ResultEntries(const FunctionInfo &function, Weighting weighting,
 
 std::string ResultEntries::head() const { return head_text(function_, weighting_) + "["; }
 
-Json ResultEntries::fit(const FitResult &fit, const FitProvenance &provenance) const {
-    return entry_json(function_, weighting_, fit, nullptr, &provenance);
+Json ResultEntries::fit(const FitResult &fit, const FitProvenance &provenance,
+                        const AutoSummary *summary) const {
+    return entry_json(function_, weighting_, fit, summary, &provenance);
 }
 
 Json ResultEntries::failed(const std::string &data, const std::string &error) {

@@ -62,9 +62,11 @@ class ResultEntries {
                   const std::vector<std::string> &command_line);
 
     std::string head() const;
-    // The entry of `fit`, made as `provenance` says; its command line is
-    // left empty there and put in by placed() and line().
-    nlohmann::ordered_json fit(const FitResult &fit, const FitProvenance &provenance) const;
+    // The entry of `fit`, made as `provenance` says, with its candidates
+    // where `summary` is given; its command line is left empty there and
+    // put in by placed() and line().
+    nlohmann::ordered_json fit(const FitResult &fit, const FitProvenance &provenance,
+                               const AutoSummary *summary = nullptr) const;
     // The entry of a file that gave no fit: {"data", "error"}.
     static nlohmann::ordered_json failed(const std::string &data, const std::string &error);
     // `entry` laid out at its place in the file, and as one line (--json).

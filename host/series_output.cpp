@@ -3,12 +3,14 @@
 #include <iostream>
 #include <sstream>
 
+#include "auto_report.h"
 #include "commands.h"
 #include "curve_file.h"
 #include "errors.h"
 #include "fit_plot.h"
 #include "interrupt.h"
 #include "model_curves.h"
+#include "parameter_writer.h"
 #include "report.h"
 
 namespace zavo_host {
@@ -67,11 +69,20 @@ SeriesPiece SeriesOutput::make(SeriesEntry &&entry) const {
     if (out_ || options_.json) {
         FitProvenance provenance = provenance_;
         provenance.data_sha256 = entry.input.sha256;
-        const nlohmann::ordered_json json = entries_.fit(fit, provenance);
+        const std::optional<AutoSummary> summary =
+            entry.automatic ? std::optional<AutoSummary>(auto_summary(*entry.automatic))
+                            : std::nullopt;
+        const nlohmann::ordered_json json =
+            entries_.fit(fit, provenance, summary ? &*summary : nullptr);
         if (out_) piece.placed = entries_.placed(json);
         if (options_.json) piece.line = entries_.line(json);
     }
-    if (options_.reports) piece.report = fit_report(function_, entry.start, fit);
+    if (options_.reports) {
+        piece.report = fit_report(function_, entry.start, fit);
+        if (entry.automatic) piece.report += candidates_report(*entry.automatic);
+    }
+    if (!options_.starts.empty() && entry.automatic)
+        piece.start = parameter_file_text(function_, entry.automatic->best().start);
     if (!options_.curves.empty()) {
         std::ostringstream curve;
         write_fit_curve(curve, plugin_, function_, entry.input.spectrum, fit, options_.weighting,
@@ -105,6 +116,10 @@ void SeriesOutput::take(SeriesPiece &&piece) {
         curves_.push_back(std::make_unique<OutputFile>(options_.curves[piece.file]));
         curves_.back()->write(piece.curve);
     }
+    if (!options_.starts.empty()) {
+        starts_.push_back(std::make_unique<OutputFile>(options_.starts[piece.file]));
+        starts_.back()->write(piece.start);
+    }
     ++fitted_;
     const FitResult &fit = *piece.fit;
     if (!fit.converged) unconverged_.emplace_back(fit.data, fit.solver_message);
@@ -136,6 +151,7 @@ int SeriesOutput::finish(const SeriesCounts &counts) {
     if (plot) plot->commit();
     if (out_) out_->commit();
     for (auto &curve : curves_) curve->commit();
+    for (auto &start : starts_) start->commit();
 
     int status = kExitOk;
     for (const auto &[data, why] : unconverged_) {

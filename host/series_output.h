@@ -1,6 +1,7 @@
 // The outputs of `zavo fit` over a series, written as its entries come (in
 // the order of the files): the result file's entries into its temporary
-// file, each file's curve file, each fit's report and --json line; what
+// file, each file's curve file (and, of a fit that chose its model, its
+// start's parameter file), each fit's report and --json line; what
 // waits until the end is only what needs every fit: the summary table (one
 // row per fit), the plot of a series (every spectrum and fit it draws) and
 // the warnings of the fits that did not converge.  The entries' texts are
@@ -34,6 +35,7 @@ void write_fit_curve(std::ostream &out, const Plugin &plugin, const FunctionInfo
 struct SeriesOutputOptions {
     std::string out;                  // the result file, "" for none
     std::vector<std::string> curves;  // one per file, or none
+    std::vector<std::string> starts;  // of fits that chose their model: one per file, or none
     std::string plot;                 // "" for none
     PlotView view = PlotView::eps;
     bool json = false;     // each entry on stdout, one line
@@ -50,6 +52,7 @@ struct SeriesPiece {
     std::optional<FitResult> fit;  // trimmed to what the summary and the plot need
     EntryText placed, line;
     std::string report, curve;
+    std::string start;  // the chosen model's start as a parameter file
     Spectrum spectrum;  // every point, kept for the plot only
 };
 
@@ -78,7 +81,7 @@ class SeriesOutput {
     ResultEntries entries_;
     FitProvenance provenance_;  // of every entry, but for the data's checksum
     std::unique_ptr<OutputFile> out_;
-    std::vector<std::unique_ptr<OutputFile>> curves_;
+    std::vector<std::unique_ptr<OutputFile>> curves_, starts_;
     std::vector<FitResult> fits_;    // trimmed, for the summary and the plot
     std::vector<Spectrum> spectra_;  // for the plot
     std::vector<EntryText> lines_;   // --json lines held until a fit has ended

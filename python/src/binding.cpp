@@ -238,8 +238,7 @@ std::string fit(const Function &f, const Array &frequency, const Array &e1, cons
                              ? options.threads
                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         py::gil_scoped_release unlocked;
-        const AutoFit a =
-            fit_auto_series(*f.plugin, f.info, {fitted}, &overrides, options, jobs, false).front();
+        const AutoFit a = fit_auto(*f.plugin, f.info, fitted, &overrides, options, jobs);
         return results_to_json(f.info, options.weighting, {a.best().fit}, {auto_summary(a)}, 1,
                                provenance);
     }

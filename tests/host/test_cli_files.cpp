@@ -358,6 +358,50 @@ INSTANTIATE_TEST_SUITE_P(
              [](Files &f) { write_text(f.path("z.csv"), "1,2,3\n10,2,abc\n"); },
              {"fit", "0", "z.csv", "nowhere.csv", "--params", "start.json", "--out", "r.json"}, 1,
              {"zavo: error: z.csv:2:3:", "zavo: error: nowhere.csv: cannot read"}, {}, nullptr},
+        // so does one that chooses its models: spectra side by side, the
+        // entries in the order of the files; continued, the spectrum after
+        // a failed one starts from the model of the last that gave a fit
+        Case{"auto_fits_with_an_unreadable_file_between",
+             [](Files &f) {
+                 write_text(f.path("z.csv"), "1,2,3\n10,2,abc\n");
+                 f.write_spectrum("t3.csv", 4);
+             },
+             {"fit", "0", "good.csv", "z.csv", "t3.csv", "--auto", "--jobs", "3", "--out", "r.json",
+              "--save-start", "st.json", "--json"},
+             1, {"zavo: error: z.csv:2:3: eps_imag: 'abc' is not a number"},
+             {"r.json", "st-good.json", "st-t3.json"},
+             [](Files &f, const Outcome &r) {
+                 const Json fits = Json::parse(read_text(f.path("r.json")))["fits"];
+                 ASSERT_EQ(fits.size(), 3u);
+                 EXPECT_EQ(fits[0]["data"], "good.csv");
+                 EXPECT_EQ(fits[1], Json::parse(R"({"data": "z.csv", "error": "z.csv:2:3: eps_imag: 'abc' is not a number"})"));
+                 EXPECT_EQ(fits[2]["data"], "t3.csv");
+                 std::istringstream lines(r.out);
+                 std::string line;
+                 for (const Json &fit : fits) {
+                     ASSERT_TRUE(std::getline(lines, line));
+                     EXPECT_EQ(Json::parse(line), fit);
+                 }
+                 for (const Json &fit : {fits[0], fits[2]})
+                     EXPECT_GT(fit["auto"]["candidates"].size(), 1u) << fit["data"];
+             }},
+        Case{"auto_continued_past_an_unreadable_file",
+             [](Files &f) {
+                 write_text(f.path("z.csv"), "1,2,3\n10,2,abc\n");
+                 f.write_spectrum("t3.csv", 4);
+             },
+             {"fit", "0", "good.csv", "z.csv", "t3.csv", "--auto", "--continue", "--out", "r.json"},
+             1, {"zavo: error: z.csv:2:3: eps_imag: 'abc' is not a number"}, {"r.json"},
+             [](Files &f, const Outcome &r) {
+                 const Json fits = Json::parse(read_text(f.path("r.json")))["fits"];
+                 ASSERT_EQ(fits.size(), 3u);
+                 EXPECT_TRUE(fits[1].contains("error"));
+                 const Json &first = fits[0]["auto"], &third = fits[2]["auto"];
+                 ASSERT_EQ(third["candidates"].size(), 1u);
+                 EXPECT_EQ(third["candidates"][0]["elements"],
+                           first["candidates"][first["chosen"].get<std::size_t>()]["elements"]);
+                 EXPECT_NE(r.out.find("== t3.csv"), std::string::npos) << r.out;
+             }},
         // parameter files
         Case{"parameter_of_the_other_function",
              [](Files &f) { write_text(f.path("p.json"), R"({"R1": 1e10, "tauD": 1e-6})"); },
@@ -542,36 +586,49 @@ class Interrupted : public Files, public testing::WithParamInterface<int> {
 // A real signal to a running series: the fit under way is abandoned, the
 // entries that finished are written and the program exits 130, leaving no
 // temporary file and every input as it was.  The fits are printed as they
-// end.
+// end.  So for a series that chooses its models, spectra side by side.
 TEST_P(Interrupted, SeriesWritesWhatItFinished) {
-    std::vector<std::string> args = {"fit", "0"};
-    args.insert(args.end(), data_.begin(), data_.end());
-    args.insert(args.end(), {"--params", "start.json", "--out", "r.json", "--curve", "c.csv"});
-    const Snapshot before = snapshot(dir_);
-    const Running r = start(dir_, capture_, args);
-    ASSERT_GT(r.pid, 0);
-    // the first fit's report is printed as soon as it ends
-    while (read_text(r.out).find("== s100.csv") == std::string::npos &&
-           waitpid(r.pid, nullptr, WNOHANG) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(kill(r.pid, GetParam()), 0);
-    EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
-    EXPECT_NE(read_text(r.err).find("zavo: error: interrupted after "), std::string::npos)
-        << read_text(r.err);
+    const std::vector<std::vector<std::string>> ways = {
+        {}, {"--auto", "--jobs", "2", "--save-start", "st.json"}};
+    for (const std::vector<std::string> &way : ways) {
+        const bool automatic = !way.empty();
+        SCOPED_TRACE(automatic ? "--auto" : "--params");
+        std::vector<std::string> args = {"fit", "0"};
+        args.insert(args.end(), data_.begin(), data_.end());
+        if (!automatic) args.insert(args.end(), {"--params", "start.json"});
+        args.insert(args.end(), way.begin(), way.end());
+        args.insert(args.end(), {"--out", "r.json", "--curve", "c.csv"});
+        const Snapshot before = snapshot(dir_);
+        const Running r = start(dir_, capture_, args);
+        ASSERT_GT(r.pid, 0);
+        // the first fit's report is printed as soon as it ends
+        while (read_text(r.out).find("== s100.csv") == std::string::npos &&
+               waitpid(r.pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(kill(r.pid, GetParam()), 0);
+        EXPECT_EQ(exit_status(r.pid), 130) << read_text(r.err);
+        EXPECT_NE(read_text(r.err).find("zavo: error: interrupted after "), std::string::npos)
+            << read_text(r.err);
 
-    const Json fits = Json::parse(read_text(path("r.json")))["fits"];
-    ASSERT_GE(fits.size(), 1u);
-    ASSERT_LT(fits.size(), static_cast<std::size_t>(kFiles)) << "the series stopped";
-    Snapshot after = snapshot(dir_);
-    after.erase("r.json");
-    for (std::size_t i = 0; i < fits.size(); ++i) {
-        EXPECT_EQ(fits[i]["data"], data_[i]);
-        const std::string curve = "c-s" + std::to_string(100 + i) + ".csv";
-        EXPECT_EQ(after.erase(curve), 1u) << curve;
-        // the report printed each of them
-        EXPECT_NE(read_text(r.out).find("== " + data_[i]), std::string::npos) << data_[i];
+        const Json fits = Json::parse(read_text(path("r.json")))["fits"];
+        ASSERT_GE(fits.size(), 1u);
+        ASSERT_LT(fits.size(), static_cast<std::size_t>(kFiles)) << "the series stopped";
+        Snapshot after = snapshot(dir_);
+        after.erase("r.json");
+        for (std::size_t i = 0; i < fits.size(); ++i) {
+            EXPECT_EQ(fits[i]["data"], data_[i]);
+            EXPECT_EQ(fits[i].contains("auto"), automatic);
+            const std::string stem = "-s" + std::to_string(100 + i);
+            EXPECT_EQ(after.erase("c" + stem + ".csv"), 1u) << stem;
+            EXPECT_EQ(after.erase("st" + stem + ".json"), automatic ? 1u : 0u) << stem;
+            // the report printed each of them
+            EXPECT_NE(read_text(r.out).find("== " + data_[i]), std::string::npos) << data_[i];
+        }
+        EXPECT_EQ(after, before) << "every input as it was, no temporary file";
+        // the next way starts from the inputs alone
+        for (const auto &[name, what] : snapshot(dir_))
+            if (before.count(name) == 0) fs::remove(path(name));
     }
-    EXPECT_EQ(after, before) << "every input as it was, no temporary file";
 }
 
 // A signal while the outputs are written removes every temporary file and
