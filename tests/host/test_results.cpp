@@ -25,12 +25,6 @@ using zavo_test::Outcome;
 using zavo_test::read_text;
 using zavo_test::write_text;
 
-// The start of the fits, off the sample's parameters (sample_truth).
-const char *const kStart =
-    R"({"R1": 1.5e10, "C1": 7e-10, "alphadrc1": {"value": 0.1, "vary": false},
-                               "sigmadc": 1.3e-8, "epsinf": {"value": 3.5, "min": 1, "max": 100},
-                               "Deltaeps1": 4, "alphaHN1": {"value": 0.2, "vary": false},
-                               "tauHN1": 1.5e-6})";
 const char *const kFrequencies = "1e-2:1e7:40";
 
 class Results : public zavo_test::ProgramTest {
@@ -41,7 +35,7 @@ class Results : public zavo_test::ProgramTest {
         ProgramTest::SetUp();
         if (HasFatalFailure()) return;
         write_text(path("truth.json"), zavo_test::sample_truth());
-        write_text(path("start.json"), kStart);
+        write_text(path("start.json"), zavo_test::kSampleStart);
         // the model at full precision with a 0.5 % ripple: the frequencies
         // are those `eval --freq` gives, to the bit
         write_measured("data.csv", "truth.json", kFrequencies, 17);
