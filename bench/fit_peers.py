@@ -211,9 +211,9 @@ def zavo_fit(zavo, workdir, index, data, params, extra=()):
 
 def n87(lib, zavo, rounds, workdir):
     with open(N87 / "params.json") as f:
-        spec = json.load(f)
+        settings = json.load(f)
     varied, fixed, start = {}, {}, {}
-    for name, s in spec.items():
+    for name, s in settings.items():
         a = ascii_name(name)
         if isinstance(s, dict) and s.get("vary", True) is False:
             fixed[a] = s["value"]

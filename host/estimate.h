@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "data_file.h"
+#include "estimate_curves.h"
 #include "peak_shapes.h"
 #include "smoothing.h"
-#include "spectrum_curves.h"
 
 namespace zavo_host {
 

@@ -1,4 +1,4 @@
-#include "spectrum_curves.h"
+#include "estimate_curves.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The estimators of estimate_spectrum, one per kind of element, in the order
 // it calls them: the DC plateau of sigma', the peaks of eps''_der, the
 // electrode or interface steps among them, the relaxations, and the
-// universal response.  Each reads the spectrum's curves (spectrum_curves.h)
+// universal response.  Each reads the spectrum's curves (estimate_curves.h)
 // on ascending frequencies and what the ones before it found.
 #pragma once
 

@@ -156,7 +156,7 @@ VIEW_API = {
     'evaluate-defaults': b'\0{}',
     'evaluate-curve': b'\0{"spectrum": 1, "parameters": ' + START.encode() + b', "points": 50}',
     'evaluate-negative': b'\0{"parameters": {"epsinf": -3}, "points": 3}',
-    'evaluate-bad-spectrum': b'\0{"spectrum": 2}',
+    'evaluate-index-out-of-range': b'\0{"spectrum": 2}',
     'evaluate-unknown-member': b'\0{"points": 1, "paramters": {}}',
     'fit-start': b'\1{"spectrum": 0, "parameters": ' + START.encode() + b'}',
     'fit-bounds': b'\1{"parameters": {"tauHN1": {"value": 1e-4, "min": 1e-6, "max": 1e-2}, "alphaHN1": '
