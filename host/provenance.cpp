@@ -1,8 +1,9 @@
 #include "provenance.h"
 
-#include <cmath>
 #include <filesystem>
 #include <utility>
+
+#include "result_number.h"
 
 namespace zavo_host {
 
@@ -21,7 +22,6 @@ FitProvenance provenance_of(const Plugin &plugin, std::string data_sha256,
 
 void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function,
                     const FitProvenance &provenance) {
-    using Json = nlohmann::ordered_json;
     entry["function"] = {{"index", function.index}, {"name", function.name}};
     entry["plugin"] = {{"path", provenance.plugin_path},
                        {"package", provenance.package_name},
@@ -29,8 +29,7 @@ void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function,
     entry["data_sha256"] = provenance.data_sha256;
     entry["command_line"] = provenance.command_line;
     const FitWindow &w = provenance.window;
-    // as every number of the result file: one that is not finite as a string
-    entry["window"] = {{"fmin", w.min}, {"fmax", std::isfinite(w.max) ? Json(w.max) : Json("inf")}};
+    entry["window"] = {{"fmin", result_number(w.min)}, {"fmax", result_number(w.max)}};
     entry["host"] = {{"program", provenance.program}, {"version", provenance.host_version}};
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fit_option_names.h"
+#include "result_number.h"
 #include "units.h"
 #include "work_pool.h"
 
@@ -14,31 +15,24 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A finite number as itself, any other as the string "inf", "-inf" or "nan".
-Json number(double v) {
-    if (std::isfinite(v)) return Json(v);
-    if (std::isnan(v)) return Json("nan");
-    return Json(v > 0 ? "inf" : "-inf");
-}
-
 Json parameter_entry(const FitResult &fit, std::size_t i, const ParameterInfo &info) {
     Json p;
-    p["value"] = number(fit.values[i]);
+    p["value"] = result_number(fit.values[i]);
     const bool varied = fit.status[i] != ParameterStatus::fixed;
-    if (!varied || std::isfinite(fit.errors[i])) p["stderr"] = number(fit.errors[i]);
+    if (!varied || std::isfinite(fit.errors[i])) p["stderr"] = result_number(fit.errors[i]);
     p["vary"] = varied;
     p["unit"] = parameter_unit(info);
     p["status"] = status_name(fit.status[i]);
     // a fixed parameter starts where it stays; bounds do not apply to it
     if (!varied) {
-        p["start"] = number(fit.values[i]);
+        p["start"] = result_number(fit.values[i]);
         return p;
     }
     if (!fit.status_reason[i].empty()) p["reason"] = fit.status_reason[i];
     const ParameterSetting &s = fit.setup[i];
-    p["start"] = number(s.value);
-    p["min"] = number(s.min);
-    p["max"] = number(s.max);
+    p["start"] = result_number(s.value);
+    p["min"] = result_number(s.min);
+    p["max"] = result_number(s.max);
     if (s.min_open) p["min_excluded"] = true;
     if (s.max_open) p["max_excluded"] = true;
     p["bounds_from"] = s.min_from_file && s.max_from_file     ? "file"
@@ -59,10 +53,10 @@ Json entry_json(const FunctionInfo &function, Weighting weighting, const FitResu
     }
     entry["converged"] = fit.converged;
     entry["solver_message"] = fit.solver_message;
-    entry["chi2"] = number(fit.chi2);
-    entry["reduced_chi2"] = number(fit.reduced_chi2);
-    entry["aic"] = number(fit.aic);
-    entry["bic"] = number(fit.bic);
+    entry["chi2"] = result_number(fit.chi2);
+    entry["reduced_chi2"] = result_number(fit.reduced_chi2);
+    entry["aic"] = result_number(fit.aic);
+    entry["bic"] = result_number(fit.bic);
     entry["points"] = fit.points;
     entry["evaluations"] = fit.evaluations;
     entry["iterations"] = fit.iterations;
@@ -92,9 +86,9 @@ Json entry_json(const FunctionInfo &function, Weighting weighting, const FitResu
         Json candidates = Json::array();
         for (const CandidateSummary &c : summary->candidates)
             candidates.push_back({{"elements", c.elements},
-                                  {"chi2", number(c.chi2)},
-                                  {"aic", number(c.aic)},
-                                  {"bic", number(c.bic)},
+                                  {"chi2", result_number(c.chi2)},
+                                  {"aic", result_number(c.aic)},
+                                  {"bic", result_number(c.bic)},
                                   {"free_parameters", c.free_parameters},
                                   {"converged", c.converged}});
         entry["auto"] = {{"candidates", candidates}, {"chosen", summary->chosen}};
