@@ -218,10 +218,15 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         return rest.max_iterations > 0 && !continued[j] && fits[j].evaluable &&
                !fits[j].converged && fits[j].iterations >= first.max_iterations;
     };
-    const auto agreed = [&] {
+    // the lowest of the local fits so far
+    const auto best_of_fits = [&] {
         std::size_t best = 0;
         for (std::size_t j = 1; j < fits.size(); ++j)
             if (better(fits[j], fits[best])) best = j;
+        return best;
+    };
+    const auto agreed = [&] {
+        const std::size_t best = best_of_fits();
         if (!fits[best].converged) return false;
         int agreeing = 0;
         for (std::size_t j = 0; j < fits.size(); ++j) {
@@ -285,9 +290,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         if (adaptive && agreed()) break;
     }
 
-    std::size_t best = 0;
-    for (std::size_t j = 1; j < fits.size(); ++j)
-        if (better(fits[j], fits[best])) best = j;
+    const std::size_t best = best_of_fits();
     const LocalFit &kept = fits[best];
     result.starts = static_cast<int>(fits.size());
     result.best_start = static_cast<int>(best);
