@@ -31,7 +31,16 @@ void add_data_format_options(CLI::App *command, InputArguments &arguments) {
         ->add_option("--columns", arguments.columns,
                      "the columns of frequency, eps', eps'' (numbers from 1 or header names)")
         ->delimiter(',')
-        ->expected(3);
+        ->expected(3)
+        // an empty field would leave the choice to the header without a word
+        ->check(CLI::Validator(
+            [](const std::string &column) {
+                return column.empty() ? std::string(
+                                            "a column is a number from 1 or a header name, "
+                                            "not empty")
+                                      : std::string();
+            },
+            "COLUMN"));
     command->add_flag("--sigma-si", arguments.sigma_si,
                       "the third column is the real conductivity in S/m, converted to eps''");
 }

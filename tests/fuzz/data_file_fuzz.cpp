@@ -18,9 +18,10 @@
 //     semicolon or tab with a decimal comma, blanks, a sep= line, a preamble
 //     and units row, trailing empty fields, CR line ends, UTF-16 either way,
 //     columns by name in another order, quotes) reads back bit for bit;
-//   - with --sigma-si and columns chosen, a spectrum is the plain reading of
+//   - with --sigma-si and all three columns chosen, a spectrum is the plain reading of
 //     the same columns with eps'' = sigma' / (omega eps0), S/m made S/cm.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -153,7 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
 
-    if (options.sigma_si && (flags & 2) != 0) {
+    // columns are chosen only with all three named; otherwise the header decides
+    const bool chosen = std::none_of(options.columns.begin(), options.columns.end(),
+                                     [](const std::string &c) { return c.empty(); });
+    if (options.sigma_si && chosen) {
         DataOptions plain = options;
         plain.sigma_si = false;
         const Expected<Spectrum> p = read_spectrum(bytes, kFile, plain);

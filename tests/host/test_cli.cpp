@@ -216,6 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"zavo: error: --with: bogus not in {sigma,modulus}"}},
         BadInput{"two_columns", {}, {"fit", "0", "good.csv", "--params", "start.json", "--columns", "1,2"}, 2,
                  {"zavo: error: --columns: At least 3 required"}},
+        BadInput{"empty_column", {}, {"fit", "0", "good.csv", "--params", "start.json", "--columns", "1", "", "3"}, 2,
+                 {"zavo: error: --columns: a column is a number from 1 or a header name, not empty"}},
         BadInput{"no_jobs", {}, {"fit", "0", "good.csv", "--params", "start.json", "--jobs", "0"}, 2,
                  {"zavo: error: --jobs: expected a positive integer, got '0'"}},
         BadInput{"data_without_function", {}, {"fit", "good.csv", "--params", "start.json"}, 2,
