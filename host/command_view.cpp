@@ -34,6 +34,7 @@ int run_view(const ViewCommandOptions &options, const CommonOptions &common) {
     setup.function = plugin.find(options.function);
     setup.start = load_parameters(options.params, setup.function, plugin);
     setup.fit = fit_options_of(options.fit);
+    setup.fit.stop = &view_stop_requested;
     // the result entries say how they were made, as `zavo fit`'s do
     for (const std::string &path : options.data) {
         setup.spectra.push_back(load_spectrum(path, data_options));

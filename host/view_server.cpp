@@ -111,7 +111,11 @@ void open_browser(const std::string &url) {
     }).detach();
 }
 
+std::atomic<bool> stop_asked{false};
+
 }  // namespace
+
+bool view_stop_requested() { return stop_asked.load(); }
 
 int serve_view(ViewApi &api, const ViewServerOptions &options) {
     // SIGINT and SIGTERM are taken by a thread of ours with sigwait, not by
@@ -200,6 +204,7 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
         int received = 0;
         sigwait(&stop_signals, &received);
         signal_number = received;
+        stop_asked = true;
         // a stop before the server runs would be lost: repeat until it ends
         while (!served) {
             server.stop();

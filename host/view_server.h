@@ -17,4 +17,9 @@ struct ViewServerOptions {
 // stopped by a signal); throws HostError if it cannot listen.
 int serve_view(ViewApi &api, const ViewServerOptions &options);
 
+// Whether SIGINT or SIGTERM has asked the server to stop, for
+// FitOptions::stop: a fit under way then ends within an iteration instead
+// of holding the server until it is done.
+bool view_stop_requested();
+
 }  // namespace zavo_host

@@ -6,6 +6,7 @@ import json
 import os
 import signal
 import subprocess
+import threading
 import time
 
 import pytest
@@ -288,6 +289,44 @@ def test_a_signal_stops_the_server_with_exit_0_and_no_file_written(workdir, sig)
     assert s.stop(sig) == 0
     idle.close()
     assert sorted(p.name for p in workdir.iterdir()) == before
+
+
+def cpu_seconds(pid):
+    """The user and system time of process `pid` so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM])
+def test_a_signal_ends_a_fit_under_way(workdir, sig):
+    # 50 000 points and 16 starts on one thread: seconds of work, long after the signal
+    run(["eval", "0", "--params", "params.json", "--freq", "1e-2:1e7:50000", "--out", "long.csv"],
+        workdir)
+    s = Server(["0", "long.csv", "--params", "params.json", "--starts", "16", "--threads", "1"],
+               workdir)
+    start = api(s, "/api/session")[1]["start"]
+    for name in ("R1", "C2"):
+        start[name]["value"] *= 3
+    answer = {}
+
+    def fit():
+        try:
+            answer["status"], answer["body"] = api(s, "/api/fit", {"parameters": start})
+        except (ConnectionError, http.client.HTTPException) as e:
+            answer["error"] = e
+
+    client = threading.Thread(target=fit)
+    client.start()
+    # the fit is under way once the server has spent half a second on it
+    while cpu_seconds(s.process.pid) < 0.5 and client.is_alive():
+        time.sleep(0.01)
+    assert client.is_alive(), "the fit ended before the signal"
+    assert s.stop(sig) == 0
+    client.join()
+    # the fit was abandoned: an error answer, or the connection closed with the server
+    if "error" not in answer:
+        assert answer["status"] == 500 and answer["body"] == {"error": "the fit was interrupted"}
 
 
 @pytest.mark.parametrize("args,status,message", [
