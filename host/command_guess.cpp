@@ -10,6 +10,7 @@
 #include "input_options.h"
 #include "inputs.h"
 #include "output_file.h"
+#include "output_paths.h"
 #include "parameter_writer.h"
 #include "plugin.h"
 
@@ -23,7 +24,14 @@ struct GuessOptions : InputArguments {
 
 int run_guess(const GuessOptions &options, const CommonOptions &common) {
     const DataOptions data_options = data_options_of(options);
-    const Plugin plugin(plugin_path(options.plugin, common));
+    // the start file may replace no input, and must be writable, before any work
+    const std::string plugin_file = plugin_path(options.plugin, common);
+    if (!options.save_start.empty())
+        check_outputs({{"data file", options.data.front()},
+                       {"--params", options.params},
+                       {"--plugin", plugin_file}},
+                      {{"--save-start", options.save_start}});
+    const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);
     const ParameterOverrides overrides = load_parameter_overrides(options.params, function, plugin);
     const Spectrum spectrum = load_spectrum(options.data.front(), data_options);
