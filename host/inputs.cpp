@@ -67,6 +67,11 @@ ParameterOverrides load_parameter_overrides(const std::string &path, const Funct
 ParameterOverrides parameter_overrides_from_text(const std::string &text, const std::string &name,
                                                  const FunctionInfo &function,
                                                  const Plugin &plugin) {
+    // a result file names every parameter, so none would be left to the estimates
+    if (is_result_file(text))
+        throw HostError(name +
+                        ": a result file, not a parameter file of settings to keep beside the "
+                        "estimates (a result file starts a fit of the model it holds)");
     ParameterOverrides overrides;
     overrides.named.assign(function.parameters.size(), false);
     const ParameterFile file = parse_parameter_file(text, name);

@@ -28,7 +28,7 @@ ParameterSetup parameters_from_text(const std::string &text, const std::string &
                                     std::optional<std::size_t> entry = std::nullopt);
 
 // The parameter file at `path` as overrides of estimated start values: what
-// it names, resolved; an empty path names nothing.
+// it names, resolved; an empty path names nothing.  A result file is refused.
 ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function,
                                             const Plugin &plugin);
 ParameterOverrides parameter_overrides_from_text(const std::string &text, const std::string &name,

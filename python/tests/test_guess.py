@@ -62,3 +62,12 @@ def test_auto_fits_as_zavo_fit_auto(program, plugin, tmp_path, spectrum, params)
 def test_without_auto_params_are_required(plugin):
     with pytest.raises(TypeError, match="params must be a dict"):
         zavo.fit(plugin.function(0), *zavo.read_spectrum(str(SPECTRA[0])))
+
+
+def test_a_result_entry_is_no_setting_of_the_estimates(plugin, start):
+    f = plugin.function(0)
+    freq, e1, e2 = zavo.read_spectrum(str(SPECTRA[0]))
+    entry = zavo.fit(f, freq, e1, e2, start, starts=1)
+    for call in (lambda: zavo.guess(f, freq, e1, e2, entry), lambda: zavo.fit(f, freq, e1, e2, entry, auto=True)):
+        with pytest.raises(zavo.Error, match="a result file, not a parameter file"):
+            call()

@@ -150,6 +150,10 @@ TEST_P(CliBadInput, FailsCleanlyAndLeavesNoOutput) {
 }
 
 const std::string kHeader = "frequency_hz,eps_real,eps_imag\n";
+// a result file's first entry, as much of it as a refit reads
+const std::string kResultFile =
+    R"json({"fits": [{"function": {"index": 0, "name": "DRC-DRC-(3HN|1UDR)"},
+                      "parameters": {"R1": {"value": 1e5, "vary": true}}}]})json";
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -222,6 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"zavo: error: --jobs: expected a positive integer, got '0'"}},
         BadInput{"data_without_function", {}, {"fit", "good.csv", "--params", "start.json"}, 2,
                  {"zavo: error: FUNCTION and DATA are required", "'good.csv' was taken for FUNCTION"}},
+        BadInput{"result_file_for_the_estimates_of_auto", {{"r.json", kResultFile}},
+                 {"fit", "0", "good.csv", "--auto", "--params", "r.json"}, 1,
+                 {"r.json: a result file, not a parameter file of settings to keep beside the estimates"}},
+        BadInput{"result_file_for_the_estimates_of_guess", {{"r.json", kResultFile}},
+                 {"guess", "0", "good.csv", "--params", "r.json"}, 1, {"r.json: a result file, not a parameter file"}},
         BadInput{"output_directory_missing", {},
                  {"eval", "0", "--freq", "1:10:5", "--out", "no/such/dir/m.csv"}, 1, {"no/such/dir/m.csv"}}),
     [](const testing::TestParamInfo<BadInput> &info) { return info.param.name; });
