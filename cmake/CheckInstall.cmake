@@ -33,9 +33,12 @@ if(EXISTS ${prefix}/bin/zavo)
       message(FATAL_ERROR "not installed: ${file}")
     endif()
   endforeach()
-  # the man page holds every command's help, the search and the environment
+  # the man page holds every command's help, the search, the environment and
+  # the exit statuses
   execute_process(COMMAND gzip -dc ${prefix}/share/man/man1/zavo.1.gz OUTPUT_VARIABLE man RESULT_VARIABLE rc)
-  foreach(part ".SS list" ".SS describe" ".SS eval" ".SS fit" ".SH \"PLUG-IN SEARCH\"" "ZAVO_PLUGIN")
+  foreach(part ".SS list" ".SS describe" ".SS eval" ".SS fit" ".SS guess" ".SS view"
+              ".SH \"PLUG-IN SEARCH\"" "ZAVO_PLUGIN"
+              "130\ninterrupted")
     string(FIND "${man}" "${part}" at)
     if(NOT rc EQUAL 0 OR at EQUAL -1)
       message(FATAL_ERROR "the man page lacks ${part}")
