@@ -121,8 +121,13 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (!(options.window.min <= options.window.max))
         throw UsageError("--fmin " + hz(options.window.min) + " is above --fmax " +
                          hz(options.window.max));
-    if (options.json && (options.out == "-" || options.curve == "-"))
-        throw UsageError("--json and --" + std::string(options.out == "-" ? "out" : "curve") +
+    // the output given as "-", if any (check_outputs allows one at most)
+    const char *on_standard_output = options.out == "-"          ? "--out"
+                                     : options.curve == "-"      ? "--curve"
+                                     : options.save_start == "-" ? "--save-start"
+                                                                 : nullptr;
+    if (options.json && on_standard_output != nullptr)
+        throw UsageError("--json and " + std::string(on_standard_output) +
                          " - would both write to standard output");
 
     // no output may replace an input or another output, and each must be
@@ -138,13 +143,13 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (!options.out.empty()) writes.push_back({"--out", options.out});
     for (const std::string &path : curves) writes.push_back({"--curve", path});
     if (!options.plot.empty()) writes.push_back({"--plot", options.plot});
-    const std::vector<std::string> starts = options.save_start.empty()
-                                                ? std::vector<std::string>()
-                                                : curve_paths(options.save_start, options.data);
+    const std::vector<std::string> starts =
+        options.save_start.empty() ? std::vector<std::string>()
+                                   : curve_paths(options.save_start, options.data, "--save-start");
     for (const std::string &path : starts) writes.push_back({"--save-start", path});
     check_outputs(reads, writes);
     // with an output on standard output, the report goes to standard error
-    std::ostream &report = options.out == "-" || options.curve == "-" ? std::cerr : std::cout;
+    std::ostream &report = on_standard_output != nullptr ? std::cerr : std::cout;
 
     const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);

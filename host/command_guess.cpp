@@ -40,9 +40,11 @@ int run_guess(const GuessOptions &options, const CommonOptions &common) {
         as_parameter_file_says(function, &overrides, estimated_model(function, estimates));
     const ParameterSetup start =
         start_from_estimates(function, spectrum, estimates, elements, &overrides);
-    std::cout << "== " << spectrum.file << ": " << function.name << ", estimates\n"
-              << estimates_report(function, estimates, elements, start);
-    std::cout.flush();
+    // with the start file on standard output, the report goes to standard error
+    std::ostream &report = options.save_start == "-" ? std::cerr : std::cout;
+    report << "== " << spectrum.file << ": " << function.name << ", estimates\n"
+           << estimates_report(function, estimates, elements, start);
+    report.flush();
     if (!options.save_start.empty())
         write_file_atomically(options.save_start, parameter_file_text(function, start));
     return kExitOk;

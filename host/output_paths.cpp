@@ -106,13 +106,13 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
     }
 }
 
-std::vector<std::string> curve_paths(const std::string &curve,
-                                     const std::vector<std::string> &data) {
+std::vector<std::string> curve_paths(const std::string &curve, const std::vector<std::string> &data,
+                                     const std::string &option) {
     if (data.size() == 1) return {curve};
     if (curve == "-")
-        throw UsageError(
-            "--curve -: " + std::to_string(data.size()) +
-            " data files give as many curves, which need a file name, not standard output");
+        throw UsageError(option + " -: " + std::to_string(data.size()) +
+                         " data files give as many files, which need a file name, not standard "
+                         "output");
     std::vector<std::string> stems;
     std::map<std::string, int> count;
     for (const std::string &d : data) count[fs::path(d).stem().string()]++;

@@ -26,8 +26,9 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
 // file; for several, `curve` with the data file's stem inserted before its
 // extension, the stem preceded by its directory's name where two files share
 // it, and a number where that is not enough.  Throws UsageError for "-" with
-// several files.
-std::vector<std::string> curve_paths(const std::string &curve,
-                                     const std::vector<std::string> &data);
+// several files, naming `option` (--curve, or --save-start for the start
+// files named so).
+std::vector<std::string> curve_paths(const std::string &curve, const std::vector<std::string> &data,
+                                     const std::string &option = "--curve");
 
 }  // namespace zavo_host

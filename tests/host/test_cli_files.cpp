@@ -171,7 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"curve_on_standard_output_for_several_files",
              [](Files &f) { f.write_spectrum("t2.csv", 2); },
              {"fit", "0", "good.csv", "t2.csv", "--params", "start.json", "--curve", "-"}, 2,
-             {"--curve -: 2 data files give as many curves"}, {}, nullptr},
+             {"--curve -: 2 data files give as many files, which need a file name"}, {}, nullptr},
+        Case{"start_on_standard_output_for_several_files",
+             [](Files &f) { f.write_spectrum("t2.csv", 2); },
+             {"fit", "0", "good.csv", "t2.csv", "--auto", "--save-start", "-"}, 2,
+             {"zavo: error: --save-start -: 2 data files give as many files"}, {}, nullptr},
         Case{"eval_out_is_its_parameter_file", nullptr,
              {"eval", "0", "--params", "start.json", "--freq", "1:10:3", "--out", "start.json"}, 2,
              {"--out start.json is the file of --params start.json"}, {}, nullptr},
@@ -212,6 +216,22 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(r.out.substr(0, 31), "frequency_hz,eps_real,eps_imag,");
                  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 41);
              }},
+        // a start file on standard output is a parameter file alone, the report beside it on stderr
+        Case{"guess_start_on_standard_output", nullptr, {"guess", "0", "good.csv", "--save-start", "-"}, 0,
+             {"good.csv: DRC-DRC-(3HN|1UDR), estimates"}, {},
+             [](Files &f, const Outcome &r) {
+                 EXPECT_FALSE(fs::exists(f.path("-")));
+                 EXPECT_TRUE(Json::parse(r.out).contains("σdc")) << r.out;
+             }},
+        Case{"auto_start_on_standard_output", nullptr,
+             {"fit", "0", "good.csv", "--auto", "--jobs", "2", "--save-start", "-"}, 0, {"candidates"}, {},
+             [](Files &f, const Outcome &r) {
+                 EXPECT_FALSE(fs::exists(f.path("-")));
+                 EXPECT_TRUE(Json::parse(r.out).contains("σdc")) << r.out;
+             }},
+        Case{"auto_start_and_json_on_standard_output", nullptr,
+             {"fit", "0", "good.csv", "--auto", "--json", "--save-start", "-"}, 2,
+             {"zavo: error: --json and --save-start - would both write to standard output"}, {}, nullptr},
         Case{"eval_out_on_standard_output", nullptr, {"eval", "0", "--freq", "1:10:3", "--out", "-"}, 0, {}, {},
              [](Files &f, const Outcome &r) {
                  EXPECT_FALSE(fs::exists(f.path("-")));
