@@ -31,6 +31,10 @@ def main():
     parser.add_argument("out", nargs="?", default="n87_fits.png", help="the figure (PNG, SVG, PDF)")
     parser.add_argument("--jobs", type=int, default=3, help="fits at once")
     args = parser.parse_args()
+    if args.jobs < 1:
+        parser.error(f"--jobs must be at least 1, not {args.jobs}")
+    if not pathlib.Path(args.out).resolve().parent.is_dir():
+        parser.error(f"{args.out}: its directory does not exist")
 
     f = zavo.Plugin().function(0)
     start = json.loads((EXAMPLE / "params.json").read_text(encoding="utf-8"))
