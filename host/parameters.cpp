@@ -115,7 +115,10 @@ Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const Fun
             return fail("unknown for function " + std::to_string(function.index) + " (" +
                         function.name + "): " + unknown_name_hint(entry.name, function, catalogue));
         const std::size_t at = static_cast<std::size_t>(param->position);
-        if (named[at]) return fail("named twice (as " + param->name + " or " + param->ascii + ")");
+        if (named[at])
+            return fail("named twice: it is " + param->name +
+                        (param->ascii == param->name ? "" : " (" + param->ascii + ")") +
+                        ", named already in this file");
         named[at] = true;
 
         ParameterSetting &s = setup[at];
