@@ -56,7 +56,8 @@ int on_plplot_exit(const char *message) {
 
 void check_plot_path(const std::string &path) {
     const std::string device = device_for(path);
-    if (device.empty()) throw HostError(path + ": the plot must be a .png, .svg or .pdf file");
+    if (device.empty())
+        throw UsageError("--plot " + path + ": the plot must be a .png, .svg or .pdf file");
     if (!have_device(device))
         throw HostError(path + ": PLplot lacks its " + device +
                         " device (install plplot-driver-cairo)");

@@ -57,8 +57,9 @@ struct Plot {
     std::vector<PlotSpectrum> spectra;
 };
 
-// Throws HostError unless `path` ends in .png, .svg or .pdf and PLplot has
-// the cairo device for it; call before the work whose result is plotted.
+// Throws UsageError (a bad --plot) unless `path` ends in .png, .svg or .pdf,
+// HostError unless PLplot has the cairo device for it; call before the work
+// whose result is plotted.
 void check_plot_path(const std::string &path);
 
 // Draws the plot into the temporary file of `out`, in the format its

@@ -213,9 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"index_rejected", {}, {"fit", "7", "good.csv", "--params", "start.json"}, 1,
                  {"rejects function index 7 (status 1024)"}},
         BadInput{"index_rejected_by_describe", {}, {"describe", "2"}, 1, {"rejects function index 2 (status 1024)"}},
-        BadInput{"bad_plot_extension", {}, {"fit", "0", "good.csv", "--params", "start.json", "--plot", "p.eps"},
-                 1, {"p.eps: the plot must be a .png, .svg or .pdf file"}},
         // bad option values: usage errors, one form, naming the option and what it accepts
+        BadInput{"bad_plot_extension", {}, {"fit", "0", "good.csv", "--params", "start.json", "--plot", "p.eps"},
+                 2, {"zavo: error: --plot p.eps: the plot must be a .png, .svg or .pdf file"}},
         BadInput{"bad_weighting", {}, {"fit", "0", "good.csv", "--params", "start.json", "--weight", "square"},
                  2, {"zavo: error: --weight: square not in {log,proportional,unit,modulus}"}},
         BadInput{"bad_frequency_range", {}, {"eval", "0", "--freq", "0:10:5"}, 2,
