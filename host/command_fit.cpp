@@ -211,7 +211,8 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         ->capture_default_str()
         ->check(CLI::IsMember({"eps", "sigma", "modulus", "tand", "cole"}));
     fit->add_option("--jobs", options->jobs,
-                    "fit the files independently, N at a time, each from the parameter file")
+                    "fit the files independently, N at a time, each from the parameter file; "
+                    "with --auto, N fits at once (spectra or candidates; default: one per core)")
         ->check(positive_integer());
     add_data_format_options(fit, *options);
     fit->add_option("--fmin", options->window.min,
