@@ -153,6 +153,8 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
 
     const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);
+    if (options.auto_model && options.entry)
+        throw UsageError("--entry picks the start of a result file, which --auto does not take");
     if (options.auto_model)
         return run_fit_auto(options, plugin, function, fit_options, data_options, report, curves,
                             starts, common);

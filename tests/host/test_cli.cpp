@@ -237,6 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"r.json: a result file, not a parameter file of settings to keep beside the estimates"}},
         BadInput{"result_file_for_the_estimates_of_guess", {{"r.json", kResultFile}},
                  {"guess", "0", "good.csv", "--params", "r.json"}, 1, {"r.json: a result file, not a parameter file"}},
+        BadInput{"entry_with_auto", {}, {"fit", "0", "good.csv", "--auto", "--entry", "1"}, 2,
+                 {"zavo: error: --entry picks the start of a result file, which --auto does not take"}},
         BadInput{"output_directory_missing", {},
                  {"eval", "0", "--freq", "1:10:5", "--out", "no/such/dir/m.csv"}, 1, {"no/such/dir/m.csv"}}),
     [](const testing::TestParamInfo<BadInput> &info) { return info.param.name; });
