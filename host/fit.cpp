@@ -14,6 +14,7 @@
 #include "local_fit.h"
 #include "residuals.h"
 #include "start_points.h"
+#include "text_format.h"
 #include "varied_space.h"
 #include "work_pool.h"
 
@@ -142,7 +143,7 @@ std::optional<InputError> check_fittable(const Spectrum &spectrum, const Paramet
             if (need != nullptr)
                 return InputError{
                     spectrum.file, spectrum.line[i], 0,
-                    std::string(name[c]) + " = " + std::to_string(d[c]) + ": " + need};
+                    std::string(name[c]) + " = " + format_number("%g", d[c]) + ": " + need};
         }
         if (weighting == Weighting::modulus && d[0] == 0 && d[1] == 0)
             return InputError{spectrum.file, spectrum.line[i], 0,
