@@ -4,6 +4,10 @@ from the parameter file scripts/demo uses, and draws data and fits.
 
     python3 examples/python/fit_n87.py [OUT.png] [--jobs N]
 
+with the module importable: venv/bin/python after `pip install ./python`
+into a venv, or PYTHONPATH=build/default/python /usr/bin/python3 after
+building the default preset (README.md, "Python").
+
 The three fits run independently from the same start, on a thread pool of
 N threads (the fits release the GIL); the figure shows eps' and eps'' of
 each spectrum with its fitted model on a fine grid.
