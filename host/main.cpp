@@ -36,6 +36,22 @@ int main(int argc, char **argv) {
     } catch (const CLI::CallForVersion &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
+        // a misspelt command or option is left over, which says more than
+        // that no command was given
+        const std::vector<std::string> left = app.remaining();
+        if (app.get_subcommands().empty() && !left.empty()) {
+            std::string names;
+            for (const Command &command : commands)
+                names += (names.empty() ? "" : ", ") + command.app->get_name();
+            if (left.front().rfind('-', 0) == 0)
+                std::cerr << "zavo: error: unknown option '" << left.front()
+                          << "' (before a command: --plugin, --help, --version; the commands: "
+                          << names << ")\n";
+            else
+                std::cerr << "zavo: error: unknown command '" << left.front()
+                          << "' (the commands: " << names << ")\n";
+            return kExitUsage;
+        }
         std::cerr << "zavo: error: " << e.what() << "\n";
         return kExitUsage;
     }
