@@ -142,9 +142,11 @@ Expected<ParameterFile> read_parameter_file(std::string_view text, const std::st
         return InputError{file, p.line, p.column,
                           "malformed JSON: " + printable(parse_message(e), 160)};
     } catch (const nlohmann::json::exception &e) {
-        // a number beyond the range of a double, which the parser does not locate
+        // a number beyond the range of a double, which the parser does not
+        // locate; its message quotes the number, which may be long
         std::string what = e.what();
-        return InputError{file, 0, 0, "malformed JSON: " + what.substr(what.find(']') + 2)};
+        return InputError{file, 0, 0,
+                          "malformed JSON: " + printable(what.substr(what.find(']') + 2), 160)};
     }
     if (!root.is_object())
         return InputError{file, 0, 0, "expected a JSON object mapping parameter names to values"};
