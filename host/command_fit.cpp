@@ -200,7 +200,8 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         "with --auto, fit each later spectrum with the model and values chosen for the one before");
     fit->add_option(
         "--save-start", options->save_start,
-        "with --auto, write the chosen model's start values as a parameter file (JSON)");
+        "with --auto, write the chosen model's start values as a parameter file (JSON; - for "
+        "standard output); for several files the data file's stem is added to the name");
     fit->add_option("--out", options->out, "result file (JSON); - for standard output");
     fit->add_option(
         "--curve", options->curve,

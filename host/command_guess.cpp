@@ -60,7 +60,8 @@ Command add_guess_command(CLI::App &app, const CommonOptions &common) {
     add_input_options(guess, *options, DataFiles::one,
                       "parameter file (JSON) whose settings override the estimates");
     guess->add_option("--save-start", options->save_start,
-                      "write the start values as a parameter file (JSON)");
+                      "write the start values as a parameter file (JSON; - for standard "
+                      "output, the estimates then on standard error)");
     add_data_format_options(guess, *options);
     return {guess, [options, &common] { return run_guess(*options, common); }};
 }
