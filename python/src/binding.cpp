@@ -178,8 +178,8 @@ FitOptions fit_options(const FitArguments &a) {
     if (a.starts && *a.starts < 1)
         throw py::value_error(
             "starts must be a positive integer, or None for the default (1 with up to " +
-            std::to_string(kSingleStartUpTo) + " varied parameters, else " +
-            std::to_string(kDefaultStarts) + ")");
+            std::to_string(kSingleStartUpTo) + " varied parameters, else up to " +
+            std::to_string(kDefaultStarts) + " in waves until the starts agree)");
     o.starts = a.starts.value_or(0);
     if (a.threads && *a.threads < 1)
         throw py::value_error("threads must be a positive integer, or None for one per core");
