@@ -57,9 +57,14 @@ FunctionInfo Plugin::describe(uint32_t index) const {
     std::memset(&raw, 0, sizeof raw);
     raw.index = index;
     int32_t status = get_info_(&raw);
-    if (status != FITFUNC_OK)
+    if (status != FITFUNC_OK) {
+        const int32_t count = functions_count();
         throw HostError(path_ + ": the plug-in rejects function index " + std::to_string(index) +
-                        " (status " + std::to_string(status) + ")");
+                        " (status " + std::to_string(status) + "); it offers " +
+                        (count <= 0   ? std::string("no function")
+                         : count == 1 ? std::string("function 0")
+                                      : "functions 0 to " + std::to_string(count - 1)));
+    }
     FunctionInfo info;
     info.index = index;
     info.name = text_or_empty(raw.name);

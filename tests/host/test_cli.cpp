@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"not_a_library_before_the_command", {{"lib.so", "text"}}, {"--plugin", "lib.so", "describe", "0"}, 1,
                  {"zavo: error: lib.so: cannot load the plug-in"}},
         BadInput{"index_rejected", {}, {"fit", "7", "good.csv", "--params", "start.json"}, 1,
-                 {"rejects function index 7 (status 1024)"}},
+                 {"rejects function index 7 (status 1024); it offers functions 0 to 1"}},
         BadInput{"index_rejected_by_describe", {}, {"describe", "2"}, 1, {"rejects function index 2 (status 1024)"}},
         // bad option values: usage errors, one form, naming the option and what it accepts
         BadInput{"bad_plot_extension", {}, {"fit", "0", "good.csv", "--params", "start.json", "--plot", "p.eps"},
