@@ -10,10 +10,12 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
 
 #include <climits>
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,8 +71,9 @@ auto each_parameter(T ParameterInfo::*member) {
     };
 }
 
-std::shared_ptr<Plugin> load(const std::optional<std::string> &path) {
-    return std::make_shared<Plugin>(path ? *path : default_plugin_path());
+// Paths come as str or any os.PathLike.
+std::shared_ptr<Plugin> load(const std::optional<std::filesystem::path> &path) {
+    return std::make_shared<Plugin>(path ? path->string() : default_plugin_path());
 }
 
 Function function_of(const std::shared_ptr<const Plugin> &plugin,
@@ -293,15 +296,27 @@ std::string entry_report(const Function &f, const std::string &entry_json) {
     return fit_report(f.info, e.start, e.fit);
 }
 
-py::tuple read_spectrum_file(const std::string &path,
-                             const std::optional<std::vector<std::string>> &columns,
-                             bool sigma_si) {
+// Columns as --columns takes them: numbers from 1 or header names.
+using Column = std::variant<long long, std::string>;
+
+py::tuple read_spectrum_file(const std::filesystem::path &file,
+                             const std::optional<std::vector<Column>> &columns, bool sigma_si) {
+    const std::string path = file.string();
     DataOptions options;
     options.sigma_si = sigma_si;
     if (columns) {
         if (columns->size() != 3)
             throw py::value_error("columns: expected three (frequency, eps', eps'')");
-        std::copy(columns->begin(), columns->end(), options.columns.begin());
+        for (std::size_t q = 0; q < 3; ++q) {
+            const Column &c = (*columns)[q];
+            options.columns[q] = std::holds_alternative<long long>(c)
+                                     ? std::to_string(std::get<long long>(c))
+                                     : std::get<std::string>(c);
+            if (options.columns[q].empty())
+                throw py::value_error(
+                    "columns: a column is a number from 1 or a header name, "
+                    "not empty");
+        }
     }
     Expected<Spectrum> s = read_spectrum(read_whole_file(path), path, options);
     if (!s) throw HostError(s.error());
@@ -364,7 +379,9 @@ PYBIND11_MODULE(_zavo, m) {
                  throw py::value_error("no model element '" + name + "'");
              })
         .def(py::pickle([](const Plugin &p) { return py::make_tuple(p.path()); },
-                        [](const py::tuple &t) { return load(t[0].cast<std::string>()); }));
+                        [](const py::tuple &t) {
+                            return load(std::filesystem::path(t[0].cast<std::string>()));
+                        }));
 
     py::class_<Function>(m, "Function")
         .def_property_readonly(
@@ -396,7 +413,7 @@ PYBIND11_MODULE(_zavo, m) {
         .def(py::pickle(
             [](const Function &f) { return py::make_tuple(f.plugin->path(), f.info.index); },
             [](const py::tuple &t) {
-                return function_of(load(t[0].cast<std::string>()),
+                return function_of(load(std::filesystem::path(t[0].cast<std::string>())),
                                    std::to_string(t[1].cast<uint32_t>()));
             }));
 

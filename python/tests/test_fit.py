@@ -128,6 +128,12 @@ def test_the_reader_s_errors_name_the_file(tmp_path):
         zavo.read_spectrum(str(bad))
     freq, e1, e2 = zavo.read_spectrum(str(SPECTRA[0]), columns=["frequency_hz", "eps_real", "eps_imag"])
     assert freq.size == e1.size == e2.size == 201
+    # a path object and columns by number read the same
+    again = zavo.read_spectrum(SPECTRA[0], columns=[1, 2, "eps_imag"])
+    for a, b in zip(again, (freq, e1, e2)):
+        assert a.tobytes() == b.tobytes()
+    with pytest.raises(ValueError, match="not empty"):
+        zavo.read_spectrum(SPECTRA[0], columns=[1, "", 3])
 
 
 def many(f, spectra, start, executor=None, **options):

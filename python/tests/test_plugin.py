@@ -39,6 +39,10 @@ def test_unknown_function_is_an_error(plugin, key):
         plugin.function(key)
 
 
+def test_a_path_object_names_the_plugin(plugin):
+    assert zavo.Plugin(pathlib.Path(plugin.path)).path == plugin.path
+
+
 def test_a_library_that_is_not_a_plugin(tmp_path):
     with pytest.raises(zavo.Error, match="cannot load the plug-in"):
         zavo.Plugin(str(tmp_path / "missing.so"))
@@ -46,6 +50,8 @@ def test_a_library_that_is_not_a_plugin(tmp_path):
     text.write_text("not a library")
     with pytest.raises(zavo.Error, match="cannot load"):
         zavo.Plugin(str(text))
+    with pytest.raises(zavo.Error, match="cannot load"):
+        zavo.Plugin(text)
 
 
 def search_in_subprocess(env):
