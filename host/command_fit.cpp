@@ -208,11 +208,14 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         "data, fitted model, weighted residuals and each element's contribution at the "
         "data frequencies (CSV; - for standard output); for several files the data file's "
         "stem is added to the name");
-    fit->add_option("--plot", options->plot, "plot of data and fit (.png, .svg or .pdf)");
+    CLI::Option *plot =
+        fit->add_option("--plot", options->plot, "plot of data and fit (.png, .svg or .pdf)");
+    // without a plot there is nothing for the view to choose
     fit->add_option("--view", options->view,
                     "what the plot shows: eps, sigma, modulus, tand or cole")
         ->capture_default_str()
-        ->check(CLI::IsMember({"eps", "sigma", "modulus", "tand", "cole"}));
+        ->check(CLI::IsMember({"eps", "sigma", "modulus", "tand", "cole"}))
+        ->needs(plot);
     fit->add_option("--jobs", options->jobs,
                     "fit the files independently, N at a time, each from the parameter file; "
                     "with --auto, N fits at once (spectra or candidates; default: one per core)")

@@ -31,16 +31,18 @@ void add_fit_engine_options(CLI::App *command, FitEngineArguments &arguments) {
         ->add_option("--differences", arguments.differences, "finite differences of the Jacobian")
         ->capture_default_str()
         ->check(CLI::IsMember(differences_names()));
-    command
-        ->add_option("--loss", arguments.loss,
-                     "robust loss of the squared residuals, with --loss-scale")
-        ->capture_default_str()
-        ->check(CLI::IsMember(loss_names()));
+    CLI::Option *loss = command
+                            ->add_option("--loss", arguments.loss,
+                                         "robust loss of the squared residuals, with --loss-scale")
+                            ->capture_default_str()
+                            ->check(CLI::IsMember(loss_names()));
+    // a scale without a loss would be taken and do nothing
     command
         ->add_option("--loss-scale", arguments.loss_scale,
                      "the residual at which the robust loss turns (log weighting: 0.01 is 2.3 %)")
         ->capture_default_str()
-        ->check(positive_finite("number", "POSITIVE"));
+        ->check(positive_finite("number", "POSITIVE"))
+        ->needs(loss);
 }
 
 FitOptions fit_options_of(const FitEngineArguments &arguments) {

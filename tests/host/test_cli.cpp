@@ -227,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"zavo: error: --freq: three fields needed"}},
         BadInput{"bad_extra_columns", {}, {"eval", "0", "--freq", "1:10:5", "--with", "bogus"}, 2,
                  {"zavo: error: --with: bogus not in {sigma,modulus}"}},
+        BadInput{"loss_scale_without_loss", {}, {"fit", "0", "good.csv", "--params", "start.json", "--loss-scale", "0.1"}, 2,
+                 {"zavo: error: --loss-scale requires --loss"}},
         BadInput{"two_columns", {}, {"fit", "0", "good.csv", "--params", "start.json", "--columns", "1,2"}, 2,
                  {"zavo: error: --columns: At least 3 required"}},
         BadInput{"empty_column", {}, {"fit", "0", "good.csv", "--params", "start.json", "--columns", "1", "", "3"}, 2,

@@ -96,6 +96,10 @@ TEST_F(Plot, EveryViewInEveryFormatOpens) {
     EXPECT_EQ(bad.status, 2) << bad.err;
     EXPECT_NE(bad.err.find("--view"), std::string::npos) << bad.err;
     EXPECT_FALSE(fs::exists(path("p.png")));
+    // a view with no plot to draw it in is a mistake, not a choice to drop
+    Outcome alone = run({"fit", "0", "data.csv", "--params", "start.json", "--view", "cole"});
+    EXPECT_EQ(alone.status, 2) << alone.err;
+    EXPECT_NE(alone.err.find("--view requires --plot"), std::string::npos) << alone.err;
 }
 
 // The text of a PDF plot holds the title's reduced chi2, the legend, the
