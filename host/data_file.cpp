@@ -12,6 +12,11 @@
 
 namespace zavo_host {
 
+bool chooses_columns(const DataOptions &options) {
+    return std::none_of(options.columns.begin(), options.columns.end(),
+                        [](const std::string &c) { return c.empty(); });
+}
+
 Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file,
                                  const DataOptions &options) {
     auto fail = [&](std::size_t line, std::size_t column, std::string message) {
@@ -27,10 +32,8 @@ Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file
     const Dialect dialect = layout.dialect;
     const std::size_t data = layout.data;
 
-    const bool chosen = std::none_of(options.columns.begin(), options.columns.end(),
-                                     [](const std::string &c) { return c.empty(); });
     Expected<Columns> choice = Columns{{0, 1, 2}, 1, options.sigma_si, Unit::siemens_per_metre};
-    if (chosen) choice = chosen_columns(options, layout, file);
+    if (chooses_columns(options)) choice = chosen_columns(options, layout, file);
     else if (layout.header != nullptr)
         choice = named_columns(options, layout, split(lines[data].text, dialect.delimiter), file);
     if (!choice) return choice.error();

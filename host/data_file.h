@@ -35,6 +35,14 @@ struct DataOptions {
     bool sigma_si = false;
 };
 
+// Whether `options` choose the columns (all three given); otherwise the
+// header decides.
+bool chooses_columns(const DataOptions &options);
+
+// Why a column given empty is refused, where columns are given one by one.
+inline constexpr const char *kEmptyColumn =
+    "a column is a number from 1 or a header name, not empty";
+
 struct Spectrum {
     std::string file;
     std::vector<double> frequency;  // Hz, positive and finite

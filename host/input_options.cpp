@@ -35,10 +35,7 @@ void add_data_format_options(CLI::App *command, InputArguments &arguments) {
         // an empty field would leave the choice to the header without a word
         ->check(CLI::Validator(
             [](const std::string &column) {
-                return column.empty() ? std::string(
-                                            "a column is a number from 1 or a header name, "
-                                            "not empty")
-                                      : std::string();
+                return column.empty() ? std::string(kEmptyColumn) : std::string();
             },
             "COLUMN"));
     command->add_flag("--sigma-si", arguments.sigma_si,

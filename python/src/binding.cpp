@@ -313,9 +313,7 @@ py::tuple read_spectrum_file(const std::filesystem::path &file,
                                      ? std::to_string(std::get<long long>(c))
                                      : std::get<std::string>(c);
             if (options.columns[q].empty())
-                throw py::value_error(
-                    "columns: a column is a number from 1 or a header name, "
-                    "not empty");
+                throw py::value_error(std::string("columns: ") + kEmptyColumn);
         }
     }
     Expected<Spectrum> s = read_spectrum(read_whole_file(path), path, options);

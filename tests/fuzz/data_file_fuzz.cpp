@@ -21,7 +21,6 @@
 //   - with --sigma-si and all three columns chosen, a spectrum is the plain reading of
 //     the same columns with eps'' = sigma' / (omega eps0), S/m made S/cm.
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -154,10 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
 
-    // columns are chosen only with all three named; otherwise the header decides
-    const bool chosen = std::none_of(options.columns.begin(), options.columns.end(),
-                                     [](const std::string &c) { return c.empty(); });
-    if (options.sigma_si && chosen) {
+    if (options.sigma_si && zavo_host::chooses_columns(options)) {
         DataOptions plain = options;
         plain.sigma_si = false;
         const Expected<Spectrum> p = read_spectrum(bytes, kFile, plain);
