@@ -45,4 +45,23 @@ if(EXISTS ${prefix}/bin/zavo)
     endif()
   endforeach()
   message(STATUS "installed zavo finds its plug-in; man page and completion installed")
+
+  # its modules from where they are installed: the plot is drawn, and the
+  # view's server listens and prints its URL until SIGTERM stops it
+  set(example ${SOURCE_DIR}/examples/n87-ferrite)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=ZAVO_PLUGIN --unset=LD_LIBRARY_PATH
+                          ${prefix}/bin/zavo fit 0 ${example}/n87_25C.csv --params ${example}/params.json
+                          --starts 1 --quiet --plot ${SCRATCH}/plot.png
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT EXISTS ${SCRATCH}/plot.png)
+    message(FATAL_ERROR "installed zavo fit --plot failed (${rc}): ${err}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=ZAVO_PLUGIN --unset=LD_LIBRARY_PATH
+                          timeout -s TERM --preserve-status 2
+                          ${prefix}/bin/zavo view 0 ${example}/n87_25C.csv --no-browser
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^http://127\\.0\\.0\\.1:[0-9]+/\\?token=[0-9a-f]+\n")
+    message(FATAL_ERROR "installed zavo view failed (${rc}): ${out}${err}")
+  endif()
+  message(STATUS "installed zavo loads its modules: the plot drawn, the view served")
 endif()

@@ -27,9 +27,11 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/zavo.pc.in ${PROJECT_BINARY_DIR}/zavo
 install(FILES ${PROJECT_BINARY_DIR}/zavo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The reference host: bin/zavo finds the plug-in in the library directory
-# through its path relative to bin (host/plugin_search.h).
+# through its path relative to bin (host/plugin_search.h), and its modules
+# in the directory of their own below it (host/module_loader.h).
 if(TARGET zavo_cli)
   install(TARGETS zavo_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS zavo_view_module zavo_plot_module LIBRARY DESTINATION ${ZAVO_MODULE_DIR})
   if(ZAVO_MAN_PAGE)
     install(FILES ${ZAVO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()

@@ -38,14 +38,17 @@ such a plug-in and fits measured spectra with them (Ceres Solver), with
 result files, fitted curves and plots.")
   endif()
   # binaries stripped as Debian ships them; the library's shlibs file and
-  # the ldconfig trigger (CPack's maintainer scripts call ldconfig as well)
+  # the ldconfig trigger (CPack's maintainer scripts call ldconfig as well).
+  # The host's modules in lib/<multiarch>/zavo have no soname, being nobody's
+  # to link: CPack leaves them out of the shlibs file, saying so.
   set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
   if(TARGET zavo_cli)
-    # the host links Ceres, PLplot and the C++ runtime: dpkg-shlibdeps finds
-    # their packages; PLplot's cairo driver, which writes --plot's PNG and
-    # SVG, is loaded at run time and named here
+    # the host links Ceres and the C++ runtime, its modules PLplot and the
+    # HTTP library: dpkg-shlibdeps finds their packages; PLplot's cairo
+    # driver, which writes --plot's PNG and SVG, is loaded at run time and
+    # named here
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS plplot-driver-cairo)
   else()

@@ -14,7 +14,7 @@
 #include "input_options.h"
 #include "inputs.h"
 #include "output_paths.h"
-#include "plot.h"
+#include "plot_output.h"
 #include "plugin.h"
 #include "result_file.h"
 #include "series_output.h"

@@ -1,5 +1,5 @@
 // zavo view FUNCTION DATA...: the spectra and the model in the browser, with
-// a slider per parameter and the fit one click away (view_server.h).
+// a slider per parameter and the fit one click away (view_module.h).
 #include <memory>
 
 #include "commands.h"
@@ -13,7 +13,7 @@
 #include "provenance.h"
 #include "sha256.h"
 #include "view_api.h"
-#include "view_server.h"
+#include "view_module.h"
 
 namespace zavo_host {
 namespace {

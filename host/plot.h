@@ -5,14 +5,14 @@
 // as markers, the fit as a line and the element contributions as thin lines;
 // a series is overlaid in the colours of a perceptually ordered palette
 // (viridis), with a legend by file name, or a colour bar for a long series.
+//
+// This header holds what a plot shows; plot_output.h writes one through the
+// program's module of the plot (plot_writer.h), which draws it.
 #pragma once
 
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
-
-#include "output_file.h"
 
 namespace zavo_host {
 
@@ -23,9 +23,6 @@ namespace zavo_host {
 //   tand     tan delta = eps'' / eps'
 //   cole     eps'' against eps' (the complex plane)
 enum class PlotView { eps, sigma, modulus, tand, cole };
-
-// Parses "eps", "sigma", "modulus", "tand" or "cole".
-std::optional<PlotView> parse_plot_view(const std::string &name);
 
 // A complex permittivity at each frequency (Hz).
 struct Permittivity {
@@ -56,15 +53,5 @@ struct Plot {
     double fit_min = 0, fit_max = INFINITY;
     std::vector<PlotSpectrum> spectra;
 };
-
-// Throws UsageError (a bad --plot) unless `path` ends in .png, .svg or .pdf,
-// HostError unless PLplot has the cairo device for it; call before the work
-// whose result is plotted.
-void check_plot_path(const std::string &path);
-
-// Draws the plot into the temporary file of `out`, in the format its
-// destination's extension names; the caller commits it.  Throws HostError
-// for a plot without spectra.
-void write_plot(const OutputFile &out, const Plot &plot);
 
 }  // namespace zavo_host

@@ -27,14 +27,4 @@ std::vector<Part> parts_of(PlotView view) {
 }
 
 }  // namespace plotting
-
-std::optional<PlotView> parse_plot_view(const std::string &name) {
-    if (name == "eps") return PlotView::eps;
-    if (name == "sigma") return PlotView::sigma;
-    if (name == "modulus") return PlotView::modulus;
-    if (name == "tand") return PlotView::tand;
-    if (name == "cole") return PlotView::cole;
-    return std::nullopt;
-}
-
 }  // namespace zavo_host

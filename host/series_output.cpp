@@ -11,6 +11,7 @@
 #include "interrupt.h"
 #include "model_curves.h"
 #include "parameter_writer.h"
+#include "plot_output.h"
 #include "report.h"
 
 namespace zavo_host {

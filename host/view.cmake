@@ -1,6 +1,7 @@
-# `zavo view`: the request handlers, the access checks and the page's files
-# in a library of their own (tested and fuzzed without a server); the HTTP
-# server (cpp-httplib) and the command in the program.
+# `zavo view`: the request handlers in a library of their own, linked into
+# the program (tested and fuzzed without a server); the access checks and the
+# page's files in another, linked into the module of the HTTP server
+# (cpp-httplib), which the command loads as it runs (module_loader.h).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 
 # The page and the vendored plotting library, compiled in: the server reads
@@ -26,12 +27,17 @@ add_custom_command(
   COMMENT "Embedding the page of zavo view"
   VERBATIM)
 
-add_library(zavo_host_view STATIC
-  view_api.cpp
-  view_access.cpp
-  ${CMAKE_CURRENT_BINARY_DIR}/view_page.cpp)
+add_library(zavo_host_view STATIC view_api.cpp)
 target_include_directories(zavo_host_view PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(zavo_host_view PUBLIC zavo_host_engine PRIVATE zavo_warnings nlohmann_json::nlohmann_json)
 
-target_sources(zavo_cli PRIVATE command_view.cpp view_server.cpp)
-target_link_libraries(zavo_cli PRIVATE zavo_host_view PkgConfig::HTTPLIB nlohmann_json::nlohmann_json)
+add_library(zavo_host_view_access STATIC view_access.cpp ${CMAKE_CURRENT_BINARY_DIR}/view_page.cpp)
+target_include_directories(zavo_host_view_access PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+set_target_properties(zavo_host_view_access PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(zavo_host_view_access PRIVATE zavo_warnings)
+
+zavo_add_module(zavo_view_module view view_server.cpp)
+target_link_libraries(zavo_view_module PRIVATE zavo_host_view_access PkgConfig::HTTPLIB Threads::Threads)
+
+target_sources(zavo_cli PRIVATE command_view.cpp view_module.cpp)
+target_link_libraries(zavo_cli PRIVATE zavo_host_view nlohmann_json::nlohmann_json)

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api_reply.h"
 #include "data_file.h"
 #include "fit.h"
 #include "parameters.h"
@@ -35,11 +36,6 @@
 #include "provenance.h"
 
 namespace zavo_host {
-
-struct ApiReply {
-    int status = 200;
-    std::string body;  // JSON text
-};
 
 // What the command line gave the session.
 struct ViewSetup {

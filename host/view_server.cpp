@@ -7,18 +7,18 @@
 #include <sys/wait.h>
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <thread>
 
 #include "errors.h"
-#include "interrupt.h"
 #include "view_access.h"
 #include "view_page.h"
 
@@ -64,17 +64,12 @@ void send(httplib::Response &response, const ApiReply &reply) {
     response.set_content(reply.body, kJson);
 }
 
-// Runs an API handler; a fault of the host (the plug-in failing, memory)
-// is the server's error, not the request's.
+// Runs an API handler, which answers a fault of its own (the plug-in
+// failing, memory) with a reply of status 500.
 template <typename Handler>
 httplib::Server::Handler api_route(Handler handler) {
     return [handler](const httplib::Request &request, httplib::Response &response) {
-        try {
-            send(response, handler(request));
-        } catch (const std::exception &e) {
-            send(response, {500, nlohmann::json{{"error", e.what()}}.dump(
-                                     -1, ' ', false, nlohmann::json::error_handler_t::replace)});
-        }
+        send(response, handler(request));
     };
 }
 
@@ -111,17 +106,11 @@ void open_browser(const std::string &url) {
     }).detach();
 }
 
-std::atomic<bool> stop_asked{false};
-
-}  // namespace
-
-bool view_stop_requested() { return stop_asked.load(); }
-
-int serve_view(ViewApi &api, const ViewServerOptions &options) {
+// Serves until a signal stops it; throws HostError if it cannot listen.
+void serve(const ViewServerCalls &calls) {
     // SIGINT and SIGTERM are taken by a thread of ours with sigwait, not by
-    // the program's handlers (interrupt.h): they are blocked before any
-    // thread starts, so that every thread inherits the mask
-    const SignalsBlocked blocked;
+    // the program's handlers (interrupt.h): the caller blocked them before
+    // any thread started, so that every thread inherits the mask
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
@@ -143,12 +132,12 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
 
-    const int port = options.port == 0
+    const int port = calls.port == 0
                          ? server.bind_to_any_port("127.0.0.1")
-                         : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+                         : (server.bind_to_port("127.0.0.1", calls.port) ? calls.port : -1);
     if (port <= 0)
-        throw HostError("--port " + std::to_string(options.port) + ": cannot listen on 127.0.0.1" +
-                        (options.port == 0 ? "" : ":" + std::to_string(options.port)) + ": " +
+        throw HostError("--port " + std::to_string(calls.port) + ": cannot listen on 127.0.0.1" +
+                        (calls.port == 0 ? "" : ":" + std::to_string(calls.port)) + ": " +
                         std::strerror(errno));
     // cookies are kept per host, not per port: one name per server
     const std::string cookie = "zavo_token_" + std::to_string(port);
@@ -173,12 +162,14 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
         return httplib::Server::HandlerResponse::Handled;
     });
 
-    server.Get("/api/session", api_route([&](const httplib::Request &) { return api.session(); }));
+    server.Get("/api/session",
+               api_route([&](const httplib::Request &) { return calls.session(); }));
     server.Post("/api/evaluate",
-                api_route([&](const httplib::Request &r) { return api.evaluate(r.body); }));
-    server.Post("/api/fit", api_route([&](const httplib::Request &r) { return api.fit(r.body); }));
+                api_route([&](const httplib::Request &r) { return calls.evaluate(r.body); }));
+    server.Post("/api/fit",
+                api_route([&](const httplib::Request &r) { return calls.fit(r.body); }));
     server.Post("/api/auto",
-                api_route([&](const httplib::Request &r) { return api.auto_start(r.body); }));
+                api_route([&](const httplib::Request &r) { return calls.auto_start(r.body); }));
     server.Get(".*", [&](const httplib::Request &request, httplib::Response &response) {
         const EmbeddedFile *file =
             find_page_file(request.path == "/" ? "/index.html" : request.path);
@@ -195,7 +186,7 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
     });
 
     std::cout << "http://127.0.0.1:" << port << "/?token=" << token << std::endl;
-    if (options.open_browser)
+    if (calls.open_browser)
         open_browser("http://127.0.0.1:" + std::to_string(port) + "/?token=" + token);
 
     std::atomic<bool> served{false};
@@ -204,7 +195,7 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
         int received = 0;
         sigwait(&stop_signals, &received);
         signal_number = received;
-        stop_asked = true;
+        calls.stop->store(true);
         // a stop before the server runs would be lost: repeat until it ends
         while (!served) {
             server.stop();
@@ -218,7 +209,24 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
     if (!ok && signal_number != SIGINT && signal_number != SIGTERM)
         throw HostError("the server on 127.0.0.1:" + std::to_string(port) +
                         " stopped unexpectedly");
-    return 0;
 }
 
+}  // namespace
 }  // namespace zavo_host
+
+extern "C" __attribute__((visibility("default"))) int zavo_serve_view(
+    const zavo_host::ViewServerCalls *calls, char *error, std::size_t error_size) {
+    using namespace zavo_host;
+    // the two fields every version begins with, before anything else is read
+    if (calls->version != kViewServerVersion || calls->size != sizeof(ViewServerCalls))
+        return kViewStale;
+    try {
+        serve(*calls);
+        return kViewServed;
+    } catch (const std::exception &e) {
+        std::snprintf(error, error_size, "%s", e.what());
+    } catch (...) {
+        std::snprintf(error, error_size, "the server failed");
+    }
+    return kViewFailed;
+}

@@ -164,8 +164,9 @@ ZAVO_LINTIAN_EXPLAINED=(library-not-linked-against-libc malformed-contact no-cha
                         package-name-doesnt-match-sonames)
 
 # check_installed_package DEB: lintian finds nothing unexplained, and the
-# package extracted into a temporary root fits the example with the program
-# and plug-in from there, neither named on the command line.
+# package extracted into a temporary root fits and plots the example with
+# the program, plug-in and plot module from there, none named on the command
+# line.
 check_installed_package() {
     local deb=$1 root status=0
     local IFS=,
@@ -174,9 +175,10 @@ check_installed_package() {
     root=$(mktemp -d)
     dpkg-deb -x "$deb" "$root"
     env -u ZAVO_PLUGIN -u LD_LIBRARY_PATH "$root/usr/bin/zavo" fit 0 examples/n87-ferrite/n87_25C.csv \
-        --params examples/n87-ferrite/params.json --out "$root/result.json" >/dev/null || status=$?
-    if [ "$status" -eq 0 ] && grep -q '"converged": true' "$root/result.json"; then
-        echo "$deb: extracted into $root, zavo fit converged on the example"
+        --params examples/n87-ferrite/params.json --out "$root/result.json" --plot "$root/plot.png" \
+        >/dev/null || status=$?
+    if [ "$status" -eq 0 ] && grep -q '"converged": true' "$root/result.json" && [ -s "$root/plot.png" ]; then
+        echo "$deb: extracted into $root, zavo fit converged on the example and plotted it"
     else
         echo "$deb: zavo fit from the extracted package failed (status $status)" >&2
         status=1
