@@ -28,26 +28,38 @@ DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedS
     slot_model_.assign(slots, std::vector<double>(n_));
     slot_plus_.assign(slots, std::vector<double>(n_));
     slot_minus_.assign(slots, std::vector<double>(n_));
-    cached_residuals_.assign(n_, 0.0);
-    cached_jacobian_.assign(n_ * space.size(), 0.0);
-    cached_column_.assign(space.size(), 0);
+    for (Kept *kept : {&cached_, &anchor_point_}) {
+        kept->residuals.assign(n_, 0.0);
+        kept->jacobian.assign(n_ * space.size(), 0.0);
+        kept->column.assign(space.size(), 0);
+    }
     row_residuals_.assign(n_, 0.0);
 }
 
 bool DifferenceCost::base(const double *q, double *residuals) const {
     const std::size_t p = space_.size();
-    if (cached_ && std::equal(q, q + p, cached_q_.begin())) {
-        std::copy(cached_residuals_.begin(), cached_residuals_.end(), residuals);
-        return true;
+    const auto at = [&](const Kept &kept) {
+        return kept.evaluated && std::equal(q, q + p, kept.q.begin());
+    };
+    if (!at(cached_)) {
+        const bool has_columns =
+            std::find(cached_.column.begin(), cached_.column.end(), 1) != cached_.column.end();
+        if (at(anchor_point_)) {
+            std::swap(cached_, anchor_point_);
+        } else {
+            if (has_columns) std::swap(cached_, anchor_point_);
+            std::vector<double> &values = slot_values_[p];
+            space_.fill(q, values);
+            ++evaluations_;
+            cached_.valid =
+                residuals_.evaluate(values.data(), slot_model_[p].data(), cached_.residuals.data());
+            cached_.q.assign(q, q + p);
+            cached_.evaluated = true;
+            std::fill(cached_.column.begin(), cached_.column.end(), 0);
+        }
     }
-    std::vector<double> &values = slot_values_[p];
-    space_.fill(q, values);
-    ++evaluations_;
-    cached_ = residuals_.evaluate(values.data(), slot_model_[p].data(), cached_residuals_.data());
-    cached_q_.assign(q, q + p);
-    std::fill(cached_column_.begin(), cached_column_.end(), 0);
-    if (!cached_) return false;
-    std::copy(cached_residuals_.begin(), cached_residuals_.end(), residuals);
+    if (!cached_.valid) return false;
+    std::copy(cached_.residuals.begin(), cached_.residuals.end(), residuals);
     return true;
 }
 
@@ -57,10 +69,10 @@ bool DifferenceCost::take_columns(const double *q, const std::vector<std::size_t
     std::vector<char> ok(wanted.size(), 0);
     auto body = [&](std::size_t j) {
         const std::size_t k = wanted[j];
-        if (!cached_column_[k])
-            cached_column_[k] =
-                difference(k, q, cached_residuals_.data(), cached_jacobian_.data() + k * n_, k);
-        ok[j] = cached_column_[k];
+        if (!cached_.column[k])
+            cached_.column[k] =
+                difference(k, q, cached_.residuals.data(), cached_.jacobian.data() + k * n_, k);
+        ok[j] = cached_.column[k];
     };
     if (pool_ != nullptr) pool_->run(wanted.size(), body);
     else
@@ -129,7 +141,8 @@ bool DifferenceCost::difference(std::size_t k, const double *q, const double *ba
 
 void DifferenceCost::use_central() {
     differences_ = Differences::central;
-    std::fill(cached_column_.begin(), cached_column_.end(), 0);
+    for (Kept *kept : {&cached_, &anchor_point_})
+        std::fill(kept->column.begin(), kept->column.end(), 0);
 }
 
 bool DifferenceCost::evaluate_at(const double *q, double *residuals, double *jacobian) const {
@@ -141,7 +154,7 @@ bool DifferenceCost::evaluate_at(const double *q, double *residuals, double *jac
     for (std::size_t k = 0; k < p; ++k) all[k] = k;
     if (!take_columns(q, all)) return false;
     for (std::size_t i = 0; i < n_; ++i)
-        for (std::size_t k = 0; k < p; ++k) jacobian[i * p + k] = cached_jacobian_[k * n_ + i];
+        for (std::size_t k = 0; k < p; ++k) jacobian[i * p + k] = cached_.jacobian[k * n_ + i];
     return true;
 }
 
@@ -149,7 +162,7 @@ bool DifferenceCost::Evaluate(double const *const *parameters, double *residuals
                               double **jacobians) const {
     std::vector<std::size_t> wanted;
     if (!point(parameters, residuals, jacobians, wanted)) return false;
-    for (std::size_t k : wanted) std::copy_n(cached_jacobian_.data() + k * n_, n_, jacobians[k]);
+    for (std::size_t k : wanted) std::copy_n(cached_.jacobian.data() + k * n_, n_, jacobians[k]);
     return true;
 }
 
@@ -158,7 +171,7 @@ bool DifferenceCost::row(double const *const *parameters, std::size_t i, double 
     std::vector<std::size_t> wanted;
     if (!point(parameters, row_residuals_.data(), jacobians, wanted)) return false;
     residual[0] = row_residuals_[i];
-    for (std::size_t k : wanted) jacobians[k][0] = cached_jacobian_[k * n_ + i];
+    for (std::size_t k : wanted) jacobians[k][0] = cached_.jacobian[k * n_ + i];
     return true;
 }
 

@@ -26,7 +26,11 @@
 // The residuals of the last point evaluated are kept, and its Jacobian's
 // columns once taken: the solver asks for the Jacobian at a point it has
 // just evaluated, which then costs only the columns, and a new solve from
-// the point where the last ended costs nothing to start.
+// the point where the last ended costs nothing to start.  So is the last
+// point whose columns were taken, after a trial evaluated beyond it: a
+// solve that ends on a rejected trial (its change of chi2 below the
+// tolerance) ends at that point, whose Jacobian the statistics and the
+// next solve then take again.
 #pragma once
 
 #include <ceres/ceres.h>
@@ -84,11 +88,18 @@ class DifferenceCost : public ceres::CostFunction {
     std::size_t n_;
     // scratch: one slot per column, so that columns run at once
     mutable std::vector<std::vector<double>> slot_values_, slot_model_, slot_plus_, slot_minus_;
-    mutable std::vector<double> cached_q_, cached_residuals_;
-    mutable bool cached_ = false;
-    // the columns taken at cached_q_, column-major
-    mutable std::vector<double> cached_jacobian_;
-    mutable std::vector<char> cached_column_;
+    // A point evaluated: its residuals and the Jacobian's columns taken there.
+    struct Kept {
+        std::vector<double> q, residuals;
+        std::vector<double> jacobian;  // column-major
+        std::vector<char> column;      // which columns are taken
+        bool evaluated = false;        // q holds a point
+        bool valid = false;            // the model could be evaluated at q
+    };
+    // the last point evaluated, and the last before it whose columns were
+    // taken: a trial the solver rejects leaves it where it was, and a solve
+    // ended there asks for that point's Jacobian again
+    mutable Kept cached_, anchor_point_;
     // where the last Jacobian was taken, for the step limit
     mutable std::vector<double> anchor_;
     mutable std::vector<double> row_residuals_;

@@ -59,7 +59,7 @@ ZAVO_HARDEN_PACKAGES=(clang libclang-rt-14-dev llvm valgrind)
 # The packages the reference host (host/) needs, and the tools its tests
 # open the plots with (file; pdfinfo and pdftotext in poppler-utils).
 ZAVO_HOST_PACKAGES=(libceres-dev libcli11-dev nlohmann-json3-dev libplplot-dev plplot-driver-cairo
-                    libssl-dev file poppler-utils libcpp-httplib-dev)
+                    nettle-dev libssl-dev file poppler-utils libcpp-httplib-dev)
 
 # The tests of `zavo view` (tests/view/run.sh): its API through an HTTP
 # client in pytest, its page in headless Chromium driven by Selenium.
