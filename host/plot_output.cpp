@@ -46,13 +46,14 @@ void check_plot_path(const std::string &path) {
         throw UsageError("--plot " + path + ": the plot must be a .png, .svg or .pdf file");
     PlotRequest request;
     request.device = device.c_str();
-    switch (ZAVO_MODULE_ENTRY("plot", zavo_plot_has_device)(&request)) {
+    char error[1024] = "";
+    switch (ZAVO_MODULE_ENTRY("plot", zavo_plot_has_device)(&request, error, sizeof error)) {
         case kPlotDone: return;
         case kPlotStale: throw stale_module();
         case kPlotNoDevice:
             throw HostError(path + ": PLplot lacks its " + device +
                             " device (install plplot-driver-cairo)");
-        default: throw HostError(path + ": the plot failed");
+        default: throw HostError(path + ": the plot failed: " + error);
     }
 }
 

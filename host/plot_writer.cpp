@@ -3,20 +3,16 @@
 #include <plplot.h>
 
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
+#include "module_entry.h"
 #include "plot_colours.h"
 #include "plot_figure.h"
 #include "plot_marks.h"
 
 namespace zavo_host {
 namespace {
-
-bool is_current(const PlotRequest *request) {
-    return request->version == kPlotWriterVersion && request->size == sizeof(PlotRequest);
-}
 
 bool have_device(const char *device) {
     // the caller provides the arrays; on input the count is their capacity
@@ -65,27 +61,22 @@ void draw(const PlotRequest &request) {
 }  // namespace zavo_host
 
 extern "C" __attribute__((visibility("default"))) int zavo_plot_has_device(
-    const zavo_host::PlotRequest *request) {
+    const zavo_host::PlotRequest *request, char *error, std::size_t error_size) {
     using namespace zavo_host;
-    if (!is_current(request)) return kPlotStale;
-    try {
-        return have_device(request->device) ? kPlotDone : kPlotNoDevice;
-    } catch (...) {
-        return kPlotFailed;
-    }
+    if (!is_current(*request, kPlotWriterVersion)) return kPlotStale;
+    return without_exceptions(
+        [&] { return have_device(request->device) ? kPlotDone : kPlotNoDevice; }, kPlotFailed,
+        error, error_size);
 }
 
 extern "C" __attribute__((visibility("default"))) int zavo_plot_write(
     const zavo_host::PlotRequest *request, char *error, std::size_t error_size) {
     using namespace zavo_host;
-    if (!is_current(request)) return kPlotStale;
-    try {
-        draw(*request);
-        return kPlotDone;
-    } catch (const std::exception &e) {
-        std::snprintf(error, error_size, "%s", e.what());
-    } catch (...) {
-        std::snprintf(error, error_size, "the plot failed");
-    }
-    return kPlotFailed;
+    if (!is_current(*request, kPlotWriterVersion)) return kPlotStale;
+    return without_exceptions(
+        [&] {
+            draw(*request);
+            return kPlotDone;
+        },
+        kPlotFailed, error, error_size);
 }

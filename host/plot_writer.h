@@ -37,11 +37,12 @@ enum PlotWriterStatus : int {
 }  // namespace zavo_host
 
 // Whether PLplot has `request->device`: kPlotDone or kPlotNoDevice.  Asked
-// before drawing (zavo_plot_write assumes it).
-extern "C" int zavo_plot_has_device(const zavo_host::PlotRequest *request);
+// before drawing (zavo_plot_write assumes it).  On failure each entry point
+// writes a message of at most `error_size` bytes, NUL included.
+extern "C" int zavo_plot_has_device(const zavo_host::PlotRequest *request, char *error,
+                                    std::size_t error_size);
 
-// Draws `request->plot` into `request->file` with `request->device`.  On
-// failure writes a message of at most `error_size` bytes, NUL included.  A
+// Draws `request->plot` into `request->file` with `request->device`.  A
 // fault of PLplot's own ends the process with status 1, the file removed.
 extern "C" int zavo_plot_write(const zavo_host::PlotRequest *request, char *error,
                                std::size_t error_size);

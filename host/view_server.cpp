@@ -11,14 +11,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <thread>
 
 #include "errors.h"
+#include "module_entry.h"
 #include "view_access.h"
 #include "view_page.h"
 
@@ -217,16 +216,11 @@ void serve(const ViewServerCalls &calls) {
 extern "C" __attribute__((visibility("default"))) int zavo_serve_view(
     const zavo_host::ViewServerCalls *calls, char *error, std::size_t error_size) {
     using namespace zavo_host;
-    // the two fields every version begins with, before anything else is read
-    if (calls->version != kViewServerVersion || calls->size != sizeof(ViewServerCalls))
-        return kViewStale;
-    try {
-        serve(*calls);
-        return kViewServed;
-    } catch (const std::exception &e) {
-        std::snprintf(error, error_size, "%s", e.what());
-    } catch (...) {
-        std::snprintf(error, error_size, "the server failed");
-    }
-    return kViewFailed;
+    if (!is_current(*calls, kViewServerVersion)) return kViewStale;
+    return without_exceptions(
+        [&] {
+            serve(*calls);
+            return kViewServed;
+        },
+        kViewFailed, error, error_size);
 }
