@@ -7,18 +7,25 @@ namespace zavo_host {
 
 SpectrumResiduals::SpectrumResiduals(const Plugin &plugin, uint32_t function,
                                      const Spectrum &spectrum, Weighting weighting)
-    : plugin_(plugin), function_(function), spectrum_(spectrum), weighting_(weighting) {}
+    : plugin_(plugin), function_(function), spectrum_(spectrum), weighting_(weighting) {
+    data_term_.resize(count());
+    for (std::size_t i = 0; i < spectrum_.size(); ++i) {
+        const double d[2] = {spectrum_.eps_real[i], spectrum_.eps_imag[i]};
+        for (int c = 0; c < 2; ++c)
+            data_term_[2 * i + static_cast<std::size_t>(c)] = weighting_data_term(weighting_, d, c);
+    }
+}
 
 bool SpectrumResiduals::evaluate(const double *values, double *model, double *residuals) const {
     if (plugin_.calculate(function_, spectrum_.frequency, values, model) != FITFUNC_OK)
         return false;
     for (std::size_t i = 0; i < spectrum_.size(); ++i) {
-        const double m[2] = {model[2 * i], model[2 * i + 1]};
         const double d[2] = {spectrum_.eps_real[i], spectrum_.eps_imag[i]};
-        for (int c = 0; c < 2; ++c) {
-            const double r = weighted_residual(weighting_, m[c], d, c);
+        for (std::size_t c = 0; c < 2; ++c) {
+            const std::size_t k = 2 * i + c;
+            const double r = weighted_residual_of(weighting_, model[k], d[c], data_term_[k]);
             if (!std::isfinite(r)) return false;
-            residuals[2 * i + static_cast<std::size_t>(c)] = r;
+            residuals[k] = r;
         }
     }
     return true;

@@ -41,6 +41,8 @@ class SpectrumResiduals {
     uint32_t function_;
     const Spectrum &spectrum_;
     Weighting weighting_;
+    // the data's part of each residual (weighting_data_term), in residual order
+    std::vector<double> data_term_;
 };
 
 }  // namespace zavo_host
