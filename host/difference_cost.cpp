@@ -25,6 +25,7 @@ DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedS
     for (std::size_t k = 0; k < space.size(); ++k) mutable_parameter_block_sizes()->push_back(1);
     const std::size_t slots = space.size() + 1;  // a slot per column, one for the base point
     slot_values_.assign(slots, values);
+    slot_trial_.assign(slots, std::vector<double>(space.size()));
     slot_model_.assign(slots, std::vector<double>(n_));
     slot_plus_.assign(slots, std::vector<double>(n_));
     slot_minus_.assign(slots, std::vector<double>(n_));
@@ -110,7 +111,8 @@ bool DifferenceCost::difference(std::size_t k, const double *q, const double *ba
     double *model = slot_model_[slot].data();
     const double eps = std::numeric_limits<double>::epsilon();
     const double scale = std::max(std::fabs(q[k]), space_.step_floor(k));
-    std::vector<double> trial(q, q + space_.size());
+    std::vector<double> &trial = slot_trial_[slot];
+    std::copy(q, q + space_.size(), trial.begin());
     auto at = [&](double qk, std::vector<double> &r) {
         trial[k] = qk;
         space_.fill(trial.data(), values);

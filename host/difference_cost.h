@@ -86,8 +86,11 @@ class DifferenceCost : public ceres::CostFunction {
     Differences differences_;  // forward until use_central()
     WorkPool *pool_;
     std::size_t n_;
-    // scratch: one slot per column, so that columns run at once
-    mutable std::vector<std::vector<double>> slot_values_, slot_model_, slot_plus_, slot_minus_;
+    // scratch: one slot per column, so that columns run at once, and the
+    // workers allocate nothing (a thread's first allocation sets up an arena
+    // of its own, whose pages fault in)
+    mutable std::vector<std::vector<double>> slot_values_, slot_trial_, slot_model_, slot_plus_,
+        slot_minus_;
     // A point evaluated: its residuals and the Jacobian's columns taken there.
     struct Kept {
         std::vector<double> q, residuals;
