@@ -1,5 +1,6 @@
 #include "work_pool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -25,6 +26,16 @@ void watch(Ready ready) {
         relax();
         if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) return;
     }
+}
+
+// A loop's number in the high half of loop_ and ticket_; its size, or the
+// next iteration to claim, in the low half.
+constexpr std::uint32_t generation_of(std::uint64_t word) {
+    return static_cast<std::uint32_t>(word >> 32);
+}
+constexpr std::uint64_t low_of(std::uint64_t word) { return word & 0xffffffffu; }
+constexpr std::uint64_t word_of(std::uint32_t generation, std::uint64_t low) {
+    return (static_cast<std::uint64_t>(generation) << 32) | low;
 }
 
 }  // namespace
@@ -66,36 +77,42 @@ WorkPool::~WorkPool() {
     for (std::thread &t : workers_) t.join();
 }
 
-// Takes iterations of the current loop until none is left.
-void WorkPool::drain() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (next_ < count_) {
-        const std::size_t i = next_++;
-        const std::function<void(std::size_t)> &body = *body_;
-        lock.unlock();
-        body(i);
-        lock.lock();
-        if (++finished_ == count_) {
-            finished_watch_.store(finished_, std::memory_order_release);
+// A claim succeeds only while the ticket still carries the loop's number,
+// and its size is read from loop_ under that same number, so a worker late
+// for one loop never takes an iteration of the next.  The loop and its body
+// stay in place until every iteration claimed has finished (run() waits for
+// that), so an iteration claimed is always run with its own loop's body.
+void WorkPool::drain(std::uint32_t generation) {
+    for (;;) {
+        std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
+        if (generation_of(ticket) != generation) return;
+        const std::uint64_t loop = loop_.load(std::memory_order_acquire);
+        if (generation_of(loop) != generation || low_of(ticket) >= low_of(loop)) return;
+        if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel)) continue;
+        const std::size_t count = static_cast<std::size_t>(low_of(loop));
+        (*body_.load(std::memory_order_acquire))(static_cast<std::size_t>(low_of(ticket)));
+        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+            std::lock_guard<std::mutex> lock(mutex_);
             done_.notify_all();
         }
     }
 }
 
 void WorkPool::work() {
-    unsigned long seen = 0;
+    std::uint32_t seen = 0;
+    const auto posted = [&] {
+        return generation_of(ticket_.load(std::memory_order_acquire)) != seen ||
+               stopping_.load(std::memory_order_acquire);
+    };
     for (;;) {
-        watch([&] {
-            return generation_.load(std::memory_order_acquire) != seen ||
-                   stopping_.load(std::memory_order_acquire);
-        });
+        watch(posted);
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_.load() || generation_.load() != seen; });
-            if (stopping_.load()) return;
-            seen = generation_.load();
+            wake_.wait(lock, posted);
         }
-        drain();
+        if (stopping_.load(std::memory_order_acquire)) return;
+        seen = generation_of(ticket_.load(std::memory_order_acquire));
+        drain(seen);
     }
 }
 
@@ -104,22 +121,33 @@ void WorkPool::run(std::size_t count, const std::function<void(std::size_t)> &bo
         for (std::size_t i = 0; i < count; ++i) body(i);
         return;
     }
+    // a loop's size fits in half a word: a larger one runs as several
+    constexpr std::size_t kLargest = 0xffffffffu;
+    if (count > kLargest) {
+        for (std::size_t from = 0; from < count; from += kLargest) {
+            const std::size_t part = std::min(kLargest, count - from);
+            run(part, [&](std::size_t i) { body(from + i); });
+        }
+        return;
+    }
+    // numbered from 1, also after wrapping around: a new worker has seen 0
+    std::uint32_t generation = generation_of(ticket_.load(std::memory_order_relaxed)) + 1;
+    if (generation == 0) generation = 1;
     {
+        // under the lock: a worker about to sleep sees either the loop or
+        // the notification
         std::lock_guard<std::mutex> lock(mutex_);
-        body_ = &body;
-        count_ = count;
-        next_ = 0;
-        finished_ = 0;
-        finished_watch_.store(0, std::memory_order_relaxed);
-        generation_.fetch_add(1, std::memory_order_release);
+        body_.store(&body, std::memory_order_release);
+        finished_.store(0, std::memory_order_release);
+        loop_.store(word_of(generation, count), std::memory_order_release);
+        ticket_.store(word_of(generation, 0), std::memory_order_release);
     }
     wake_.notify_all();
-    drain();
-    watch([&] { return finished_watch_.load(std::memory_order_acquire) == count; });
+    drain(generation);
+    const auto done = [&] { return finished_.load(std::memory_order_acquire) == count; };
+    watch(done);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return finished_ == count_; });
-    body_ = nullptr;
-    count_ = 0;
+    done_.wait(lock, done);
 }
 
 }  // namespace zavo_host

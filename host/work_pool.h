@@ -6,7 +6,9 @@
 // The loops of one local fit follow each other within an evaluation of the
 // model (tens of microseconds), about what waking a sleeping thread costs on
 // a loaded machine: a worker that ran out of iterations, and the caller
-// waiting for the last of them, watch for a short while before they sleep.
+// waiting for the last of them, watch for a short while before they sleep,
+// and the iterations are claimed without a lock (a contended one puts the
+// losers to sleep in the kernel, and the loop is over before they wake).
 // The workers are started by a thread of their own, so the caller goes on
 // at once; a worker not yet running when a loop is posted takes what is
 // left of it when it comes up.
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -38,20 +41,22 @@ class WorkPool {
    private:
     void start(int workers);
     void work();
-    void drain();
+    // Runs iterations of loop `generation` until none is left unclaimed.
+    void drain(std::uint32_t generation);
 
     bool parallel_ = false;
     std::thread starter_;               // starts workers_, then ends
     std::vector<std::thread> workers_;  // touched by starter_ alone until it is joined
+    // the loop posted: its number and size (loop_), its number and next
+    // iteration to claim (ticket_), the iterations done, and its body
+    std::atomic<std::uint64_t> loop_{0}, ticket_{0};
+    std::atomic<std::size_t> finished_{0};
+    std::atomic<const std::function<void(std::size_t)> *> body_{nullptr};
+    std::atomic<bool> stopping_{false};
+    // for sleeping: a worker waits on wake_ for a new loop, the caller on
+    // done_ for the last iteration
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    const std::function<void(std::size_t)> *body_ = nullptr;
-    std::size_t count_ = 0, next_ = 0, finished_ = 0;
-    // what is watched before sleeping: the loop's number, the iterations
-    // done of it, and the stop
-    std::atomic<unsigned long> generation_{0};
-    std::atomic<std::size_t> finished_watch_{0};
-    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace zavo_host
