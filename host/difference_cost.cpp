@@ -43,12 +43,12 @@ bool DifferenceCost::base(const double *q, double *residuals) const {
         return kept.evaluated && std::equal(q, q + p, kept.q.begin());
     };
     if (!at(cached_)) {
-        const bool has_columns =
-            std::find(cached_.column.begin(), cached_.column.end(), 1) != cached_.column.end();
         if (at(anchor_point_)) {
             std::swap(cached_, anchor_point_);
         } else {
-            if (has_columns) std::swap(cached_, anchor_point_);
+            // a point with columns is kept as the anchor; a bare trial is not
+            if (std::find(cached_.column.begin(), cached_.column.end(), 1) != cached_.column.end())
+                std::swap(cached_, anchor_point_);
             std::vector<double> &values = slot_values_[p];
             space_.fill(q, values);
             ++evaluations_;
