@@ -373,9 +373,8 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
     files, params = series_files(lib, workdir / "series", spectra)
     zt, lt, zavo_stats, lm_stats = {}, [], {}, None
     # the files named as a shell's glob names them, from their directory;
-    # the last variant writes no result file (each of its entries holds the
-    # whole command line: 2000 files make a result file of 120 MB), as the
-    # lmfit pool keeps only chi2 and evaluations
+    # the last variant writes no result file, as the lmfit pool keeps only
+    # chi2 and evaluations (2000 files make a result file of 12.6 MB)
     sdir, names = files[0].parent, [f.name for f in files]
     out = workdir / "series-out.json"
     variants = {"default": ["--out", str(out)], "starts1": ["--starts", "1", "--out", str(out)],

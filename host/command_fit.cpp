@@ -106,7 +106,8 @@ int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin,
                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     SeriesOutputOptions output_options = series_output_options(options, fit_options, curves);
     output_options.starts = starts;
-    SeriesOutput output(plugin, function, common.command_line, std::move(output_options), report);
+    SeriesOutput output(plugin, function, common.command_line, options.data,
+                        std::move(output_options), report);
     const SeriesCounts counts =
         fit_auto_series(plugin, function, options.data.size(), overrides, fit_options, jobs,
                         options.continuation, series_steps(options, data_options, output));
@@ -171,7 +172,7 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     if (options.engine.starts == 0 && is_result_file(read_whole_file(options.params)))
         fit_options.starts = 1;
 
-    SeriesOutput output(plugin, function, common.command_line,
+    SeriesOutput output(plugin, function, common.command_line, options.data,
                         series_output_options(options, fit_options, curves), report);
     const SeriesCounts counts =
         fit_series(plugin, function, options.data.size(), setup, fit_options, options.jobs,

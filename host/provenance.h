@@ -3,6 +3,7 @@
 // command line, the settings of the fit and the host's version.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,24 @@ FitProvenance provenance_of(const Plugin &plugin, std::string data_sha256,
 //   "inf" where unbounded), "host": {"program", "version"}.
 void add_provenance(nlohmann::ordered_json &entry, const FunctionInfo &function,
                     const FitProvenance &provenance);
+
+// The command line each entry of a series records: the program's arguments
+// with the series' other data files left out, so that an entry names the
+// one file it fitted and the result file grows with the number of files,
+// not with its square.  Where the data files cannot be told from the other
+// arguments (a path that is also an option's value, say), each entry has
+// the whole command line.
+class EntryCommandLines {
+   public:
+    EntryCommandLines(std::vector<std::string> command_line, const std::vector<std::string> &data);
+    // The command line of the entry of data file `file` (from 0).
+    std::vector<std::string> of(std::size_t file) const;
+
+   private:
+    std::vector<std::string> arguments_;    // every argument
+    std::vector<std::string> kept_;         // the arguments that are not data files
+    std::vector<std::size_t> data_at_;      // where each data file is in `arguments_`
+    std::vector<std::size_t> kept_before_;  // how many of `kept_` precede each data file
+};
 
 }  // namespace zavo_host

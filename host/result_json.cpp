@@ -121,28 +121,6 @@ std::string head_text(const FunctionInfo &function, Weighting weighting) {
     return text;
 }
 
-// `text` in two parts around the empty "command_line" member its entry was
-// made with, as `empty` shows it, for `filled` to go between.  A '"' inside
-// a string is escaped, so `empty` matches the member itself only.
-EntryText around_command_line(std::string text, const std::string &empty,
-                              const std::string &filled) {
-    EntryText parts;
-    const std::size_t at = text.find(empty);
-    if (at == std::string::npos) {
-        parts.before = std::move(text);
-        return parts;
-    }
-    const std::size_t array = at + empty.size() - 2;  // the "[]"
-    parts.after = text.substr(array + 2);
-    text.resize(array);
-    parts.before = std::move(text);
-    parts.command_line = &filled;
-    return parts;
-}
-
-constexpr const char *kPlacedEmpty = "\n      \"command_line\": []";
-constexpr const char *kLineEmpty = ",\"command_line\":[]";
-
 }  // namespace
 
 std::string results_to_json(const FunctionInfo &function, Weighting weighting,
@@ -169,17 +147,8 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting,
     return text + ResultEntries::tail(entries.size());
 }
 
-ResultEntries::ResultEntries(const FunctionInfo &function, Weighting weighting,
-                             const std::vector<std::string> &command_line)
-    : function_(function), weighting_(weighting) {
-    const Json arguments = command_line;
-    // a member of an entry: its elements 8 deep, its closing bracket 6
-    for (char c : arguments.dump(2)) {
-        command_line_placed_ += c;
-        if (c == '\n') command_line_placed_ += "      ";
-    }
-    command_line_line_ = arguments.dump();
-}
+ResultEntries::ResultEntries(const FunctionInfo &function, Weighting weighting)
+    : function_(function), weighting_(weighting) {}
 
 std::string ResultEntries::head() const { return head_text(function_, weighting_) + "["; }
 
@@ -195,18 +164,8 @@ Json ResultEntries::failed(const std::string &data, const std::string &error) {
     return entry;
 }
 
-EntryText ResultEntries::placed(const Json &entry) const {
-    return around_command_line(placed_text(entry.dump(2)), kPlacedEmpty, command_line_placed_);
-}
+std::string ResultEntries::placed(const Json &entry) { return placed_text(entry.dump(2)); }
 
-EntryText ResultEntries::line(const Json &entry) const {
-    return around_command_line(entry.dump(), kLineEmpty, command_line_line_);
-}
-
-std::ostream &operator<<(std::ostream &out, const EntryText &text) {
-    out << text.before;
-    if (text.command_line != nullptr) out << *text.command_line << text.after;
-    return out;
-}
+std::string ResultEntries::line(const Json &entry) { return entry.dump(); }
 
 }  // namespace zavo_host

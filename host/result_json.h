@@ -41,37 +41,23 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting,
                             const std::vector<AutoSummary> &autos = {}, int threads = 1,
                             const std::vector<FitProvenance> &provenance = {});
 
-// An entry's text in two parts around its command line, which every entry
-// of a file shares: `command_line` points to the one copy the parts are
-// written around, or is null for an entry without one.
-struct EntryText {
-    std::string before, after;
-    const std::string *command_line = nullptr;
-};
-std::ostream &operator<<(std::ostream &out, const EntryText &text);
-
 // The same text made one entry at a time, for a series written as its fits
 // end: head(), then before(n) and the placed() text of each entry n, then
-// tail(entries).  Every entry has the command line given here, held once: a
-// series of N files has N arguments in each of its N entries, so the file
-// grows as N squared, but what is held of an entry does not grow with N.
-// The entries are made and rendered on any thread.
+// tail(entries).  The entries are made and rendered on any thread.
 class ResultEntries {
    public:
-    ResultEntries(const FunctionInfo &function, Weighting weighting,
-                  const std::vector<std::string> &command_line);
+    ResultEntries(const FunctionInfo &function, Weighting weighting);
 
     std::string head() const;
     // The entry of `fit`, made as `provenance` says, with its candidates
-    // where `summary` is given; its command line is left empty there and
-    // put in by placed() and line().
+    // where `summary` is given.
     nlohmann::ordered_json fit(const FitResult &fit, const FitProvenance &provenance,
                                const AutoSummary *summary = nullptr) const;
     // The entry of a file that gave no fit: {"data", "error"}.
     static nlohmann::ordered_json failed(const std::string &data, const std::string &error);
     // `entry` laid out at its place in the file, and as one line (--json).
-    EntryText placed(const nlohmann::ordered_json &entry) const;
-    EntryText line(const nlohmann::ordered_json &entry) const;
+    static std::string placed(const nlohmann::ordered_json &entry);
+    static std::string line(const nlohmann::ordered_json &entry);
 
     static const char *before(std::size_t n) { return n == 0 ? "\n" : ",\n"; }
     static const char *tail(std::size_t entries) { return entries == 0 ? "]\n}\n" : "\n  ]\n}\n"; }
@@ -79,7 +65,6 @@ class ResultEntries {
    private:
     const FunctionInfo &function_;
     Weighting weighting_;
-    std::string command_line_placed_, command_line_line_;
 };
 
 }  // namespace zavo_host

@@ -42,13 +42,15 @@ void write_fit_curve(std::ostream &out, const Plugin &plugin, const FunctionInfo
 
 SeriesOutput::SeriesOutput(const Plugin &plugin, const FunctionInfo &function,
                            const std::vector<std::string> &command_line,
-                           SeriesOutputOptions options, std::ostream &report)
+                           const std::vector<std::string> &data, SeriesOutputOptions options,
+                           std::ostream &report)
     : plugin_(plugin),
       function_(function),
       options_(std::move(options)),
       report_(report),
-      entries_(function, options_.weighting, command_line),
-      provenance_(provenance_of(plugin, "", {}, options_.window)) {
+      entries_(function, options_.weighting),
+      provenance_(provenance_of(plugin, "", {}, options_.window)),
+      command_lines_(command_line, data) {
     if (!options_.out.empty()) {
         out_ = std::make_unique<OutputFile>(options_.out);
         out_->stream() << entries_.head();
@@ -62,21 +64,22 @@ SeriesPiece SeriesOutput::make(SeriesEntry &&entry) const {
     if (!entry.fit) {
         piece.error = entry.error;
         const nlohmann::ordered_json failed = ResultEntries::failed(entry.data, entry.error);
-        if (out_) piece.placed = entries_.placed(failed);
-        if (options_.json) piece.line = entries_.line(failed);
+        if (out_) piece.placed = ResultEntries::placed(failed);
+        if (options_.json) piece.line = ResultEntries::line(failed);
         return piece;
     }
     const FitResult &fit = *entry.fit;
     if (out_ || options_.json) {
         FitProvenance provenance = provenance_;
         provenance.data_sha256 = entry.input.sha256;
+        provenance.command_line = command_lines_.of(entry.file);
         const std::optional<AutoSummary> summary =
             entry.automatic ? std::optional<AutoSummary>(auto_summary(*entry.automatic))
                             : std::nullopt;
         const nlohmann::ordered_json json =
             entries_.fit(fit, provenance, summary ? &*summary : nullptr);
-        if (out_) piece.placed = entries_.placed(json);
-        if (options_.json) piece.line = entries_.line(json);
+        if (out_) piece.placed = ResultEntries::placed(json);
+        if (options_.json) piece.line = ResultEntries::line(json);
     }
     if (options_.reports) {
         piece.report = fit_report(function_, entry.start, fit);
@@ -109,7 +112,7 @@ void SeriesOutput::take(SeriesPiece &&piece) {
     }
     if (options_.reports) report_ << piece.report << "\n" << std::flush;
     if (options_.json) {
-        for (const EntryText &line : lines_) std::cout << line << "\n";
+        for (const std::string &line : lines_) std::cout << line << "\n";
         lines_.clear();
         std::cout << piece.line << "\n";
     }

@@ -50,7 +50,7 @@ struct SeriesPiece {
     std::string data;
     std::string error;             // the entry failed: why
     std::optional<FitResult> fit;  // trimmed to what the summary and the plot need
-    EntryText placed, line;
+    std::string placed, line;      // its texts in the result file and as a --json line
     std::string report, curve;
     std::string start;  // the chosen model's start as a parameter file
     Spectrum spectrum;  // every point, kept for the plot only
@@ -59,9 +59,11 @@ struct SeriesPiece {
 class SeriesOutput {
    public:
     // Creates the result file's temporary file; throws HostError if it cannot.
+    // Each entry records `command_line` with the other files of `data` left
+    // out.
     SeriesOutput(const Plugin &plugin, const FunctionInfo &function,
-                 const std::vector<std::string> &command_line, SeriesOutputOptions options,
-                 std::ostream &report);
+                 const std::vector<std::string> &command_line, const std::vector<std::string> &data,
+                 SeriesOutputOptions options, std::ostream &report);
 
     // Whether the series' reader must give each file's checksum.
     bool needs_sha256() const { return !options_.out.empty() || options_.json; }
@@ -79,12 +81,13 @@ class SeriesOutput {
     SeriesOutputOptions options_;
     std::ostream &report_;
     ResultEntries entries_;
-    FitProvenance provenance_;  // of every entry, but for the data's checksum
+    FitProvenance provenance_;  // of every entry, but for the data's checksum and command line
+    EntryCommandLines command_lines_;
     std::unique_ptr<OutputFile> out_;
     std::vector<std::unique_ptr<OutputFile>> curves_, starts_;
-    std::vector<FitResult> fits_;    // trimmed, for the summary and the plot
-    std::vector<Spectrum> spectra_;  // for the plot
-    std::vector<EntryText> lines_;   // --json lines held until a fit has ended
+    std::vector<FitResult> fits_;     // trimmed, for the summary and the plot
+    std::vector<Spectrum> spectra_;   // for the plot
+    std::vector<std::string> lines_;  // --json lines held until a fit has ended
     std::vector<std::pair<std::string, std::string>> unconverged_;  // file, why
     std::size_t written_ = 0, fitted_ = 0;
 };

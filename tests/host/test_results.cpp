@@ -264,6 +264,50 @@ TEST_F(Results, JsonAndQuietForScripts) {
     EXPECT_EQ(quiet.err, "");
 }
 
+// Each entry of a series records the command line with the other data files
+// left out, so that the result file grows with the number of files; where a
+// data file's name is also another argument (here the function's), which
+// one is the file is not known, and each entry has the whole command line.
+TEST_F(Results, EachEntryOfASeriesRecordsItsOwnCommandLine) {
+    fs::copy_file(path("data.csv"), path("b.csv"));
+    fs::copy_file(path("data.csv"), path("0"));
+    const std::vector<std::string> options = {"--params", "start.json", "--starts", "1"};
+    const struct {
+        std::vector<std::string> data;
+        bool whole;
+    } cases[] = {
+        {{"data.csv", "b.csv"}, false},
+        {{"data.csv", "data.csv"}, false},
+        {{"b.csv", "0", "data.csv"}, true},
+    };
+    for (const auto &c : cases) {
+        // the data files before and after the options
+        std::vector<std::string> args = {"fit", "0", c.data.front()};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), c.data.begin() + 1, c.data.end());
+        args.insert(args.end(), {"--out", "r.json"});
+        Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Json fits = Json::parse(read_text(path("r.json")))["fits"];
+        ASSERT_EQ(fits.size(), c.data.size());
+        for (std::size_t k = 0; k < c.data.size(); ++k) {
+            std::vector<std::string> expected = args;
+            if (!c.whole) {
+                expected = {"fit", "0"};
+                if (k == 0) expected.push_back(c.data[0]);
+                expected.insert(expected.end(), options.begin(), options.end());
+                if (k > 0) expected.push_back(c.data[k]);
+                expected.insert(expected.end(), {"--out", "r.json"});
+            }
+            std::vector<std::string> recorded = fits[k]["command_line"];
+            ASSERT_FALSE(recorded.empty());
+            recorded.erase(recorded.begin());  // the program's path
+            EXPECT_EQ(recorded, expected) << c.data[0] << " ... entry " << k;
+        }
+        fs::remove(path("r.json"));
+    }
+}
+
 TEST_F(Results, AWindowOutsideTheDataOrUpsideDownIsAnError) {
     const struct {
         std::vector<std::string> window;
