@@ -11,6 +11,10 @@ namespace {
 // a factor e^1.7 = 5.5 either way
 constexpr double kLogStepLimit = 1.7;
 
+// A lone evaluation is split into parts of at least so many points (N87,
+// 201 points: 24 us on one thread, 13 us in 8 parts).
+constexpr std::size_t kPointsPerPart = 16;
+
 }  // namespace
 
 DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedSpace &space,
@@ -35,6 +39,23 @@ DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedS
         kept->column.assign(space.size(), 0);
     }
     row_residuals_.assign(n_, 0.0);
+    const std::size_t parts = pool_ != nullptr ? static_cast<std::size_t>(pool_->threads()) : 1;
+    part_valid_.assign(std::max<std::size_t>(1, std::min(parts, n_ / 2 / kPointsPerPart)), 0);
+}
+
+// The residuals of one point q, between two Jacobians the solver's critical
+// path: its points in parts on the pool's threads, with the bits of one
+// evaluation (residuals.h).
+bool DifferenceCost::evaluate_in_parts(const double *values, double *model,
+                                       double *residuals) const {
+    const std::size_t parts = part_valid_.size();
+    if (parts == 1) return residuals_.evaluate(values, model, residuals);
+    const std::size_t points = n_ / 2;
+    pool_->run(parts, [&](std::size_t j) {
+        const std::size_t first = points * j / parts, last = points * (j + 1) / parts;
+        part_valid_[j] = residuals_.evaluate(values, model, residuals, first, last - first);
+    });
+    return std::all_of(part_valid_.begin(), part_valid_.end(), [](char ok) { return ok != 0; });
 }
 
 bool DifferenceCost::base(const double *q, double *residuals) const {
@@ -53,7 +74,7 @@ bool DifferenceCost::base(const double *q, double *residuals) const {
             space_.fill(q, values);
             ++evaluations_;
             cached_.valid =
-                residuals_.evaluate(values.data(), slot_model_[p].data(), cached_.residuals.data());
+                evaluate_in_parts(values.data(), slot_model_[p].data(), cached_.residuals.data());
             cached_.q.assign(q, q + p);
             cached_.evaluated = true;
             std::fill(cached_.column.begin(), cached_.column.end(), 0);

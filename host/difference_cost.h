@@ -74,6 +74,7 @@ class DifferenceCost : public ceres::CostFunction {
 
    private:
     bool base(const double *q, double *residuals) const;
+    bool evaluate_in_parts(const double *values, double *model, double *residuals) const;
     bool within_step_limit(const double *q) const;
     bool point(double const *const *parameters, double *residuals, double **jacobians,
                std::vector<std::size_t> &wanted) const;
@@ -106,6 +107,9 @@ class DifferenceCost : public ceres::CostFunction {
     // where the last Jacobian was taken, for the step limit
     mutable std::vector<double> anchor_;
     mutable std::vector<double> row_residuals_;
+    // whether each part of a lone evaluation could be evaluated: one part
+    // per thread of the pool
+    mutable std::vector<char> part_valid_;
     mutable std::atomic<long> evaluations_{0};
 };
 

@@ -124,11 +124,16 @@ std::vector<FunctionInfo> Plugin::catalogue() const {
 
 int32_t Plugin::calculate(uint32_t index, const std::vector<double> &frequency,
                           const double *parameters, double *out) const {
+    return calculate(index, frequency.data(), frequency.size(), parameters, out);
+}
+
+int32_t Plugin::calculate(uint32_t index, const double *frequency, std::size_t count,
+                          const double *parameters, double *out) const {
     FitCalculation calc;
     std::memset(&calc, 0, sizeof calc);
     calc.index = index;
-    calc.point_count = static_cast<int32_t>(frequency.size());
-    calc.x_values = frequency.data();
+    calc.point_count = static_cast<int32_t>(count);
+    calc.x_values = frequency;
     calc.y_values = out;
     calc.parameters = parameters;
     return calculate_(&calc);

@@ -66,6 +66,9 @@ class Plugin {
     // Reentrant, as the plug-in is.
     int32_t calculate(uint32_t index, const std::vector<double> &frequency,
                       const double *parameters, double *out) const;
+    // The same at the `count` points of `frequency`.
+    int32_t calculate(uint32_t index, const double *frequency, std::size_t count,
+                      const double *parameters, double *out) const;
 
    private:
     using PackageNameFn = const char *(ZAVO_CALL *)(void);

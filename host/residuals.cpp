@@ -17,9 +17,15 @@ SpectrumResiduals::SpectrumResiduals(const Plugin &plugin, uint32_t function,
 }
 
 bool SpectrumResiduals::evaluate(const double *values, double *model, double *residuals) const {
-    if (plugin_.calculate(function_, spectrum_.frequency, values, model) != FITFUNC_OK)
+    return evaluate(values, model, residuals, 0, spectrum_.size());
+}
+
+bool SpectrumResiduals::evaluate(const double *values, double *model, double *residuals,
+                                 std::size_t first, std::size_t points) const {
+    if (plugin_.calculate(function_, spectrum_.frequency.data() + first, points, values,
+                          model + 2 * first) != FITFUNC_OK)
         return false;
-    for (std::size_t i = 0; i < spectrum_.size(); ++i) {
+    for (std::size_t i = first; i < first + points; ++i) {
         const double d[2] = {spectrum_.eps_real[i], spectrum_.eps_imag[i]};
         for (std::size_t c = 0; c < 2; ++c) {
             const std::size_t k = 2 * i + c;

@@ -26,6 +26,12 @@ class SpectrumResiduals {
     // (count() too).  False when the plug-in fails or a residual is not
     // finite (a trial vector to reject).  [thread-safe]: no state of its own.
     bool evaluate(const double *values, double *model, double *residuals) const;
+    // The same for the points [first, first + points) alone, into their
+    // places in `model` and `residuals`: each point's model is the
+    // plug-in's of that point alone, so the points can be evaluated in
+    // parts, on several threads, with the same bits.
+    bool evaluate(const double *values, double *model, double *residuals, std::size_t first,
+                  std::size_t points) const;
 
     // A residual norm at the level of rounding: 1e-9 sqrt(count()) for the
     // relative weightings, 1e-9 |d| for the unit one.  A fit this close has

@@ -40,7 +40,7 @@ constexpr std::uint64_t word_of(std::uint32_t generation, std::uint64_t low) {
 
 }  // namespace
 
-WorkPool::WorkPool(int threads) {
+WorkPool::WorkPool(int threads) : threads_(std::max(threads, 1)) {
     if (threads <= 1) return;
     // the workers leave SIGINT and SIGTERM to the thread that waits for them
     // (interrupt.h); they inherit the mask from the starter, which inherits

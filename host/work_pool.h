@@ -29,6 +29,8 @@ class WorkPool {
    public:
     // `threads` counts the calling thread: 1 runs everything on the caller.
     explicit WorkPool(int threads);
+    // The threads asked for, the caller's among them.
+    int threads() const { return threads_; }
     ~WorkPool();
     WorkPool(const WorkPool &) = delete;
     WorkPool &operator=(const WorkPool &) = delete;
@@ -44,6 +46,7 @@ class WorkPool {
     // Runs iterations of loop `generation` until none is left unclaimed.
     void drain(std::uint32_t generation);
 
+    int threads_ = 1;
     bool parallel_ = false;
     std::thread starter_;               // starts workers_, then ends
     std::vector<std::thread> workers_;  // touched by starter_ alone until it is joined
