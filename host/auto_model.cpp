@@ -8,8 +8,8 @@
 
 #include "errors.h"
 #include "math_constants.h"
+#include "pool_lease.h"
 #include "vacuum_permittivity.h"
-#include "work_pool.h"
 
 namespace zavo_host {
 namespace {
@@ -28,9 +28,9 @@ void fit_candidates(const Plugin &plugin, const FunctionInfo &function, const Sp
     options.starts = 1;
     options.threads = 1;
     std::atomic<bool> interrupted{false};
-    WorkPool pool(static_cast<int>(std::clamp<std::size_t>(
+    PoolLease pool(static_cast<int>(std::clamp<std::size_t>(
         static_cast<std::size_t>(std::max(jobs, 1)), 1, std::max<std::size_t>(which.size(), 1))));
-    pool.run(which.size(), [&](std::size_t k) {
+    pool->run(which.size(), [&](std::size_t k) {
         AutoCandidate &c = cs[which[k]];
         try {
             // a candidate needs fewer parameters than residuals

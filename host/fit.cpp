@@ -12,11 +12,11 @@
 
 #include "covariance.h"
 #include "local_fit.h"
+#include "pool_lease.h"
 #include "residuals.h"
 #include "start_points.h"
 #include "text_format.h"
 #include "varied_space.h"
-#include "work_pool.h"
 
 namespace zavo_host {
 namespace {
@@ -194,7 +194,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
                                            : 1;
     // by default a thread per start up to twice the cores: 16 starts on 15
     // cores take one round of time slices, not two rounds of starts
-    WorkPool pool(options.threads > 0 ? std::min(threads, work) : std::min(work, 2 * threads));
+    PoolLease pool(options.threads > 0 ? std::min(threads, work) : std::min(work, 2 * threads));
     // a multi-start first gives every start a short budget, then the rest
     // of it to the few that were still descending, lowest chi2 first
     FitOptions first = options;
@@ -244,14 +244,14 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         continued.resize(from + count, 0);
         if (!multi) {
             fits[0] = fit_locally(residuals, space, result.values, space.start(), first,
-                                  columns_in_parallel ? &pool : nullptr);
+                                  columns_in_parallel ? pool.get() : nullptr);
         } else {
             const int share = share_of(count);
-            pool.run(count, [&](std::size_t i) {
-                WorkPool columns(share);
+            pool->run(count, [&](std::size_t i) {
+                PoolLease columns(share);
                 fits[from + i] = fit_locally(residuals, space, result.values,
                                              start_point(space, static_cast<int>(from + i)), first,
-                                             share > 1 ? &columns : nullptr);
+                                             share > 1 ? columns.get() : nullptr);
             });
         }
         if (abandoned()) throw FitInterrupted();
@@ -277,11 +277,11 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         // these few are the fit's critical path: the threads shared among
         // their Jacobians' columns
         const int share = share_of(more.size());
-        pool.run(more.size(), [&](std::size_t i) {
+        pool->run(more.size(), [&](std::size_t i) {
             LocalFit &f = fits[more[i]];
-            WorkPool columns(share);
+            PoolLease columns(share);
             LocalFit further = fit_locally(residuals, space, result.values, f.q, rest,
-                                           share > 1 ? &columns : nullptr);
+                                           share > 1 ? columns.get() : nullptr);
             further.evaluations += f.evaluations;
             further.iterations += f.iterations;
             f = std::move(further);

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "fit_option_names.h"
+#include "pool_lease.h"
 #include "result_number.h"
 #include "units.h"
-#include "work_pool.h"
 
 namespace zavo_host {
 namespace {
@@ -132,8 +132,8 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting,
     std::string text = head_text(function, weighting) + "[";
     if (fits.empty()) return text + ResultEntries::tail(0);
     std::vector<std::string> entries(fits.size());
-    WorkPool pool(std::max(1, std::min(threads, static_cast<int>(fits.size()))));
-    pool.run(fits.size(), [&](std::size_t n) {
+    PoolLease pool(std::max(1, std::min(threads, static_cast<int>(fits.size()))));
+    pool->run(fits.size(), [&](std::size_t n) {
         entries[n] = placed_text(entry_json(function, weighting, fits[n],
                                             n < autos.size() ? &autos[n] : nullptr,
                                             n < provenance.size() ? &provenance[n] : nullptr)

@@ -66,6 +66,10 @@ void WorkPool::start(int workers) {
     }
 }
 
+void WorkPool::wait_started() {
+    if (starter_.joinable()) starter_.join();
+}
+
 WorkPool::~WorkPool() {
     if (!parallel_) return;
     {
@@ -73,7 +77,7 @@ WorkPool::~WorkPool() {
         stopping_.store(true, std::memory_order_release);
     }
     wake_.notify_all();
-    starter_.join();
+    wait_started();
     for (std::thread &t : workers_) t.join();
 }
 

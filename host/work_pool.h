@@ -40,6 +40,10 @@ class WorkPool {
     // not throw.
     void run(std::size_t count, const std::function<void(std::size_t)> &body);
 
+    // Waits until every worker has been started, and the thread that starts
+    // them has ended (a pool kept for later leaves no thread unjoined).
+    void wait_started();
+
    private:
     void start(int workers);
     void work();
