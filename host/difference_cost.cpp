@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 namespace zavo_host {
 namespace {
@@ -12,8 +13,13 @@ namespace {
 constexpr double kLogStepLimit = 1.7;
 
 // A lone evaluation is split into parts of at least so many points (N87,
-// 201 points: 24 us on one thread, 13 us in 8 parts).
+// 201 points: 24 us on one thread, 13 us in 8 parts), and so are the
+// forward steps of a Jacobian.
 constexpr std::size_t kPointsPerPart = 16;
+
+std::size_t parts_of(std::size_t points, std::size_t threads) {
+    return std::max<std::size_t>(1, std::min(threads, points / kPointsPerPart));
+}
 
 }  // namespace
 
@@ -39,8 +45,14 @@ DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedS
         kept->column.assign(space.size(), 0);
     }
     row_residuals_.assign(n_, 0.0);
-    const std::size_t parts = pool_ != nullptr ? static_cast<std::size_t>(pool_->threads()) : 1;
-    part_valid_.assign(std::max<std::size_t>(1, std::min(parts, n_ / 2 / kPointsPerPart)), 0);
+    const std::size_t threads = pool_ != nullptr ? static_cast<std::size_t>(pool_->threads()) : 1;
+    part_valid_.assign(parts_of(n_ / 2, threads), 0);
+    // the columns in so many parts that every thread takes as many (8
+    // columns on 3 threads are 3 rounds of whole columns, 8 parts of a
+    // third each, 2.67 columns, so)
+    column_parts_ = threads > 1 ? parts_of(n_ / 2, threads / std::gcd(threads, space.size())) : 1;
+    stepped_.reserve(space.size());
+    step_part_valid_.assign(space.size() * column_parts_, 0);
 }
 
 // The residuals of one point q, between two Jacobians the solver's critical
@@ -88,18 +100,63 @@ bool DifferenceCost::base(const double *q, double *residuals) const {
 // Takes the columns `wanted` at q (the cached point: base() ran first)
 // that are not kept yet, in parallel.  False if one cannot be taken.
 bool DifferenceCost::take_columns(const double *q, const std::vector<std::size_t> &wanted) const {
-    std::vector<char> ok(wanted.size(), 0);
+    std::vector<std::size_t> todo;
+    for (std::size_t k : wanted)
+        if (!cached_.column[k]) todo.push_back(k);
+    // forward steps in parts; what is left goes the other way
+    const bool in_parts = differences_ == Differences::forward && column_parts_ > 1;
+    if (in_parts) take_forward_in_parts(q, todo);
     auto body = [&](std::size_t j) {
-        const std::size_t k = wanted[j];
-        if (!cached_.column[k])
-            cached_.column[k] =
-                difference(k, q, cached_.residuals.data(), cached_.jacobian.data() + k * n_, k);
-        ok[j] = cached_.column[k];
+        const std::size_t k = todo[j];
+        cached_.column[k] = difference(k, q, cached_.residuals.data(),
+                                       cached_.jacobian.data() + k * n_, k, in_parts);
     };
-    if (pool_ != nullptr) pool_->run(wanted.size(), body);
+    if (pool_ != nullptr) pool_->run(todo.size(), body);
     else
-        for (std::size_t j = 0; j < wanted.size(); ++j) body(j);
-    return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+        for (std::size_t j = 0; j < todo.size(); ++j) body(j);
+    return std::all_of(wanted.begin(), wanted.end(),
+                       [&](std::size_t k) { return cached_.column[k] != 0; });
+}
+
+// The forward differences of the columns `todo` at q, each step's spectrum
+// in parts on the pool's threads (each point the plug-in's of that point
+// alone: the bits of one evaluation); `todo` is left with the columns
+// whose forward step leaves the box or cannot be evaluated.
+void DifferenceCost::take_forward_in_parts(const double *q, std::vector<std::size_t> &todo) const {
+    const std::size_t p = space_.size(), points = n_ / 2, parts = column_parts_;
+    stepped_.clear();
+    for (std::size_t k : todo) {
+        const double scale = std::max(std::fabs(q[k]), space_.step_floor(k));
+        const double to = q[k] + std::sqrt(std::numeric_limits<double>::epsilon()) * scale;
+        if (to > space_.upper(k) || to < space_.lower(k)) continue;
+        std::vector<double> &trial = slot_trial_[k];
+        std::copy(q, q + p, trial.begin());
+        trial[k] = to;
+        space_.fill(trial.data(), slot_values_[k]);
+        ++evaluations_;
+        stepped_.push_back(k);
+    }
+    pool_->run(stepped_.size() * parts, [&](std::size_t t) {
+        const std::size_t k = stepped_[t / parts], part = t % parts;
+        const std::size_t first = points * part / parts, last = points * (part + 1) / parts;
+        step_part_valid_[t] = residuals_.evaluate(slot_values_[k].data(), slot_model_[k].data(),
+                                                  slot_plus_[k].data(), first, last - first);
+    });
+    for (std::size_t j = 0; j < stepped_.size(); ++j) {
+        const auto valid = step_part_valid_.begin() + static_cast<std::ptrdiff_t>(j * parts);
+        if (!std::all_of(valid, valid + static_cast<std::ptrdiff_t>(parts),
+                         [](char ok) { return ok != 0; }))
+            continue;
+        const std::size_t k = stepped_[j];
+        const double step = slot_trial_[k][k] - q[k];
+        const std::vector<double> &plus = slot_plus_[k];
+        double *out = cached_.jacobian.data() + k * n_;
+        for (std::size_t i = 0; i < n_; ++i) out[i] = (plus[i] - cached_.residuals[i]) / step;
+        cached_.column[k] = 1;
+    }
+    todo.erase(std::remove_if(todo.begin(), todo.end(),
+                              [&](std::size_t k) { return cached_.column[k] != 0; }),
+               todo.end());
 }
 
 bool DifferenceCost::within_step_limit(const double *q) const {
@@ -124,9 +181,10 @@ bool DifferenceCost::point(double const *const *parameters, double *residuals, d
     return take_columns(q.data(), wanted);
 }
 
-// Column k of the Jacobian into out[0, count()).
+// Column k of the Jacobian into out[0, count()); after a forward step
+// that failed (`forward_failed`), the other way.
 bool DifferenceCost::difference(std::size_t k, const double *q, const double *base_residuals,
-                                double *out, std::size_t slot) const {
+                                double *out, std::size_t slot, bool forward_failed) const {
     std::vector<double> &values = slot_values_[slot];
     std::vector<double> &plus = slot_plus_[slot], &minus = slot_minus_[slot];
     double *model = slot_model_[slot].data();
@@ -152,6 +210,7 @@ bool DifferenceCost::difference(std::size_t k, const double *q, const double *ba
     // one-sided: forward, else backward when the box or the model forbids it
     const double h = std::sqrt(eps) * scale;
     for (double direction : {+1.0, -1.0}) {
+        if (direction > 0 && forward_failed) continue;
         const double to = q[k] + direction * h;
         if (to > space_.upper(k) || to < space_.lower(k)) continue;
         if (!at(to, plus)) continue;

@@ -79,8 +79,9 @@ class DifferenceCost : public ceres::CostFunction {
     bool point(double const *const *parameters, double *residuals, double **jacobians,
                std::vector<std::size_t> &wanted) const;
     bool take_columns(const double *q, const std::vector<std::size_t> &wanted) const;
+    void take_forward_in_parts(const double *q, std::vector<std::size_t> &todo) const;
     bool difference(std::size_t k, const double *q, const double *base_residuals, double *out,
-                    std::size_t slot) const;
+                    std::size_t slot, bool forward_failed = false) const;
 
     const SpectrumResiduals &residuals_;
     const VariedSpace &space_;
@@ -110,6 +111,10 @@ class DifferenceCost : public ceres::CostFunction {
     // whether each part of a lone evaluation could be evaluated: one part
     // per thread of the pool
     mutable std::vector<char> part_valid_;
+    // the same for the forward steps of a Jacobian: so many parts a column
+    std::size_t column_parts_ = 1;
+    mutable std::vector<std::size_t> stepped_;
+    mutable std::vector<char> step_part_valid_;
     mutable std::atomic<long> evaluations_{0};
 };
 
