@@ -122,6 +122,13 @@ SignalsBlocked::~SignalsBlocked() {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
+void discard_pending_stops() {
+    const sigset_t set = both_signals();
+    const timespec now{0, 0};
+    while (sigtimedwait(&set, nullptr, &now) > 0) {
+    }
+}
+
 int register_temporary(const std::string &path) {
     char *copy = strdup(path.c_str());
     if (copy == nullptr) throw HostError(path + ": out of memory");

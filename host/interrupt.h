@@ -47,6 +47,11 @@ class SignalsBlocked {
     unsigned char saved_[128];  // the previous sigset_t
 };
 
+// Takes any SIGINT and SIGTERM pending for the process or the calling thread
+// (while SignalsBlocked blocks them): a stop asked again while the work the
+// first one stopped is ending asks for nothing more.
+void discard_pending_stops();
+
 // A temporary file that a signal removes; throws HostError when too many are
 // open at once.  Returns the slot to give back.
 int register_temporary(const std::string &path);

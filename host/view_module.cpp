@@ -50,7 +50,12 @@ int serve_view(ViewApi &api, const ViewServerOptions &options) {
     // starts any thread, so that every thread inherits the mask
     const SignalsBlocked blocked;
     char error[1024] = "";
-    switch (serve(&calls, error, sizeof error)) {
+    const int served = serve(&calls, error, sizeof error);
+    // a stop signal that came while the server stopped (a second Ctrl-C, or
+    // `timeout`, which signals the process and then its group) is not one
+    // more interrupt once the mask is lifted
+    discard_pending_stops();
+    switch (served) {
         case kViewServed: return 0;
         case kViewStale:
             throw HostError("the program's module view.so is of another build of zavo");

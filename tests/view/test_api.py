@@ -291,6 +291,20 @@ def test_a_signal_stops_the_server_with_exit_0_and_no_file_written(workdir, sig)
     assert sorted(p.name for p in workdir.iterdir()) == before
 
 
+def test_a_second_signal_while_the_server_stops_still_exits_0(workdir):
+    # `timeout` signals the process and then its group: the second signal
+    # comes while the first is stopping the server (here held for a moment
+    # by an idle kept-alive connection)
+    s = Server(["0", "n87_25C.csv", "--params", "params.json"], workdir)
+    idle = http.client.HTTPConnection("127.0.0.1", s.port, timeout=30)
+    idle.request("GET", "/api/session", headers={"X-Zavo-Token": s.token})
+    idle.getresponse().read()
+    s.process.send_signal(signal.SIGTERM)
+    time.sleep(0.2)
+    assert s.stop(signal.SIGTERM) == 0
+    idle.close()
+
+
 def cpu_seconds(pid):
     """The user and system time of process `pid` so far."""
     with open(f"/proc/{pid}/stat") as f:
