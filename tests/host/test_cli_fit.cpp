@@ -242,7 +242,6 @@ TEST_F(CliFit, NamesAParameterTheDataDoNotDetermine) {
     EXPECT_NE(r.out.find("AIC = "), std::string::npos);
 }
 
-// The result file without its timings.
 // The result file without the time each fit took and the command line.
 std::string without_seconds(const std::string &text) {
     Json j = Json::parse(text);
@@ -256,20 +255,35 @@ std::string without_seconds(const std::string &text) {
 TEST_F(CliFit, ConcurrentFitsGiveTheSameResultForEveryThreadCount) {
     const std::string params = R"({"R1": 1.5e10, "C1": 7e-10, "σdc": 1.3e-8, "ε∞": 3.5, "Δε1": 4,
                                    "αHN1": 0.3, "βHN1": 0.7, "τHN1": 1.5e-6})";
-    // one start: the Jacobian's columns in parallel (from 100 points); eight:
-    // the starts in parallel; the default: waves of starts until they agree
     write_spectrum("truth120.csv", kTruth, 120);
-    for (const char *starts : {"1", "8", "default"}) {
+    // one start: the Jacobian's columns in parallel (from 100 points), in
+    // parts of the spectrum where the threads do not divide them; eight:
+    // the starts in parallel; the default: waves of starts until they
+    // agree; N87 at 25 C ends with βdrc2 on its upper bound, where each
+    // column's forward step leaves the box and goes the other way
+    const struct {
+        std::string data, params;
+        const char *starts;
+    } cases[] = {
+        {"truth120.csv", params, "1"},
+        {"truth120.csv", params, "8"},
+        {"truth120.csv", params, "default"},
+        {n87(25), n87_parameters(), "1"},
+    };
+    for (const auto &c : cases) {
         std::string first;
         for (const char *threads : {"1", "2", "3", "8"}) {
             Outcome r;
             std::vector<std::string> extra = {"--threads", threads};
-            if (std::string(starts) != "default") extra.insert(extra.end(), {"--starts", starts});
-            fit("0", "truth120.csv", params, extra, r);
+            if (std::string(c.starts) != "default")
+                extra.insert(extra.end(), {"--starts", c.starts});
+            fit("0", c.data, c.params, extra, r);
             ASSERT_EQ(r.status, 0) << r.err;
             const std::string result = without_seconds(read_text(path("result.json")));
             if (first.empty()) first = result;
-            else EXPECT_EQ(result, first) << "--starts " << starts << " --threads " << threads;
+            else
+                EXPECT_EQ(result, first)
+                    << c.data << " --starts " << c.starts << " --threads " << threads;
         }
     }
 }
