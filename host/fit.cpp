@@ -187,14 +187,14 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
     if (adaptive) waves.assign(std::begin(kWaves), std::end(kWaves));
     else waves.push_back({p == 0 ? 1 : std::max(options.starts, 1), kContinued});
     const bool multi = adaptive || waves[0].starts > 1;
-    int widest = 0;
-    for (const Wave &w : waves) widest = std::max(widest, w.starts);
-    const int work = multi                 ? widest
-                     : columns_in_parallel ? static_cast<int>(std::max<std::size_t>(p, 1))
-                                           : 1;
-    // by default a thread per start up to twice the cores: 16 starts on 15
-    // cores take one round of time slices, not two rounds of starts
-    PoolLease pool(options.threads > 0 ? std::min(threads, work) : std::min(work, 2 * threads));
+    // the threads of `work` starts at once (of one start's columns): by
+    // default a thread per start up to twice the cores, so that 16 starts
+    // on 15 cores take one round of time slices, not two rounds of starts;
+    // each wave takes as many as it has starts
+    const auto threads_for = [&](std::size_t work) {
+        const int w = static_cast<int>(std::max<std::size_t>(work, 1));
+        return options.threads > 0 ? std::min(threads, w) : std::min(w, 2 * threads);
+    };
     // a multi-start first gives every start a short budget, then the rest
     // of it to the few that were still descending, lowest chi2 first
     FitOptions first = options;
@@ -243,11 +243,13 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         fits.resize(from + count);
         continued.resize(from + count, 0);
         if (!multi) {
+            PoolLease columns(columns_in_parallel ? threads_for(p) : 1);
             fits[0] = fit_locally(residuals, space, result.values, space.start(), first,
-                                  columns_in_parallel ? pool.get() : nullptr);
+                                  columns_in_parallel ? columns.get() : nullptr);
         } else {
             const int share = share_of(count);
-            pool->run(count, [&](std::size_t i) {
+            PoolLease starts(threads_for(count));
+            starts->run(count, [&](std::size_t i) {
                 PoolLease columns(share);
                 fits[from + i] = fit_locally(residuals, space, result.values,
                                              start_point(space, static_cast<int>(from + i)), first,
@@ -277,7 +279,8 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         // these few are the fit's critical path: the threads shared among
         // their Jacobians' columns
         const int share = share_of(more.size());
-        pool->run(more.size(), [&](std::size_t i) {
+        PoolLease starts(threads_for(more.size()));
+        starts->run(more.size(), [&](std::size_t i) {
             LocalFit &f = fits[more[i]];
             PoolLease columns(share);
             LocalFit further = fit_locally(residuals, space, result.values, f.q, rest,
