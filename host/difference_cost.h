@@ -2,7 +2,11 @@
 // function of q, one parameter block of size 1 per varied parameter (so a
 // parameter held at a bound is a constant block, whose column is never
 // taken), and the Jacobian by finite differences over whole-spectrum
-// evaluations, its columns in parallel on a WorkPool.
+// evaluations, its columns in parallel on a WorkPool.  Where the pool's
+// threads do not divide the columns, the forward steps are evaluated in
+// parts of the spectrum, and a lone evaluation (a trial point) always is:
+// each point's model is the plug-in's of that point alone, so the parts
+// give the bits of one evaluation.
 //
 // Forward differences take one evaluation per column with the step
 // h = sqrt(eps) max(|q|, f); central ones two, with h = cbrt(eps) max(|q|, f)
