@@ -242,12 +242,18 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         const std::size_t from = fits.size(), count = static_cast<std::size_t>(waves[w].starts);
         fits.resize(from + count);
         continued.resize(from + count, 0);
+        // a single start continued after the wave (N87 55 C: the one that
+        // agrees with the start that converged) is the fit's critical path;
+        // the pool it leases is made while the wave scouts, so that its
+        // threads are up when it begins, and given back for it to take
+        std::optional<PoolLease> ahead;
         if (!multi) {
             PoolLease columns(columns_in_parallel ? threads_for(p) : 1);
             fits[0] = fit_locally(residuals, space, result.values, space.start(), first,
                                   columns_in_parallel ? columns.get() : nullptr);
         } else {
             const int share = share_of(count);
+            if (rest.max_iterations > 0 && share_of(1) > 1) ahead.emplace(share_of(1));
             PoolLease starts(threads_for(count));
             starts->run(count, [&](std::size_t i) {
                 PoolLease columns(share);
@@ -256,6 +262,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
                                              share > 1 ? columns.get() : nullptr);
             });
         }
+        ahead.reset();
         if (abandoned()) throw FitInterrupted();
         if (!fits[0].evaluable)
             throw HostError(spectrum.file +
