@@ -2,6 +2,8 @@
 // alone or several as a series.
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "auto_series.h"
@@ -64,15 +66,26 @@ SeriesOutputOptions series_output_options(const FitCommandOptions &options,
     return output_options;
 }
 
+// The threads of the first fit, started while its file is read (fit.h) and
+// let go once it is.
+struct ThreadsAhead {
+    std::unique_ptr<FitThreadsAhead> threads;
+    std::once_flag released;
+    void release() {
+        std::call_once(released, [this] { threads.reset(); });
+    }
+};
+
 // The steps around each file's fit: each file is read when its fit is about
 // to begin, and its entry written into `output` as it and those before it
 // end; a file that cannot be read becomes an entry with its error, as one
 // that cannot be fitted does, while the others go on; the fits see the
 // points inside the window only.
 SeriesSteps<SeriesPiece> series_steps(const FitCommandOptions &options,
-                                      const DataOptions &data_options, SeriesOutput &output) {
+                                      const DataOptions &data_options, SeriesOutput &output,
+                                      ThreadsAhead *ahead = nullptr) {
     SeriesSteps<SeriesPiece> steps;
-    steps.read = [&options, data_options, &output](std::size_t i) {
+    steps.read = [&options, data_options, &output, ahead](std::size_t i) {
         const std::string &path = options.data[i];
         SeriesInput input;
         try {
@@ -83,6 +96,7 @@ SeriesSteps<SeriesPiece> series_steps(const FitCommandOptions &options,
             input.error = e.what();
         }
         input.fitted = windowed(input.spectrum, options.window);
+        if (ahead != nullptr) ahead->release();
         if (input.error.empty() && input.fitted.size() == 0)
             input.error = path + ": no point between --fmin " + hz(options.window.min) +
                           " and --fmax " + hz(options.window.max);
@@ -171,12 +185,18 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     // then converges at once to the same chi2
     if (options.engine.starts == 0 && is_result_file(read_whole_file(options.params)))
         fit_options.starts = 1;
+    // a series one file after another: the threads of its first fit start
+    // while its file is read
+    ThreadsAhead ahead;
+    if (options.jobs == 0)
+        ahead.threads =
+            std::make_unique<FitThreadsAhead>(fit_options, varied_positions(setup).size());
 
     SeriesOutput output(plugin, function, common.command_line, options.data,
                         series_output_options(options, fit_options, curves), report);
     const SeriesCounts counts =
         fit_series(plugin, function, options.data.size(), setup, fit_options, options.jobs,
-                   series_steps(options, data_options, output));
+                   series_steps(options, data_options, output, &ahead));
     return output.finish(counts);
 }
 

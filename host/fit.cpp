@@ -107,7 +107,67 @@ bool better(const LocalFit &a, const LocalFit &b) {
     return a.chi2 < b.chi2;
 }
 
+// The waves of starts of a fit of `p` parameters: by default the waves
+// until the starts agree (`adaptive`), with --starts N one wave of N.
+std::vector<Wave> waves_of(const FitOptions &options, std::size_t p, bool &adaptive) {
+    adaptive = p > 0 && options.starts <= 0 && default_starts(p) > 1;
+    if (adaptive) return std::vector<Wave>(std::begin(kWaves), std::end(kWaves));
+    return {{p == 0 ? 1 : std::max(options.starts, 1), kContinued}};
+}
+
+// The threads of a fit's local fits.
+struct ThreadPlan {
+    int threads = 1;     // the cores, or --threads
+    bool given = false;  // --threads was given
+    bool columns_in_parallel = false;
+    int columns = 1;  // the varied parameters
+
+    // The threads of `work` starts at once, or of one start's columns: by
+    // default a thread per start up to twice the cores, so that 16 starts
+    // on 15 cores take one round of time slices, not two rounds of starts.
+    int for_starts(std::size_t work) const {
+        const int w = static_cast<int>(std::max<std::size_t>(work, 1));
+        return given ? std::min(threads, w) : std::min(w, 2 * threads);
+    }
+    // Fewer fits than threads: the rest shared among their columns.
+    int share(std::size_t fits_at_once) const {
+        if (!columns_in_parallel || fits_at_once == 0) return 1;
+        return std::max(1, std::min(threads / static_cast<int>(fits_at_once), columns));
+    }
+};
+
+ThreadPlan plan_threads(const FitOptions &options, std::size_t p, std::size_t points) {
+    ThreadPlan plan;
+    plan.threads = thread_count(options);
+    plan.given = options.threads > 0;
+    // a spectrum of few points evaluates faster than the workers wake
+    plan.columns_in_parallel = points >= kColumnsInParallelFrom;
+    plan.columns = static_cast<int>(p);
+    return plan;
+}
+
 }  // namespace
+
+FitThreadsAhead::FitThreadsAhead(const FitOptions &options, std::size_t varied) {
+    // what the first wave of fit_spectrum leases, for a spectrum whose
+    // columns go in parallel
+    bool adaptive = false;
+    const std::vector<Wave> waves = waves_of(options, varied, adaptive);
+    const ThreadPlan plan = plan_threads(options, varied, kColumnsInParallelFrom);
+    const std::size_t count = static_cast<std::size_t>(waves[0].starts);
+    const auto lease = [&](int threads) {
+        if (threads > 1) leases_.push_back(std::make_unique<PoolLease>(threads));
+    };
+    if (!(adaptive || count > 1)) {
+        lease(plan.for_starts(varied));
+        return;
+    }
+    lease(plan.for_starts(count));
+    for (std::size_t i = 0; i < count; ++i) lease(plan.share(count));
+    if (options.max_iterations > kScoutIterations) lease(plan.share(1));
+}
+
+FitThreadsAhead::~FitThreadsAhead() = default;
 
 int default_starts(std::size_t varied) { return varied <= kSingleStartUpTo ? 1 : kDefaultStarts; }
 
@@ -177,35 +237,21 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         names.push_back(function.parameters[static_cast<std::size_t>(at)].name);
 
     // the local fits: in parallel over the starts, or one with its
-    // Jacobian's columns in parallel
-    const int threads = thread_count(options);
-    // a spectrum of few points evaluates faster than the workers wake
-    const bool columns_in_parallel = spectrum.size() >= kColumnsInParallelFrom;
-    // --starts N: one wave of N; by default the waves until the starts agree
-    const bool adaptive = p > 0 && options.starts <= 0 && default_starts(p) > 1;
-    std::vector<Wave> waves;
-    if (adaptive) waves.assign(std::begin(kWaves), std::end(kWaves));
-    else waves.push_back({p == 0 ? 1 : std::max(options.starts, 1), kContinued});
+    // Jacobian's columns in parallel; each wave takes as many threads as it
+    // has starts
+    const ThreadPlan plan = plan_threads(options, p, spectrum.size());
+    const bool columns_in_parallel = plan.columns_in_parallel;
+    bool adaptive = false;
+    const std::vector<Wave> waves = waves_of(options, p, adaptive);
     const bool multi = adaptive || waves[0].starts > 1;
-    // the threads of `work` starts at once (of one start's columns): by
-    // default a thread per start up to twice the cores, so that 16 starts
-    // on 15 cores take one round of time slices, not two rounds of starts;
-    // each wave takes as many as it has starts
-    const auto threads_for = [&](std::size_t work) {
-        const int w = static_cast<int>(std::max<std::size_t>(work, 1));
-        return options.threads > 0 ? std::min(threads, w) : std::min(w, 2 * threads);
-    };
     // a multi-start first gives every start a short budget, then the rest
     // of it to the few that were still descending, lowest chi2 first
     FitOptions first = options;
     if (multi) first.max_iterations = std::min(options.max_iterations, kScoutIterations);
     FitOptions rest = options;
     rest.max_iterations = options.max_iterations - first.max_iterations;
-    // fewer fits than threads: the rest shared among their columns
-    const auto share_of = [&](std::size_t fits_at_once) {
-        if (!columns_in_parallel || fits_at_once == 0) return 1;
-        return std::max(1, std::min(threads / static_cast<int>(fits_at_once), static_cast<int>(p)));
-    };
+    const auto share_of = [&](std::size_t fits_at_once) { return plan.share(fits_at_once); };
+    const auto threads_for = [&](std::size_t work) { return plan.for_starts(work); };
     std::vector<LocalFit> fits;
     std::vector<char> continued;
     // a stop asked while the local fits ran abandons the whole fit, whatever

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,6 +123,24 @@ std::optional<InputError> check_fittable(const Spectrum &spectrum, const Paramet
 // `options.stop` returns true.
 FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const Spectrum &spectrum,
                        const ParameterSetup &setup, const FitOptions &options);
+
+// The thread pools the first local fits of a fit with `options` and
+// `varied` parameters lease (fit.cpp), made at once and given back when it
+// is destroyed, so that a fit that follows finds their threads running: a
+// caller that makes it before it reads its inputs has the threads started
+// while it reads (a thread takes 0.1 to 0.7 ms to start on a loaded
+// machine).  Nothing for a fit on one thread.
+class PoolLease;
+class FitThreadsAhead {
+   public:
+    FitThreadsAhead(const FitOptions &options, std::size_t varied);
+    ~FitThreadsAhead();
+    FitThreadsAhead(const FitThreadsAhead &) = delete;
+    FitThreadsAhead &operator=(const FitThreadsAhead &) = delete;
+
+   private:
+    std::vector<std::unique_ptr<PoolLease>> leases_;
+};
 
 // `setup` with the start values replaced by a fit's results, for continuing
 // a series.
