@@ -2,7 +2,11 @@
 // a fit-function plug-in and fits measured dielectric spectra with them.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -22,10 +26,20 @@ int main(int argc, char **argv) {
     common.command_line.assign(argv, argv + argc);
     app.add_option("--plugin", common.plugin,
                    "the plug-in library, for every command (default: see a command's --help)");
-    const std::vector<Command> commands = {
-        add_list_command(app, common),  add_describe_command(app, common),
-        add_eval_command(app, common),  add_fit_command(app, common),
-        add_guess_command(app, common), add_view_command(app, common)};
+    // a command named first is the only one a command line can hold, so it
+    // alone is built (the options of all six take 0.2 ms, a part of a short
+    // fit's process); anything else (--help, --plugin before the command,
+    // a misspelt command) gets all six
+    using AddCommand = Command (*)(CLI::App &, const CommonOptions &);
+    const std::pair<const char *, AddCommand> every[] = {
+        {"list", add_list_command}, {"describe", add_describe_command}, {"eval", add_eval_command},
+        {"fit", add_fit_command},   {"guess", add_guess_command},       {"view", add_view_command}};
+    const std::string first = argc > 1 ? argv[1] : "";
+    const bool named = std::any_of(std::begin(every), std::end(every),
+                                   [&](const auto &c) { return first == c.first; });
+    std::vector<Command> commands;
+    for (const auto &[name, add] : every)
+        if (!named || first == name) commands.push_back(add(app, common));
 
     try {
         app.parse(argc, argv);
