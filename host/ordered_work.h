@@ -97,17 +97,22 @@ void run_in_order(std::size_t count, int threads, std::size_t ahead,
             slot = Slot();
             ++taken;
             room.notify_one();  // one more item may begin
-            if (result && !fault) {
-                lock.unlock();
+            const bool give = result && !fault;
+            lock.unlock();
+            std::exception_ptr error;
+            if (give) {
                 try {
                     take(std::move(*result));
                 } catch (...) {
-                    lock.lock();
-                    if (!fault) fault = std::current_exception();
-                    continue;
+                    error = std::current_exception();
                 }
-                lock.lock();
             }
+            // what take left of the item is freed with the lock released:
+            // its memory comes from the workers' arenas, whose locks the
+            // workers hold while they allocate
+            result.reset();
+            lock.lock();
+            if (error && !fault) fault = error;
             continue;
         }
         if (running == 0 && taken == next) break;

@@ -17,13 +17,15 @@
 namespace zavo_host {
 namespace {
 
-// What the summary table and the plot read of a fit: its file, values,
-// standard errors, reduced chi2 and convergence.
+// What the summary table, the plot and the closing warnings read of a fit:
+// its file, values, standard errors, reduced chi2, convergence and why it did
+// not converge.  Trimmed on the thread that fitted it, where the rest was
+// allocated and is freed.
 FitResult trimmed(FitResult fit) {
-    fit.solver_message.clear();
-    fit.correlation.clear();
-    fit.status.clear();
-    fit.status_reason.clear();
+    if (fit.converged) fit.solver_message = std::string();
+    fit.correlation = {};
+    fit.status = {};
+    fit.status_reason = {};
     fit.setup = ParameterSetup();
     return fit;
 }
@@ -94,7 +96,7 @@ SeriesPiece SeriesOutput::make(SeriesEntry &&entry) const {
         piece.curve = curve.str();
     }
     if (!options_.plot.empty()) piece.spectrum = std::move(entry.input.spectrum);
-    piece.fit = std::move(entry.fit);
+    piece.fit = trimmed(std::move(*entry.fit));
     return piece;
 }
 
@@ -127,7 +129,7 @@ void SeriesOutput::take(SeriesPiece &&piece) {
     ++fitted_;
     const FitResult &fit = *piece.fit;
     if (!fit.converged) unconverged_.emplace_back(fit.data, fit.solver_message);
-    if (options_.reports || !options_.plot.empty()) fits_.push_back(trimmed(std::move(*piece.fit)));
+    if (options_.reports || !options_.plot.empty()) fits_.push_back(std::move(*piece.fit));
     if (!options_.plot.empty()) spectra_.push_back(std::move(piece.spectrum));
 }
 
