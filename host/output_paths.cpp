@@ -61,8 +61,10 @@ std::string named(const NamedPath &p) { return p.option + " " + p.path; }
 }  // namespace
 
 void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<NamedPath> &outputs) {
+    // the inputs' identities, taken once an output is a file (a series of
+    // thousands of files with no output file is not held up by them)
     std::vector<Identity> in;
-    for (const NamedPath &p : inputs) in.push_back(identify(p.path));
+    bool identified = false;
     const NamedPath *standard_output = nullptr;
     std::vector<std::pair<const NamedPath *, Identity>> seen;
     for (const NamedPath &out : outputs) {
@@ -80,6 +82,10 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
             throw HostError(out.option + " " + e.what());
         }
         const Identity id = identify(target.path);
+        if (!identified) {
+            for (const NamedPath &p : inputs) in.push_back(identify(p.path));
+            identified = true;
+        }
         for (std::size_t i = 0; i < inputs.size(); ++i)
             if (same_file(id, in[i]))
                 throw UsageError(named(out) + " is the " +
