@@ -64,7 +64,6 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
     // the inputs' identities, taken once an output is a file (a series of
     // thousands of files with no output file is not held up by them)
     std::vector<Identity> in;
-    bool identified = false;
     const NamedPath *standard_output = nullptr;
     std::vector<std::pair<const NamedPath *, Identity>> seen;
     for (const NamedPath &out : outputs) {
@@ -82,10 +81,8 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
             throw HostError(out.option + " " + e.what());
         }
         const Identity id = identify(target.path);
-        if (!identified) {
+        if (in.empty())
             for (const NamedPath &p : inputs) in.push_back(identify(p.path));
-            identified = true;
-        }
         for (std::size_t i = 0; i < inputs.size(); ++i)
             if (same_file(id, in[i]))
                 throw UsageError(named(out) + " is the " +

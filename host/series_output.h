@@ -49,7 +49,7 @@ struct SeriesPiece {
     std::size_t file = 0;
     std::string data;
     std::string error;             // the entry failed: why
-    std::optional<FitResult> fit;  // trimmed to what the summary and the plot need
+    std::optional<FitResult> fit;  // trimmed to what the summary, plot and warnings need
     std::string placed, line;      // its texts in the result file and as a --json line
     std::string report, curve;
     std::string start;  // the chosen model's start as a parameter file
