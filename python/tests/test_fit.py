@@ -99,6 +99,27 @@ def test_bad_input_is_refused_before_the_fit(plugin, spectra, start, change, err
         zavo.fit(plugin.function(0), freq, e1, e2, params)
 
 
+def test_a_function_by_index_or_name_is_the_package_s(plugin, spectra, start):
+    f = plugin.function(0)
+    freq, e1, e2 = spectra[0][:3]
+    expected = without_seconds(zavo.fit(f, freq, e1, e2, start, starts=1))
+    for named in (0, f.name):
+        assert without_seconds(zavo.fit(named, freq, e1, e2, start, starts=1)) == expected
+    assert zavo.guess(1, freq, e1, e2) == zavo.guess(plugin.function(1), freq, e1, e2)
+
+
+@pytest.mark.parametrize("function, error, match", [
+    (5, zavo.Error, "offers functions 0 to 1"),
+    ("no such function", zavo.Error, "no such function"),
+    (True, TypeError, "zavo.Function, or the index or name"),
+    (0.0, TypeError, "not float"),
+    (None, TypeError, "not NoneType"),
+])
+def test_a_function_that_is_none_of_the_package_s_is_refused(spectra, start, function, error, match):
+    with pytest.raises(error, match=match):
+        zavo.fit(function, *spectra[0][:3], start)
+
+
 @pytest.mark.parametrize("options, error, match", [
     (dict(loss="l2"), ValueError, "loss 'l2': expected one of none, huber, soft_l1, cauchy"),
     (dict(differences="backward"), ValueError, "differences 'backward': expected one of forward, central"),

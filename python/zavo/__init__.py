@@ -7,6 +7,7 @@ fit the result entry of ``zavo fit``::
     import zavo
     p = zavo.Plugin()                       # the package's plug-in; zavo.Plugin(path) for any
     f = p.function(0)                       # by index or by name
+    # (the functions below also take 0 or a name for the package's own: zavo.fit(0, ...))
     e1, e2 = f.evaluate(freq, {"R1": 1e5})  # the others at their defaults
     r = zavo.fit(f, freq, e1, e2, {"R1": 2e5, "C1": 1e-10})   # `zavo fit`'s options and defaults:
     r = zavo.fit(f, freq, e1, e2, params, starts=4, loss="soft_l1", loss_scale=0.05)
@@ -28,6 +29,7 @@ import platform
 import sys
 
 from ._zavo import Error, Function, Plugin, __version__, default_plugin_path, read_spectrum
+from ._function import function_of
 from ._files import load_params, load_results, report, save_params, save_results
 from ._many import fit_many
 from ._lmfit import lmfit_model
@@ -102,6 +104,8 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
         differences="forward", loss="none", loss_scale=1.0, fmin=None, fmax=None, auto=False, name=""):
     """Fits eps' and eps'' of one spectrum as ``zavo fit`` does.
 
+    ``function`` is a :class:`zavo.Function`, or the index or name of one of
+    the package's own plug-in's functions, as ``zavo fit 0`` names it.
     ``params`` follows the parameter-file schema: a dict mapping a parameter
     name (UTF-8, its ASCII spelling, any letter case) to a start value or to
     ``{"value", "vary", "min", "max", "log"}``; parameters not named are fixed
@@ -141,6 +145,7 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     Python process's, ``host`` this module; ``python`` adds the call, its
     options and where the data came from ("from Python arrays").
     """
+    function = function_of(function)
     text = _zavo_fit(function, freq, e1, e2, params, weight=weight, max_iterations=max_iterations, starts=starts,
                      threads=threads, differences=differences, loss=loss, loss_scale=loss_scale, fmin=fmin, fmax=fmax,
                      auto=auto, name=name)
@@ -176,11 +181,11 @@ def guess(function, freq, e1, e2, params=None):
     step) suggest the model's elements; returns that model's start values
     and bounds as a parameter file (a dict), which :func:`fit` and
     :func:`save_params` take.  ``params`` (a parameter file) overrides what
-    it names.
+    it names.  ``function`` is taken as :func:`fit` takes it.
     """
     from . import _zavo
 
-    return json.loads(_zavo._guess(function, _array(freq), _array(e1), _array(e2), _params_text(params, True)))
+    return json.loads(_zavo._guess(function_of(function), _array(freq), _array(e1), _array(e2), _params_text(params, True)))
 
 
 def _zavo_fit(function, freq, e1, e2, params, *, weight, max_iterations, starts, threads, differences, loss,

@@ -4,6 +4,8 @@ import inspect
 
 import numpy as np
 
+from ._function import function_of
+
 
 def lmfit_model(function, **kwargs):
     """An ``lmfit.Model`` of ``function``: ``model(freq, **params)``.
@@ -12,9 +14,12 @@ def lmfit_model(function, **kwargs):
     evaluated by the plug-in; fit it to data ``e1 - 1j * e2``.  Its
     parameters carry the ASCII spellings of the descriptor's names
     (``R1``, ``alphadrc1``, ``sigmadc``, ...), with the descriptor's defaults
-    as their values.  ``kwargs`` go to ``lmfit.Model``.
+    as their values.  ``kwargs`` go to ``lmfit.Model``; ``function`` is
+    taken as :func:`zavo.fit` takes it.
     """
     import lmfit
+
+    function = function_of(function)
 
     names = list(function.ascii_names)
 

@@ -2,6 +2,8 @@
 
 import numpy as np
 
+from ._function import function_of
+
 
 def _fit_task(function, spectrum, params, options):
     # runs where the executor sends it: the Function arrives pickled as its
@@ -16,7 +18,7 @@ def fit_many(function, spectra, params, executor=None, *, threads="auto", **opti
     """Fits every spectrum independently from the same start ``params``.
 
     ``spectra`` is an iterable of ``(freq, e1, e2)`` or ``(freq, e1, e2,
-    name)``.  Without ``executor`` the fits run here, one after another;
+    name)``; ``function`` is taken as :func:`zavo.fit` takes it.  Without ``executor`` the fits run here, one after another;
     with one, any ``concurrent.futures.Executor`` (a thread pool, a process
     pool, Dask's ``client.get_executor()``) runs them, and the results come
     back in the order of ``spectra``.
@@ -35,6 +37,7 @@ def fit_many(function, spectra, params, executor=None, *, threads="auto", **opti
         if threads != "auto":
             raise ValueError(f"threads '{threads}': expected 'auto', None or a positive integer")
         threads = None if executor is None else 1
+    function = function_of(function)
     options = dict(options, threads=threads)
     tasks = [tuple(np.ascontiguousarray(a, dtype=float) for a in s[:3]) + tuple(s[3:]) for s in spectra]
     if executor is None:
