@@ -166,7 +166,7 @@ def test_the_report_is_the_program_s(plugin, command_line, spectrum, start):
     path, _, printed = command_line
     (entry,) = zavo.load_results(path)
     assert zavo.report(entry) + "\n" == printed
-    assert zavo.report(entry, plugin.function(0)) + "\n" == printed
+    assert zavo.report(entry, plugin.function(0)) + "\n" == printed == zavo.report(entry, 0) + "\n"
     # the plug-in a file names is never loaded: the default one's function, its name checked
     with pytest.raises(zavo.Error, match="not of"):
         zavo.report(dict(entry, plugin=dict(entry["plugin"], path="/nonexistent/lib.so"),

@@ -5,6 +5,7 @@ import json
 import os
 
 from . import _zavo
+from ._function import function_of
 
 
 def load_results(path):
@@ -56,7 +57,8 @@ def report(entry, function=None):
     """The program's text report of a fit entry: statistics, each varied
     parameter with its error, start, bounds and status, the correlations.
 
-    ``function`` is the :class:`zavo.Function` fitted; by default the
+    ``function`` is the :class:`zavo.Function` fitted (or its index or name
+    in the package's own plug-in, as :func:`zavo.fit` takes it); by default the
     default plug-in's function of the index the entry records (never a
     plug-in named by the entry: a file read names no code to load), which
     must have the name it records.
@@ -65,5 +67,5 @@ def report(entry, function=None):
         recorded = entry.get("function") if isinstance(entry, dict) else None
         if not isinstance(recorded, dict) or not isinstance(recorded.get("index"), int):
             raise ValueError("the entry records no function: give function=")
-        function = _zavo.Plugin().function(recorded["index"])
-    return _zavo._report(function, json.dumps(entry, allow_nan=False, ensure_ascii=False))
+        function = recorded["index"]
+    return _zavo._report(function_of(function), json.dumps(entry, allow_nan=False, ensure_ascii=False))

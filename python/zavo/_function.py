@@ -1,22 +1,16 @@
 """The function a call names: a Function, or one of the package's own."""
 
-import functools
 import numbers
 
 from ._zavo import Function, Plugin
 
 
-@functools.lru_cache(maxsize=1)
-def _package_plugin():
-    return Plugin()
-
-
 def function_of(function):
-    """``function`` itself, or the package's own plug-in's function of that
-    index or name, as ``zavo fit 0`` names it."""
+    """``function`` itself, or the function of that index or name of the
+    plug-in ``zavo.Plugin()`` finds, as ``zavo fit 0`` names it."""
     if isinstance(function, Function):
         return function
     if isinstance(function, str) or (isinstance(function, numbers.Integral) and not isinstance(function, bool)):
-        return _package_plugin().function(function)
+        return Plugin().function(function)
     raise TypeError("function must be a zavo.Function, or the index or name of one of the package's functions, "
                     f"not {type(function).__name__}")
