@@ -56,10 +56,24 @@ if(EXISTS ${prefix}/bin/zavo)
   if(NOT rc EQUAL 0 OR NOT EXISTS ${SCRATCH}/plot.png)
     message(FATAL_ERROR "installed zavo fit --plot failed (${rc}): ${err}")
   endif()
+  # stopped once it has printed its URL (or ended), not after a fixed time:
+  # on a loaded machine the start can take longer than any short limit
+  set(wait_for_url [[
+"$0" view 0 "$1" --no-browser > "$2" &
+server=$!
+i=0
+until grep -q '^http' "$2" || ! kill -0 $server 2>/dev/null || [ $i -ge 1200 ]; do
+  sleep 0.05
+  i=$((i + 1))
+done
+kill -TERM $server 2>/dev/null
+wait $server
+]])
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=ZAVO_PLUGIN --unset=LD_LIBRARY_PATH
-                          timeout -s TERM --preserve-status 2
-                          ${prefix}/bin/zavo view 0 ${example}/n87_25C.csv --no-browser
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+                          sh -c "${wait_for_url}" ${prefix}/bin/zavo ${example}/n87_25C.csv
+                          ${SCRATCH}/view.out
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  file(READ ${SCRATCH}/view.out out)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "^http://127\\.0\\.0\\.1:[0-9]+/\\?token=[0-9a-f]+\n")
     message(FATAL_ERROR "installed zavo view failed (${rc}): ${out}${err}")
   endif()
