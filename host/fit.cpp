@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "covariance.h"
+#include "difference_cost.h"
 #include "local_fit.h"
 #include "pool_lease.h"
 #include "residuals.h"
@@ -105,6 +106,12 @@ bool better(const LocalFit &a, const LocalFit &b) {
         return a.converged ? !unconverged_lower : unconverged_lower;
     }
     return a.chi2 < b.chi2;
+}
+
+std::size_t waves_total_starts(const std::vector<Wave> &waves) {
+    std::size_t total = 0;
+    for (const Wave &w : waves) total += static_cast<std::size_t>(w.starts);
+    return total;
 }
 
 // The waves of starts of a fit of `p` parameters: by default the waves
@@ -254,6 +261,18 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
     const auto threads_for = [&](std::size_t work) { return plan.for_starts(work); };
     std::vector<LocalFit> fits;
     std::vector<char> continued;
+    // beyond so many starts each drops its residuals and Jacobian as it
+    // ends, and the best's are taken again below
+    const bool drop_jacobians =
+        multi && waves_total_starts(waves) >
+                     static_cast<std::size_t>(std::max(0, options.starts_keeping_jacobians));
+    std::vector<char> dropped;
+    const auto ended = [&](std::size_t j) {
+        if (!drop_jacobians || fits[j].jacobian.empty()) return;
+        std::vector<double>().swap(fits[j].jacobian);
+        std::vector<double>().swap(fits[j].residuals);
+        dropped[j] = 1;
+    };
     // a stop asked while the local fits ran abandons the whole fit, whatever
     // each of them made of it
     const auto abandoned = [&] {
@@ -288,6 +307,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         const std::size_t from = fits.size(), count = static_cast<std::size_t>(waves[w].starts);
         fits.resize(from + count);
         continued.resize(from + count, 0);
+        dropped.resize(from + count, 0);
         // a single start continued after the wave (N87 55 C: the one that
         // agrees with the start that converged) is the fit's critical path;
         // the pool it leases is made while the wave scouts, so that its
@@ -306,6 +326,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
                 fits[from + i] = fit_locally(residuals, space, result.values,
                                              start_point(space, static_cast<int>(from + i)), first,
                                              share > 1 ? columns.get() : nullptr);
+                ended(from + i);
             });
         }
         ahead.reset();
@@ -341,6 +362,8 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
             further.evaluations += f.evaluations;
             further.iterations += f.iterations;
             f = std::move(further);
+            dropped[more[i]] = 0;
+            ended(more[i]);
         });
         for (std::size_t j : more) continued[j] = 1;
         if (abandoned()) throw FitInterrupted();
@@ -348,7 +371,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
     }
 
     const std::size_t best = best_of_fits();
-    const LocalFit &kept = fits[best];
+    LocalFit &kept = fits[best];
     result.starts = static_cast<int>(fits.size());
     result.best_start = static_cast<int>(best);
     for (const LocalFit &f : fits) {
@@ -356,6 +379,17 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         if (!f.converged) continue;
         ++result.starts_converged;
         if (f.chi2 <= kept.chi2 * (1 + kSameMinimum)) ++result.starts_reached_best;
+    }
+    if (dropped[best]) {
+        // the kept start's residuals and Jacobian at its end point, as its
+        // fit took them there: the same columns, whichever the threads
+        PoolLease columns(columns_in_parallel ? threads_for(p) : 1);
+        DifferenceCost again(residuals, space, result.values, kept.differences,
+                             columns_in_parallel ? columns.get() : nullptr);
+        kept.residuals.assign(n, 0.0);
+        kept.jacobian.assign(n * p, 0.0);
+        again.evaluate_at(kept.q.data(), kept.residuals.data(), kept.jacobian.data());
+        result.evaluations += again.evaluations();
     }
     result.best_evaluations = kept.evaluations;
     result.iterations = kept.iterations;

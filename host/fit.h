@@ -49,6 +49,11 @@ struct FitOptions {
     // asked between the solver's iterations and before each local fit; when
     // it returns true the fit is abandoned (FitInterrupted); null: never
     bool (*stop)() = nullptr;
+    // Starts up to which each local fit keeps its residuals and Jacobian
+    // until the best is chosen; with more, each drops them as it ends and
+    // the best's are taken again at the end (the same bits, one Jacobian's
+    // evaluations more), so memory does not grow with the starts' spectra.
+    int starts_keeping_jacobians = kDefaultStarts;
 };
 
 // Thrown by fit_spectrum when FitOptions::stop asked it to end: there is

@@ -314,6 +314,7 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
     out.chi2 = 0;
     for (double x : out.residuals) out.chi2 += x * x;
     out.evaluations = cost.evaluations();
+    out.differences = cost.forward() ? Differences::forward : Differences::central;
     return out;
 }
 

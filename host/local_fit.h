@@ -35,6 +35,9 @@ struct LocalFit {
     double chi2 = INFINITY;  // plain sum of squared residuals
     std::vector<double> residuals;
     std::vector<double> jacobian;  // at q, row-major, residuals x varied
+    // the differences the Jacobian was taken with (a fit that stalled on
+    // forward ones ends on central ones)
+    Differences differences = Differences::forward;
     // the first-order test at q: the largest cosine between r and a free
     // column, and the Gauss-Newton step left, in standard errors
     double gradient_cosine = 0;

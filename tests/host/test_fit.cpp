@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -155,6 +157,78 @@ TEST(Fit, AStopRequestAbandonsTheFit) {
         g_stop_asked = 0;
         g_stop_after = after;
         EXPECT_THROW(fit_spectrum(plugin(), function, s, setup, options), FitInterrupted) << after;
+    }
+}
+
+// The bits of every number of a fit's result but its evaluations and time.
+std::vector<uint64_t> result_bits(const FitResult &fit) {
+    std::vector<double> all = {fit.chi2, fit.reduced_chi2, fit.aic, fit.bic};
+    all.insert(all.end(), fit.values.begin(), fit.values.end());
+    all.insert(all.end(), fit.errors.begin(), fit.errors.end());
+    for (const std::vector<double> &row : fit.correlation)
+        all.insert(all.end(), row.begin(), row.end());
+    std::vector<uint64_t> out;
+    for (double v : all) {
+        uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        out.push_back(u);
+    }
+    for (ParameterStatus st : fit.status) out.push_back(static_cast<uint64_t>(st));
+    out.push_back(static_cast<uint64_t>(fit.best_start));
+    out.push_back(static_cast<uint64_t>(fit.starts_converged));
+    out.push_back(static_cast<uint64_t>(fit.starts_reached_best));
+    return out;
+}
+
+// A multi-start whose starts drop their Jacobians as they end (memory flat
+// in the starts) gives the bits of one whose starts keep them; only the
+// kept start's Jacobian is taken again.  Also where the kept start ends on
+// a bound (αHN1 at 0.1), whose column's forward step leaves the box.
+TEST(Fit, StartsThatDropTheirJacobiansGiveTheSameResult) {
+    const FunctionInfo function = plugin().describe(0);
+    std::vector<double> truth;
+    for (const ParameterInfo &p : function.parameters) truth.push_back(p.default_value);
+    const auto set = [&](const char *name, double v) {
+        truth[static_cast<std::size_t>(find_parameter(function, name)->position)] = v;
+    };
+    set("R1", 1e10), set("C1", 1e-9), set("σdc", 1e-8), set("Δε1", 5.0), set("αHN1", 0.2),
+        set("τHN1", 1e-6);
+    const Spectrum s = noisy_spectrum(function, truth, 11);
+    for (const double alpha_max : {0.9, 0.1}) {
+        ParameterFile file;
+        for (const auto &[name, value] :
+             std::vector<std::pair<const char *, double>>{{"R1", 1.4e10},
+                                                          {"C1", 7e-10},
+                                                          {"σdc", 1.3e-8},
+                                                          {"Δε1", 4.0},
+                                                          {"αHN1", 0.05},
+                                                          {"τHN1", 1.5e-6}}) {
+            ParameterEntry e;
+            e.name = name;
+            e.value = value;
+            if (std::string(name) == "αHN1") e.max = alpha_max;
+            file.entries.push_back(e);
+        }
+        const ParameterSetup setup = resolve_parameters(file, function).value();
+        for (const int starts : {0, 3, 8}) {  // 0: the default waves
+            FitOptions keeping;
+            keeping.starts = starts;
+            keeping.starts_keeping_jacobians = 1000;
+            FitOptions dropping = keeping;
+            dropping.starts_keeping_jacobians = 0;
+            const FitResult kept = fit_spectrum(plugin(), function, s, setup, keeping);
+            const FitResult again = fit_spectrum(plugin(), function, s, setup, dropping);
+            ASSERT_GE(kept.starts, 3);
+            EXPECT_EQ(result_bits(again), result_bits(kept)) << starts << " " << alpha_max;
+            EXPECT_EQ(again.converged, kept.converged);
+            // the kept start's point and its columns once more
+            EXPECT_EQ(again.evaluations, kept.evaluations + 1 + 6) << starts << " " << alpha_max;
+            const std::size_t alpha =
+                static_cast<std::size_t>(find_parameter(function, "αHN1")->position);
+            if (alpha_max < 0.5) {
+                EXPECT_EQ(kept.status[alpha], ParameterStatus::at_upper);
+            }
+        }
     }
 }
 
