@@ -5,6 +5,7 @@
 // is bounded whatever the number of items.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -30,7 +31,10 @@ template <class Result>
 void run_in_order(std::size_t count, int threads, std::size_t ahead,
                   const std::function<std::optional<Result>(std::size_t)> &make,
                   const std::function<void(Result &&)> &take, const std::function<bool()> &stop) {
-    if (ahead == 0) ahead = 1;
+    // no more workers, nor slots, than items (`--jobs` above the files)
+    threads = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 0)), count));
+    ahead = std::max<std::size_t>(1, std::min(ahead, count));
     // slot i % ahead holds item i from its end until it is taken
     struct Slot {
         bool made = false;

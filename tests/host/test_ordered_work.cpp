@@ -3,9 +3,11 @@
 // oldest not taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -77,6 +79,29 @@ INSTANTIATE_TEST_SUITE_P(Items, OrderedWorkConcurrent, testing::Values(
     Case{"stopped", 400, 4, 8, 0, 20}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 // clang-format on
+
+std::size_t threads_of_this_process() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto &task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// More threads asked for than there are items start a worker per item only.
+TEST(OrderedWorkConcurrent, NoMoreWorkersThanItems) {
+    const std::size_t before = threads_of_this_process();
+    std::atomic<std::size_t> most{0};
+    const std::function<std::optional<std::size_t>(std::size_t)> make =
+        [&](std::size_t i) -> std::optional<std::size_t> {
+        most = std::max(most.load(), threads_of_this_process());
+        return i;
+    };
+    std::vector<std::size_t> taken;
+    const std::function<void(std::size_t &&)> take = [&](std::size_t &&i) { taken.push_back(i); };
+    run_in_order<std::size_t>(2, 64, 256, make, take, [] { return false; });
+    EXPECT_EQ(taken, (std::vector<std::size_t>{0, 1}));
+    EXPECT_LE(most.load(), before + 2);
+}
 
 // An exception from make stops the work and is thrown to the caller, who has
 // taken only items before the one that threw.
