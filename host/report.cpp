@@ -49,7 +49,8 @@ std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup
                        const FitResult &fit) {
     std::ostringstream out;
     auto name = [&](std::size_t i) { return function.parameters[i].name; };
-    out << "== " << fit.data << ": " << function.name << ", "
+    // a fit of arrays (the Python module's) may have no name
+    out << "== " << (fit.data.empty() ? "" : fit.data + ": ") << function.name << ", "
         << (fit.converged ? "converged" : "NOT converged: " + fit.solver_message) << "\n";
     out << "   [[fit statistics]]\n";
     out << "   starts " << fit.starts << ", converged " << fit.starts_converged

@@ -178,6 +178,7 @@ def test_the_report_is_the_program_s(plugin, command_line, spectrum, start):
     assert f"χ² = {r['chi2']:.6g}, reduced χ² = {r['reduced_chi2']:.6g}" in text
     for name, p in r["parameters"].items():
         assert (f"   {name}:" in text) == p["vary"]
+    assert zavo.report(dict(r, data="")).startswith("== DRC-DRC-(3HN|1UDR), converged\n")
 
 
 @pytest.mark.parametrize("change, match", [
