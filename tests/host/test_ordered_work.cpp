@@ -100,7 +100,9 @@ TEST(OrderedWorkConcurrent, NoMoreWorkersThanItems) {
     const std::function<void(std::size_t &&)> take = [&](std::size_t &&i) { taken.push_back(i); };
     run_in_order<std::size_t>(2, 64, 256, make, take, [] { return false; });
     EXPECT_EQ(taken, (std::vector<std::size_t>{0, 1}));
-    EXPECT_LE(most.load(), before + 2);
+    // two workers, and room for threads a sanitizer's runtime starts
+    // beside them; 64 would be a worker per thread asked for
+    EXPECT_LE(most.load(), before + 2 + 8);
 }
 
 // An exception from make stops the work and is thrown to the caller, who has
