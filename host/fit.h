@@ -52,7 +52,7 @@ struct FitOptions {
     // Starts up to which each local fit keeps its residuals and Jacobian
     // until the best is chosen; with more, each drops them as it ends and
     // the best's are taken again at the end (the same bits, one Jacobian's
-    // evaluations more), so memory does not grow with the starts' spectra.
+    // evaluations more), so that memory does not grow with the starts.
     int starts_keeping_jacobians = kDefaultStarts;
 };
 
