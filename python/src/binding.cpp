@@ -222,6 +222,15 @@ Spectrum windowed_spectrum(const Spectrum &s, const FitWindow &window) {
 // with `automatic`, the elements and start values come from the data and
 // the parameter file overrides them.  The result is the JSON text of a
 // result file holding this one fit, with the record of how it was made.
+// Why arrays cannot be fitted: where the reader's errors name a file's line,
+// an array's point is named by its index, as spectrum_of's errors name it
+// (the line kept for each point is its index + 1).
+HostError unfittable(const InputError &error) {
+    std::string where = error.file.empty() ? "" : error.file + ": ";
+    if (error.line != 0) where += "point " + std::to_string(error.line - 1) + ": ";
+    return HostError(where + error.message);
+}
+
 std::string fit(const Function &f, const Array &frequency, const Array &e1, const Array &e2,
                 const std::string &params_json, FitArguments arguments, const std::string &name,
                 const FitWindow &window, bool automatic,
@@ -236,7 +245,7 @@ std::string fit(const Function &f, const Array &frequency, const Array &e1, cons
             parameter_overrides_from_text(params_json, "params", f.info, *f.plugin);
         if (std::optional<InputError> error =
                 check_fittable(fitted, overrides.setup, options.weighting))
-            throw HostError(*error);
+            throw unfittable(*error);
         const int jobs = options.threads > 0
                              ? options.threads
                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -249,7 +258,7 @@ std::string fit(const Function &f, const Array &frequency, const Array &e1, cons
     const FitOptions options = fit_options(arguments);
     const ParameterSetup setup = parameters_from_text(params_json, "params", f.info, *f.plugin);
     if (std::optional<InputError> error = check_fittable(fitted, setup, options.weighting))
-        throw HostError(*error);
+        throw unfittable(*error);
     py::gil_scoped_release unlocked;
     const FitResult result = fit_spectrum(*f.plugin, f.info, fitted, setup, options);
     return results_to_json(f.info, options.weighting, {result}, {}, 1, provenance);

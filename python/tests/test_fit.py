@@ -89,6 +89,8 @@ def test_options_of_the_command(plugin, spectra, start):
     (lambda s, p: (s, "R1 = 5"), TypeError, "dict"),
     (lambda s, p: ((s[0][:3], s[1][:3], s[2][:3]), p), zavo.Error, "points"),
     (lambda s, p: ((s[0], s[1], -s[2]), p), zavo.Error, "log"),
+    (lambda s, p: ((s[0], s[1], np.where(np.arange(len(s[2])) == 4, -1.0, s[2])), p), zavo.Error,
+     r"^point 4: eps'' = -1: the log weighting needs positive values$"),
     (lambda s, p: ((s[0], np.where(s[0] > 1e3, np.nan, s[1]), s[2]), p), ValueError, "finite"),
     (lambda s, p: ((-s[0], s[1], s[2]), p), ValueError, "frequency"),
     (lambda s, p: ((s[0][1:], s[1], s[2]), p), ValueError, "one length"),
