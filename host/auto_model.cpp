@@ -36,9 +36,12 @@ void fit_candidates(const Plugin &plugin, const FunctionInfo &function, const Sp
             // a candidate needs fewer parameters than residuals
             const std::size_t varied = varied_positions(c.start).size();
             if (varied >= 2 * spectrum.size())
-                throw HostError(spectrum.file + ": " + std::to_string(spectrum.size()) +
-                                " points are too few for any candidate model (" +
-                                std::to_string(varied) + " varied parameters)");
+                throw HostError(
+                    InputError{spectrum.file, 0, 0,
+                               std::to_string(spectrum.size()) +
+                                   (spectrum.size() == 1 ? " point is" : " points are") +
+                                   " too few for any candidate model (" + std::to_string(varied) +
+                                   " varied parameters)"});
             c.fit = fit_spectrum(plugin, function, spectrum, c.start, options);
             assess_candidate(plugin, function, spectrum, options.weighting, c);
         } catch (const FitInterrupted &) {

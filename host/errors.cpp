@@ -8,7 +8,8 @@ std::string InputError::to_string() const {
         out += ':' + std::to_string(line);
         if (column != 0) out += ':' + std::to_string(column);
     }
-    return out + ": " + message;
+    // data with no name (arrays from Python) gives the message alone
+    return out.empty() ? message : out + ": " + message;
 }
 
 }  // namespace zavo_host

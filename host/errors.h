@@ -18,7 +18,8 @@ struct InputError {
     std::size_t column = 0;  // 1-based; 0 when the fault has no column
     std::string message;
 
-    // "file:line:column: message", leaving out what is unknown.
+    // "file:line:column: message", leaving out what is unknown (the
+    // message alone where nothing is known of where).
     std::string to_string() const;
 };
 

@@ -332,8 +332,8 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         ahead.reset();
         if (abandoned()) throw FitInterrupted();
         if (!fits[0].evaluable)
-            throw HostError(spectrum.file +
-                            ": cannot fit from these start values: " + fits[0].message);
+            throw HostError(InputError{spectrum.file, 0, 0,
+                                       "cannot fit from these start values: " + fits[0].message});
         if (adaptive && agreed()) break;
 
         std::vector<std::size_t> more;

@@ -71,3 +71,13 @@ def test_a_result_entry_is_no_setting_of_the_estimates(plugin, start):
     for call in (lambda: zavo.guess(f, freq, e1, e2, entry), lambda: zavo.fit(f, freq, e1, e2, entry, auto=True)):
         with pytest.raises(zavo.Error, match="a result file, not a parameter file"):
             call()
+
+
+@pytest.mark.parametrize("name, message", [
+    ("", "1 point is too few for any candidate model"),
+    ("one", "one: 1 point is too few for any candidate model"),
+])
+def test_too_few_points_for_any_model_are_named_once(plugin, name, message):
+    freq, e1, e2 = zavo.read_spectrum(str(SPECTRA[0]))
+    with pytest.raises(zavo.Error, match="^" + message):
+        zavo.fit(plugin.function(0), freq[:1], e1[:1], e2[:1], auto=True, name=name)
