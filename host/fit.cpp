@@ -55,12 +55,14 @@ constexpr Wave kWaves[] = {{4, 2}, {12, 4}, {16, 8}};
 constexpr int kAgreeing = 2;
 constexpr int kQuickIterations = 2 * kScoutIterations;
 constexpr double kNearLowest = 2;
-constexpr int waves_total() {
-    int total = 0;
-    for (const Wave &w : kWaves) total += w.starts;
+// The starts of every wave.
+template <class Waves>
+constexpr std::size_t total_starts(const Waves &waves) {
+    std::size_t total = 0;
+    for (const Wave &w : waves) total += static_cast<std::size_t>(w.starts);
     return total;
 }
-static_assert(waves_total() == kDefaultStarts);
+static_assert(total_starts(kWaves) == kDefaultStarts);
 
 // The Jacobian's columns in parallel from so many points (bench_fit: 60
 // points, one start, 1.3 ms on one thread, 2.1 ms on eight; N87, 201
@@ -106,12 +108,6 @@ bool better(const LocalFit &a, const LocalFit &b) {
         return a.converged ? !unconverged_lower : unconverged_lower;
     }
     return a.chi2 < b.chi2;
-}
-
-std::size_t waves_total_starts(const std::vector<Wave> &waves) {
-    std::size_t total = 0;
-    for (const Wave &w : waves) total += static_cast<std::size_t>(w.starts);
-    return total;
 }
 
 // The waves of starts of a fit of `p` parameters: by default the waves
@@ -262,16 +258,14 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
     std::vector<LocalFit> fits;
     std::vector<char> continued;
     // beyond so many starts each drops its residuals and Jacobian as it
-    // ends, and the best's are taken again below
+    // ends, and the kept start's are taken again below
     const bool drop_jacobians =
-        multi && waves_total_starts(waves) >
+        multi && total_starts(waves) >
                      static_cast<std::size_t>(std::max(0, options.starts_keeping_jacobians));
-    std::vector<char> dropped;
     const auto ended = [&](std::size_t j) {
-        if (!drop_jacobians || fits[j].jacobian.empty()) return;
+        if (!drop_jacobians) return;
         std::vector<double>().swap(fits[j].jacobian);
         std::vector<double>().swap(fits[j].residuals);
-        dropped[j] = 1;
     };
     // a stop asked while the local fits ran abandons the whole fit, whatever
     // each of them made of it
@@ -307,7 +301,6 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         const std::size_t from = fits.size(), count = static_cast<std::size_t>(waves[w].starts);
         fits.resize(from + count);
         continued.resize(from + count, 0);
-        dropped.resize(from + count, 0);
         // a single start continued after the wave (N87 55 C: the one that
         // agrees with the start that converged) is the fit's critical path;
         // the pool it leases is made while the wave scouts, so that its
@@ -362,7 +355,6 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
             further.evaluations += f.evaluations;
             further.iterations += f.iterations;
             f = std::move(further);
-            dropped[more[i]] = 0;
             ended(more[i]);
         });
         for (std::size_t j : more) continued[j] = 1;
@@ -380,7 +372,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         ++result.starts_converged;
         if (f.chi2 <= kept.chi2 * (1 + kSameMinimum)) ++result.starts_reached_best;
     }
-    if (dropped[best]) {
+    if (drop_jacobians && kept.evaluable) {
         // the kept start's residuals and Jacobian at its end point, as its
         // fit took them there: the same columns, whichever the threads
         PoolLease columns(columns_in_parallel ? threads_for(p) : 1);

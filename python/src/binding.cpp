@@ -216,12 +216,6 @@ Spectrum windowed_spectrum(const Spectrum &s, const FitWindow &window) {
     return fitted;
 }
 
-// One fit, as the command line runs it: `params_json` is a parameter file's
-// text, or a result file's (its first entry's values, vary flags and
-// bounds are the start; the command line then runs one start unless told);
-// with `automatic`, the elements and start values come from the data and
-// the parameter file overrides them.  The result is the JSON text of a
-// result file holding this one fit, with the record of how it was made.
 // Why arrays cannot be fitted: where the reader's errors name a file's line,
 // an array's point is named by its index, as spectrum_of's errors name it
 // (the line kept for each point is its index + 1).
@@ -231,6 +225,12 @@ HostError unfittable(const InputError &error) {
     return HostError(where + error.message);
 }
 
+// One fit, as the command line runs it: `params_json` is a parameter file's
+// text, or a result file's (its first entry's values, vary flags and
+// bounds are the start; the command line then runs one start unless told);
+// with `automatic`, the elements and start values come from the data and
+// the parameter file overrides them.  The result is the JSON text of a
+// result file holding this one fit, with the record of how it was made.
 std::string fit(const Function &f, const Array &frequency, const Array &e1, const Array &e2,
                 const std::string &params_json, FitArguments arguments, const std::string &name,
                 const FitWindow &window, bool automatic,
