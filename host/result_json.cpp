@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -70,7 +71,7 @@ Json entry_json(const FunctionInfo &function, Weighting weighting, const FitResu
     Json parameters = Json::object();
     for (std::size_t i = 0; i < fit.values.size(); ++i)
         parameters[function.parameters[i].name] = parameter_entry(fit, i, function.parameters[i]);
-    entry["parameters"] = parameters;
+    entry["parameters"] = std::move(parameters);
     Json correlation = Json::object();
     for (std::size_t i = 0; i < fit.correlation.size(); ++i) {
         Json row = Json::object();
@@ -79,9 +80,10 @@ Json entry_json(const FunctionInfo &function, Weighting weighting, const FitResu
                 row[function.parameters[static_cast<std::size_t>(fit.varied[j])].name] =
                     fit.correlation[i][j];
         if (!row.empty())
-            correlation[function.parameters[static_cast<std::size_t>(fit.varied[i])].name] = row;
+            correlation[function.parameters[static_cast<std::size_t>(fit.varied[i])].name] =
+                std::move(row);
     }
-    entry["correlation"] = correlation;
+    entry["correlation"] = std::move(correlation);
     if (summary != nullptr) {
         Json candidates = Json::array();
         for (const CandidateSummary &c : summary->candidates)
@@ -91,7 +93,7 @@ Json entry_json(const FunctionInfo &function, Weighting weighting, const FitResu
                                   {"bic", result_number(c.bic)},
                                   {"free_parameters", c.free_parameters},
                                   {"converged", c.converged}});
-        entry["auto"] = {{"candidates", candidates}, {"chosen", summary->chosen}};
+        entry["auto"] = {{"candidates", std::move(candidates)}, {"chosen", summary->chosen}};
     }
     return entry;
 }
@@ -100,13 +102,15 @@ Json entry_json(const FunctionInfo &function, Weighting weighting, const FitResu
 // its place in the "fits" array: every line indented by 4 more (dump
 // escapes a newline in a string, so a '\n' ends a line).
 std::string placed_text(const std::string &dumped) {
-    std::string text = "    ";
-    text.reserve(dumped.size() + dumped.size() / 8);
-    for (char c : dumped) {
-        text += c;
-        if (c == '\n') text += "    ";
+    std::string text;
+    text.reserve(dumped.size() + dumped.size() / 8 + 4);
+    for (std::size_t from = 0;;) {
+        text += "    ";
+        const std::size_t end = dumped.find('\n', from);
+        if (end == std::string::npos) return text.append(dumped, from);
+        text.append(dumped, from, end + 1 - from);
+        from = end + 1;
     }
-    return text;
 }
 
 // The file up to the first entry of its "fits".
