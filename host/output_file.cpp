@@ -112,12 +112,16 @@ OutputFile::OutputFile(std::string destination)
 
 OutputFile::~OutputFile() {
     stream_.reset();
+    if (fd_ >= 0) close(fd_);
     if (!committed_) std::remove(temporary_.c_str());
     unregister_temporary(slot_);
 }
 
 void OutputFile::commit() {
     if (stream_) {
+        // what the stream held last goes to the disk with the rest: the
+        // rename then finds nothing to write (start_writeback)
+        if (written_back_ > 0 && stream_->flush()) write_back(0, 0);
         stream_->close();
         const bool failed = stream_->fail();
         stream_.reset();
@@ -153,6 +157,31 @@ void OutputFile::write(const std::function<void(std::ostream &)> &produce) const
     produce(stream);
     stream.flush();
     if (!stream) throw HostError(destination_ + ": cannot write the output");
+}
+
+void OutputFile::write_back(long long from, long long length) const {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // only a request to start writing: an error (a file system that cannot)
+    // leaves the writing to the kernel's own time, as without it
+    (void)sync_file_range(fd_, from, length, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)from;
+    (void)length;
+#endif
+}
+
+void OutputFile::start_writeback() {
+    constexpr long long kStep = 1 << 20;
+    // content copied to its destination at the end gains nothing by it
+    if (!stream_ || target_.kind != OutputTarget::Kind::replace) return;
+    const long long at = stream_->tellp();
+    if (at - written_back_ < kStep) return;
+    // a descriptor of its own, opened for the one large file that needs it,
+    // not for each of a series' many small ones
+    if (fd_ < 0) fd_ = open(temporary_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    write_back(written_back_, at - written_back_);
+    written_back_ = at;
 }
 
 std::ostream &OutputFile::stream() {

@@ -51,6 +51,12 @@ class OutputFile {
     // The temporary file open for content written in pieces as work goes on
     // (a series' entries as its fits end); commit() checks and closes it.
     std::ostream &stream();
+    // Starts writing to the disk what stream() has taken since the last
+    // call, once that is a megabyte, without waiting for it.  Renaming a
+    // file over another makes ext4 write the new one first, all at once:
+    // 8 ms for a series' 12 MB of results, at the end where nothing else
+    // goes on; written back as it grows, the rename takes 3.
+    void start_writeback();
     // Puts the content in place: renames the temporary file over the target,
     // or copies it into the target or to standard output; throws HostError
     // on failure.
@@ -62,7 +68,11 @@ class OutputFile {
     std::string temporary_;
     int slot_ = -1;  // the temporary file's place among those a signal removes
     std::unique_ptr<std::ofstream> stream_;
+    int fd_ = -1;                 // the temporary file, for start_writeback
+    long long written_back_ = 0;  // how much of it start_writeback has sent
     bool committed_ = false;
+
+    void write_back(long long from, long long length) const;
 };
 
 // Writes `content` to `destination` through an OutputFile.

@@ -101,7 +101,10 @@ SeriesPiece SeriesOutput::make(SeriesEntry &&entry) const {
 }
 
 void SeriesOutput::take(SeriesPiece &&piece) {
-    if (out_) out_->stream() << ResultEntries::before(written_) << piece.placed;
+    if (out_) {
+        out_->stream() << ResultEntries::before(written_) << piece.placed;
+        out_->start_writeback();
+    }
     ++written_;
     if (!piece.fit) {
         std::cerr << "zavo: error: " << piece.error << "\n";
