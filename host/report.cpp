@@ -110,35 +110,37 @@ std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup
     return out.str();
 }
 
-std::string series_report(const FunctionInfo &function, const std::vector<FitResult> &fits) {
-    // one row per file: its reduced chi2, then value ± stderr of each varied parameter
-    const std::vector<int> &varied = fits.front().varied;
-    std::vector<std::vector<std::string>> rows = {{"data", "reduced χ²"}};
-    for (int p : varied) rows[0].push_back(function.parameters[static_cast<std::size_t>(p)].name);
-    for (const FitResult &fit : fits) {
-        std::vector<std::string> row = {
-            std::filesystem::path(fit.data).filename().string(),
-            format_number("%.4g", fit.reduced_chi2) + (fit.converged ? "" : " (!)")};
-        for (int p : varied) {
-            const std::size_t i = static_cast<std::size_t>(p);
-            row.push_back(
-                format_number("%.5g", fit.values[i]) + " ± " +
-                (std::isfinite(fit.errors[i]) ? format_number("%.2g", fit.errors[i]) : "?"));
-        }
-        rows.push_back(row);
+SeriesRow series_row(const std::vector<int> &varied, const FitResult &fit) {
+    SeriesRow row = {std::filesystem::path(fit.data).filename().string(),
+                     format_number("%.4g", fit.reduced_chi2) + (fit.converged ? "" : " (!)")};
+    for (int p : varied) {
+        const std::size_t i = static_cast<std::size_t>(p);
+        row.push_back(format_number("%.5g", fit.values[i]) + " ± " +
+                      (std::isfinite(fit.errors[i]) ? format_number("%.2g", fit.errors[i]) : "?"));
     }
-    std::vector<std::size_t> width(rows[0].size(), 0);
-    for (const auto &row : rows)
+    return row;
+}
+
+std::string series_report(const FunctionInfo &function, const std::vector<int> &varied,
+                          const std::vector<SeriesRow> &rows) {
+    SeriesRow head = {"data", "reduced χ²"};
+    for (int p : varied) head.push_back(function.parameters[static_cast<std::size_t>(p)].name);
+    std::vector<std::size_t> width(head.size(), 0);
+    const auto measure = [&width](const SeriesRow &row) {
         for (std::size_t c = 0; c < row.size(); ++c)
             width[c] = std::max(width[c], display_width(row[c]));
-    std::ostringstream out;
-    out << "== series summary\n";
-    for (const auto &row : rows) {
+    };
+    measure(head);
+    for (const SeriesRow &row : rows) measure(row);
+    std::string out = "== series summary\n";
+    const auto lay_out = [&width, &out](const SeriesRow &row) {
         std::string line = "  ";
         for (std::size_t c = 0; c < row.size(); ++c) line += " " + pad(row[c], width[c]) + " ";
-        out << line.substr(0, line.find_last_not_of(' ') + 1) << "\n";
-    }
-    return out.str();
+        out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    };
+    lay_out(head);
+    for (const SeriesRow &row : rows) lay_out(row);
+    return out;
 }
 
 }  // namespace zavo_host

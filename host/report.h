@@ -25,7 +25,13 @@ std::string describe_report(const FunctionInfo &function);
 std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup,
                        const FitResult &fit);
 
-// A series: one row per file with its reduced chi2 and each varied parameter.
-std::string series_report(const FunctionInfo &function, const std::vector<FitResult> &fits);
+// A series: one row per file with its reduced chi2 and each varied
+// parameter of the first fit as value ± stderr.  Each row is made as its fit
+// ends (series_row, the first fit's `varied` for every row); the table is
+// laid out at the end, once every column's width is known.
+using SeriesRow = std::vector<std::string>;
+SeriesRow series_row(const std::vector<int> &varied, const FitResult &fit);
+std::string series_report(const FunctionInfo &function, const std::vector<int> &varied,
+                          const std::vector<SeriesRow> &rows);
 
 }  // namespace zavo_host

@@ -23,6 +23,7 @@
 #include "plot.h"
 #include "plugin.h"
 #include "provenance.h"
+#include "report.h"
 #include "result_json.h"
 
 namespace zavo_host {
@@ -85,7 +86,9 @@ class SeriesOutput {
     EntryCommandLines command_lines_;
     std::unique_ptr<OutputFile> out_;
     std::vector<std::unique_ptr<OutputFile>> curves_, starts_;
-    std::vector<FitResult> fits_;     // trimmed, for the summary and the plot
+    std::vector<FitResult> fits_;     // trimmed, for the plot
+    std::vector<int> varied_;         // the first fit's, the summary's columns
+    std::vector<SeriesRow> summary_;  // its rows, made as the fits end
     std::vector<Spectrum> spectra_;   // for the plot
     std::vector<std::string> lines_;  // --json lines held until a fit has ended
     std::vector<std::pair<std::string, std::string>> unconverged_;  // file, why
