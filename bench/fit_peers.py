@@ -147,7 +147,7 @@ def scipy_fit(problem, q0):
             "seconds": seconds}
 
 
-def lmfit_fit(problem, q0):
+def lmfit_fit(problem, q0, keep=False):
     import lmfit
     params = lmfit.Parameters()
     for k, n in enumerate(problem.varied):
@@ -162,8 +162,19 @@ def lmfit_fit(problem, q0):
     seconds = time.perf_counter() - t
     q = np.array([r.params[k].value for k in keys])
     chi2 = float(np.sum(problem.residuals(q) ** 2))
-    return {"chi2": chi2, "converged": bool(r.success), "evaluations": problem.evaluations - 1,
-            "seconds": seconds}
+    out = {"chi2": chi2, "converged": bool(r.success), "evaluations": problem.evaluations - 1,
+           "seconds": seconds}
+    if keep:
+        # what a user keeps of each fit, in the cheapest form that holds it:
+        # its statistics and each parameter's value, standard error and
+        # correlations (Parameters.dumps, lmfit's own round trip, costs 1 ms a
+        # fit more); and, asked for, lmfit's report
+        out.update(redchi=r.redchi, aic=r.aic, bic=r.bic, message=r.message,
+                   params={k: {"value": v.value, "stderr": v.stderr, "correl": v.correl}
+                           for k, v in r.params.items()})
+        if keep == "report":
+            out["report"] = lmfit.fit_report(r)
+    return out
 
 
 # --- zavo fit as a user runs it ---------------------------------------------
@@ -333,12 +344,41 @@ def series_worker_init(library):
     WORKER_LIB = Library(library)
 
 
-def series_worker(path):
+def series_worker(path, keep=False):
     d = np.loadtxt(path, delimiter=",", skiprows=1)
     varied = {n: (v, None, None) for n, v in SERIES_START.items()}
     problem = Problem(WORKER_LIB, 0, d[:, 0], d[:, 1], d[:, 2], varied, SERIES_FIXED)
-    r = lmfit_fit(problem, problem.start(SERIES_START))
+    r = lmfit_fit(problem, problem.start(SERIES_START), keep)
+    if keep:
+        return str(path), r
     return r["chi2"], r["evaluations"]
+
+
+def series_worker_keeping(path):
+    return series_worker(path, keep=True)
+
+
+def series_worker_reporting(path):
+    return series_worker(path, keep="report")
+
+
+def series_pool_keeping(pool, files, out, reports):
+    """The pool as a user who keeps the results runs it, as `zavo fit --out`
+    does: every fit's statistics and parameters in one JSON file (compact,
+    json's C encoder), written to a temporary and renamed; with `reports`,
+    as `zavo fit` prints them without --quiet, each fit's lmfit report
+    printed (here into /dev/null)."""
+    fits = []
+    worker = series_worker_reporting if reports else series_worker_keeping
+    with open(os.devnull, "w") as printed:
+        for path, r in pool.map(worker, files, chunksize=8):
+            if reports:
+                printed.write(r.pop("report") + "\n")
+            fits.append({"data": pathlib.Path(path).name, **r})
+    tmp = out.with_name(out.name + ".tmp")
+    with open(tmp, "w") as f:
+        f.write(json.dumps({"fits": fits}))
+    os.replace(tmp, out)
 
 
 def series_files(lib, sdir, spectra, points=201):
@@ -371,14 +411,15 @@ def series_files(lib, sdir, spectra, points=201):
 def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
     jobs = jobs or os.cpu_count()
     files, params = series_files(lib, workdir / "series", spectra)
-    zt, lt, zavo_stats, lm_stats = {}, [], {}, None
+    zt, lt, kt, zavo_stats, lm_stats = {}, [], {}, {}, None
     # the files named as a shell's glob names them, from their directory;
-    # the last variant writes no result file, as the lmfit pool keeps only
-    # chi2 and evaluations (2000 files make a result file of 12.6 MB)
+    # the last variant writes no result file, as the plain lmfit pool keeps
+    # only chi2 and evaluations (2000 files make a result file of 12.5 MB);
+    # the others are also set against the pool that keeps its results
     sdir, names = files[0].parent, [f.name for f in files]
     out = workdir / "series-out.json"
     variants = {"default": ["--out", str(out)], "starts1": ["--starts", "1", "--out", str(out)],
-                "no result file": ["--quiet"]}
+                "no reports": ["--out", str(out), "--quiet"], "no result file": ["--quiet"]}
     with multiprocessing.Pool(jobs, initializer=series_worker_init, initargs=(str(library),)) as pool:
         pool.map(series_worker, files[:jobs])  # warm: every worker has imported lmfit
         for _ in range(rounds):
@@ -386,6 +427,10 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
             got = pool.map(series_worker, files, chunksize=8)
             lt.append(time.perf_counter() - t)
             lm_stats = got
+            for reports in (True, False):
+                t = time.perf_counter()
+                series_pool_keeping(pool, files, workdir / "series-lmfit.json", reports)
+                kt.setdefault(reports, []).append(time.perf_counter() - t)
             for name, extra in variants.items():
                 t = time.perf_counter()
                 p = subprocess.run(["/usr/bin/time", "-f", "%M", str(zavo), "fit", "0", *names,
@@ -402,20 +447,32 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
                 zavo_stats[name] = ([f["chi2"] for f in fits], [f["evaluations"] for f in fits], rss,
                                     sum(f["converged"] for f in fits))
     ls = spectra / statistics.median(lt)
+    ks = {reports: spectra / statistics.median(t) for reports, t in kt.items()}
     print(f"## Series: {spectra} spectra of 201 points, 2 parameters varied, {jobs} jobs\n")
-    print("| who | spectra/s | / lmfit | median evaluations | median chi2 | converged | peak RSS KB |")
-    print("|---|---|---|---|---|---|---|")
+    print("The last column sets each run against the pool doing the same: a run that"
+          " writes its results against the pool that writes its own (statistics and"
+          " each parameter's value, error and correlations, one file), with lmfit's"
+          " report of each fit where zavo prints its reports; one that writes none"
+          " against the pool that keeps only chi2 and the evaluations.\n")
+    print("| who | spectra/s | / lmfit | median evaluations | median chi2 | converged | peak RSS KB |"
+          " / lmfit alike |")
+    print("|---|---|---|---|---|---|---|---|")
     for name, extra in variants.items():
         zs = spectra / statistics.median(zt[name])
         chi2, ev, rss, conv = zavo_stats[name]
         shown = " ".join([f"--jobs {jobs}"] + [a for a in extra if a != str(out)])
         if chi2 is None:
-            print(f"| zavo fit {shown} ({name}) | {zs:.0f} | {zs / ls:.2f} | | | | {rss} |")
+            print(f"| zavo fit {shown} ({name}) | {zs:.0f} | {zs / ls:.2f} | | | | {rss} |"
+                  f" {zs / ls:.2f} |")
             continue
         print(f"| zavo fit {shown} | {zs:.0f} | {zs / ls:.2f} | {statistics.median(ev):.0f} |"
-              f" {statistics.median(chi2):.6g} | {conv} | {rss} |")
+              f" {statistics.median(chi2):.6g} | {conv} | {rss} |"
+              f" {zs / ks['--quiet' not in extra]:.2f} |")
     print(f"| lmfit pool of {jobs} | {ls:.0f} | 1.00 | {statistics.median(e for _, e in lm_stats):.0f} |"
-          f" {statistics.median(c for c, _ in lm_stats):.6g} | | |")
+          f" {statistics.median(c for c, _ in lm_stats):.6g} | | | |")
+    for reports, label in ((True, "its results and reports"), (False, "its results")):
+        print(f"| lmfit pool of {jobs}, keeping {label} | {ks[reports]:.0f} | {ks[reports] / ls:.2f} |"
+              " | | | | |")
     print()
 
 
@@ -434,9 +491,8 @@ def peak_of_fit(zavo, sdir, args):
 
 def memory(lib, zavo, workdir, counts=(200, 2000, 20000), jobs=None):
     """Peak RSS of `zavo fit --jobs N` over series of each length, every
-    entry made and printed (--json into /dev/null: each entry carries the
-    whole command line, so a result file of N entries grows as N squared,
-    20000 of them 9 GB, which would time the disk)."""
+    entry made and printed (--json into /dev/null: a result file of 20000
+    entries is 125 MB, which would time the disk)."""
     jobs = jobs or os.cpu_count()
     sdir = workdir / "memory"
     files, params = series_files(lib, sdir, max(counts))
