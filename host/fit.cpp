@@ -270,7 +270,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
     // a stop asked while the local fits ran abandons the whole fit, whatever
     // each of them made of it
     const auto abandoned = [&] {
-        return (options.stop != nullptr && options.stop()) ||
+        return (options.stop && options.stop()) ||
                std::any_of(fits.begin(), fits.end(), [](const LocalFit &f) { return f.aborted; });
     };
     // still descending when its scouting budget ran out

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,9 +47,10 @@ struct FitOptions {
     Differences differences = Differences::forward;
     Loss loss = Loss::none;
     double loss_scale = 1;
-    // asked between the solver's iterations and before each local fit; when
-    // it returns true the fit is abandoned (FitInterrupted); null: never
-    bool (*stop)() = nullptr;
+    // asked between the solver's iterations and before each local fit, on
+    // the fit's threads; when it returns true the fit is abandoned
+    // (FitInterrupted); empty: never
+    std::function<bool()> stop;
     // Starts up to which each local fit keeps its residuals and Jacobian
     // until the best is chosen; with more, each drops them as it ends and
     // the best's are taken again at the end (the same bits, one Jacobian's

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,14 +111,14 @@ class BoundWatch : public ceres::IterationCallback {
 // to stop (a signal): a long fit stops within one iteration, not when it ends.
 class StopRequest : public ceres::IterationCallback {
    public:
-    explicit StopRequest(bool (*stop)()) : stop_(stop) {}
+    explicit StopRequest(const std::function<bool()> &stop) : stop_(stop) {}
 
     ceres::CallbackReturnType operator()(const ceres::IterationSummary &) override {
         return stop_() ? ceres::SOLVER_ABORT : ceres::SOLVER_CONTINUE;
     }
 
    private:
-    bool (*stop_)();
+    const std::function<bool()> &stop_;
 };
 
 // One solve of the parameters not held, from q (updated in place).
@@ -130,7 +131,7 @@ struct Solve {
 
 Solve solve_free(DifferenceCost &cost, const std::vector<std::unique_ptr<ResidualRow>> &rows,
                  ceres::LossFunction *loss, const VariedSpace &space, std::vector<double> &q,
-                 const std::vector<bool> &held, int iterations, bool (*stop)()) {
+                 const std::vector<bool> &held, int iterations, const std::function<bool()> &stop) {
     ceres::Problem::Options po;
     po.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
     po.loss_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
@@ -151,7 +152,7 @@ Solve solve_free(DifferenceCost &cost, const std::vector<std::unique_ptr<Residua
     BoundWatch watch(space, q, held);
     options.callbacks.push_back(&watch);
     std::optional<StopRequest> stop_request;
-    if (stop != nullptr) options.callbacks.push_back(&stop_request.emplace(stop));
+    if (stop) options.callbacks.push_back(&stop_request.emplace(stop));
     options.update_state_every_iteration = true;
     ceres::Solver::Summary summary;
     ceres::Solve(options, &problem, &summary);
@@ -216,7 +217,7 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
     out.q = q0;
     out.side.assign(p, 0);
     out.residuals.assign(n, 0.0);
-    const auto stop = [&options] { return options.stop != nullptr && options.stop(); };
+    const auto stop = [&options] { return options.stop && options.stop(); };
     if (stop()) {
         out.aborted = true;
         return out;

@@ -5,7 +5,8 @@
 // conveniences.
 //
 // Every evaluation and fit runs with the GIL released: the plug-in is
-// reentrant and a fit touches no Python object.
+// reentrant and a fit touches no Python object.  Ctrl-C stops a fit
+// (interruptible.h).
 #include <pybind11/complex.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +36,7 @@
 #include "fit_window.h"
 #include "input_file.h"
 #include "inputs.h"
+#include "interruptible.h"
 #include "output_file.h"
 #include "parameter_file.h"
 #include "parameter_writer.h"
@@ -50,6 +53,7 @@
 
 namespace py = pybind11;
 using namespace zavo_host;
+using zavo_python::interruptible;
 
 namespace {
 
@@ -249,19 +253,25 @@ std::string fit(const Function &f, const Array &frequency, const Array &e1, cons
         const int jobs = options.threads > 0
                              ? options.threads
                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        py::gil_scoped_release unlocked;
-        const AutoFit a = fit_auto(*f.plugin, f.info, fitted, &overrides, options, jobs);
-        return results_to_json(f.info, options.weighting, {a.best().fit}, {auto_summary(a)}, 1,
-                               provenance);
+        return interruptible([&](const std::function<bool()> &stop) {
+            FitOptions stoppable = options;
+            stoppable.stop = stop;
+            const AutoFit a = fit_auto(*f.plugin, f.info, fitted, &overrides, stoppable, jobs);
+            return results_to_json(f.info, options.weighting, {a.best().fit}, {auto_summary(a)}, 1,
+                                   provenance);
+        });
     }
     if (!arguments.starts && is_result_file(params_json)) arguments.starts = 1;
     const FitOptions options = fit_options(arguments);
     const ParameterSetup setup = parameters_from_text(params_json, "params", f.info, *f.plugin);
     if (std::optional<InputError> error = check_fittable(fitted, setup, options.weighting))
         throw unfittable(*error);
-    py::gil_scoped_release unlocked;
-    const FitResult result = fit_spectrum(*f.plugin, f.info, fitted, setup, options);
-    return results_to_json(f.info, options.weighting, {result}, {}, 1, provenance);
+    return interruptible([&](const std::function<bool()> &stop) {
+        FitOptions stoppable = options;
+        stoppable.stop = stop;
+        const FitResult result = fit_spectrum(*f.plugin, f.info, fitted, setup, stoppable);
+        return results_to_json(f.info, options.weighting, {result}, {}, 1, provenance);
+    });
 }
 
 // `zavo guess`: the start values of the model the estimates suggest, as the
