@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "names.h"
 
@@ -25,6 +27,9 @@ Plugin::Plugin(const std::string &path) : path_(path) {
         const char *why = dlerror();
         throw HostError(path + ": cannot load the plug-in: " + (why ? why : "unknown error"));
     }
+    std::error_code ec;
+    file_ = std::filesystem::absolute(path, ec).string();
+    if (ec) file_ = name;
     auto bind = [&](auto &fn, const char *symbol) {
         void *p = dlsym(handle_, symbol);
         if (p == nullptr) {

@@ -47,6 +47,10 @@ class Plugin {
     Plugin &operator=(const Plugin &) = delete;
 
     const std::string &path() const { return path_; }
+    // The file loaded, its path made absolute when it was loaded: what a
+    // result records and a pickled plug-in names, wherever the process has
+    // gone since.
+    const std::string &file() const { return file_; }
     std::string package_name() const;
     // Any other symbol of the library, or nullptr.
     void *symbol(const char *name) const;
@@ -77,6 +81,7 @@ class Plugin {
     using CalculateFn = int32_t(ZAVO_CALL *)(const FitCalculation *);
 
     std::string path_;
+    std::string file_;
     void *handle_ = nullptr;
     PackageNameFn package_name_ = nullptr;
     FunctionsCountFn functions_count_ = nullptr;

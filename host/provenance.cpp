@@ -13,7 +13,7 @@ FitProvenance provenance_of(const Plugin &plugin, std::string data_sha256,
                             std::vector<std::string> command_line, const FitWindow &window,
                             std::string program) {
     namespace fs = std::filesystem;
-    return {fs::weakly_canonical(fs::absolute(plugin.path())),
+    return {fs::weakly_canonical(plugin.file()),
             plugin.package_name(),
             std::move(data_sha256),
             std::move(command_line),

@@ -395,7 +395,7 @@ PYBIND11_MODULE(_zavo, m) {
                  if (name == "eps_dyre") return element<double, double, double>(p, "eps_dyre");
                  throw py::value_error("no model element '" + name + "'");
              })
-        .def(py::pickle([](const Plugin &p) { return py::make_tuple(p.path()); },
+        .def(py::pickle([](const Plugin &p) { return py::make_tuple(p.file()); },
                         [](const py::tuple &t) {
                             return load(std::filesystem::path(t[0].cast<std::string>()));
                         }));
@@ -428,7 +428,7 @@ PYBIND11_MODULE(_zavo, m) {
                         "' of " + f.plugin->path() + ">";
              })
         .def(py::pickle(
-            [](const Function &f) { return py::make_tuple(f.plugin->path(), f.info.index); },
+            [](const Function &f) { return py::make_tuple(f.plugin->file(), f.info.index); },
             [](const py::tuple &t) {
                 return function_of(load(std::filesystem::path(t[0].cast<std::string>())),
                                    std::to_string(t[1].cast<uint32_t>()));

@@ -1,6 +1,7 @@
 """The plug-in as Python sees it: the host's loader, its search and its
 descriptors, and what a bad plug-in or name gives."""
 
+import hashlib
 import os
 import pathlib
 import pickle
@@ -10,7 +11,7 @@ import sys
 import pytest
 
 import zavo
-from conftest import run
+from conftest import SPECTRA, run
 
 
 def test_lists_what_zavo_list_lists(plugin, program):
@@ -76,3 +77,18 @@ def test_default_plugin_is_beside_the_module_or_in_the_build_tree(plugin):
     # pip puts the plug-in beside the module; CMake's build tree has it in src/
     here = pathlib.Path(zavo._zavo.__file__).parent
     assert plugin.path in (str(here / "libzavo.so.4"), os.path.normpath(here / "../../src/libzavo.so.4"))
+
+
+def test_a_relative_path_names_the_file_loaded_wherever_the_process_goes(plugin, start, tmp_path,
+                                                                        monkeypatch):
+    # a file of the same name where the process goes next is not the plug-in
+    here, name = os.path.split(plugin.path)
+    (tmp_path / name).write_text("not the plug-in\n")
+    monkeypatch.chdir(here)
+    f = zavo.Plugin(name).function(0)
+    monkeypatch.chdir(tmp_path)
+    freq, e1, e2 = zavo.read_spectrum(str(SPECTRA[0]))
+    recorded = zavo.fit(f, freq, e1, e2, start, starts=1)["plugin"]
+    assert recorded["path"] == os.path.realpath(plugin.path)
+    assert recorded["sha256"] == hashlib.sha256(pathlib.Path(plugin.path).read_bytes()).hexdigest()
+    assert pickle.loads(pickle.dumps(f)).plugin.path == os.path.join(here, name)
