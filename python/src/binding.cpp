@@ -90,23 +90,47 @@ std::vector<double> to_vector(const Array &a) {
 }
 
 // The parameter vector in catalogue order: the descriptor's defaults, with
-// the named ones (any spelling the parameter file accepts) or all of them
-// (a sequence) replaced.
+// the named ones (any spelling the parameter file accepts, each a number or,
+// as in a parameter file, an object with its "value") or all of them (a
+// sequence) replaced.
 std::vector<double> parameter_vector(const FunctionInfo &info, const py::object &params) {
     std::vector<double> values;
     for (const ParameterInfo &p : info.parameters) values.push_back(p.default_value);
     if (params.is_none()) return values;
     if (py::isinstance<py::dict>(params)) {
+        std::vector<bool> named(values.size(), false);
         for (const auto &item : params.cast<py::dict>()) {
             const std::string name = py::str(item.first);
             const ParameterInfo *p = find_parameter(info, name);
             if (p == nullptr)
                 throw py::key_error("'" + info.name + "' has no parameter '" + name + "'");
-            values[static_cast<std::size_t>(p->position)] = item.second.cast<double>();
+            const std::size_t at = static_cast<std::size_t>(p->position);
+            if (named[at])
+                throw py::value_error("parameter '" + name + "': named twice: it is " + p->name +
+                                      (p->ascii == p->name ? "" : " (" + p->ascii + ")"));
+            named[at] = true;
+            py::object value = py::reinterpret_borrow<py::object>(item.second);
+            if (py::isinstance<py::dict>(value) && value.cast<py::dict>().contains("value"))
+                value = value.cast<py::dict>()["value"];
+            try {
+                values[at] = value.cast<double>();
+            } catch (const py::cast_error &) {
+                throw py::type_error("parameter '" + name +
+                                     "': expected a number, or an object "
+                                     "with its \"value\", not " +
+                                     std::string(py::str(py::type::of(value).attr("__name__"))));
+            }
         }
         return values;
     }
-    const std::vector<double> given = params.cast<std::vector<double>>();
+    std::vector<double> given;
+    try {
+        given = params.cast<std::vector<double>>();
+    } catch (const py::cast_error &) {
+        throw py::type_error("params: expected a dict of parameter values or a sequence of " +
+                             std::to_string(values.size()) + " numbers, not " +
+                             std::string(py::str(py::type::of(params).attr("__name__"))));
+    }
     if (given.size() != values.size())
         throw py::value_error("'" + info.name + "' takes " + std::to_string(values.size()) +
                               " parameters, " + std::to_string(given.size()) + " given");

@@ -74,12 +74,25 @@ def test_keeps_the_shape_of_the_frequencies(plugin):
     assert same_bits(f.evaluate([1, 10], REFERENCE)[0], f.evaluate(np.array([1.0, 10.0]), REFERENCE)[0])
 
 
-def test_bad_parameters(plugin):
+@pytest.mark.parametrize("params, error, match", [
+    ({"nonsense": 1}, KeyError, "no parameter 'nonsense'"),
+    ([1, 2, 3], ValueError, "takes 24 parameters, 3 given"),
+    ({"R1": 1, "r1": 2}, ValueError, "parameter 'r1': named twice: it is R1"),
+    ({"R1": "x"}, TypeError, "parameter 'R1': expected a number, or an object with its \"value\", not str"),
+    ({"R1": {"vary": True}}, TypeError, "parameter 'R1': expected a number.*not dict"),
+    ("R1", TypeError, "params: expected a dict of parameter values or a sequence of 24 numbers, not str"),
+    (np.ones((2, 24)), TypeError, "not ndarray"),
+])
+def test_bad_parameters(plugin, params, error, match):
+    with pytest.raises(error, match=match):
+        plugin.function(0).evaluate([1.0], params)
+
+
+def test_a_parameter_file_s_entries_give_their_values(plugin, start):
+    # the dict zavo.fit takes: each entry an object with its "value"
     f = plugin.function(0)
-    with pytest.raises(KeyError, match="no parameter 'nonsense'"):
-        f.evaluate([1.0], {"nonsense": 1})
-    with pytest.raises(ValueError, match="takes 24 parameters, 3 given"):
-        f.evaluate([1.0], [1, 2, 3])
+    values = {k: v["value"] if isinstance(v, dict) else v for k, v in start.items()}
+    assert same_bits(f.evaluate([1.0, 1e3], start)[1], f.evaluate([1.0, 1e3], values)[1])
 
 
 def test_threads_get_the_bits_of_one_thread(plugin):
