@@ -57,6 +57,27 @@ T typed(const Json &object, const std::string &name, const std::string &where) {
     }
 }
 
+// A count or index of the entry: a whole number from 0 to T's largest (a
+// fraction, a negative number or one beyond T is refused, not cut or
+// wrapped).
+template <typename T>
+T whole(const Json &object, const std::string &name, const std::string &where) {
+    const Json &value = member(object, name, where);
+    const std::string what = "result entry: " + where + (where.empty() ? "" : ".") + name;
+    if (!value.is_number_integer()) throw HostError(what + ": expected a whole number");
+    if (value.is_number_unsigned()
+            ? value.get<unsigned long long>() >
+                  static_cast<unsigned long long>(std::numeric_limits<T>::max())
+            : value.get<long long>() < 0)
+        throw HostError(what + ": " + value.dump() + " is out of range");
+    return value.get<T>();
+}
+
+// A true-or-false member that may be left out (false).
+bool flag(const Json &object, const std::string &name, const std::string &where) {
+    return object.contains(name) && typed<bool>(object, name, where);
+}
+
 }  // namespace
 
 EntryFit entry_fit(const std::string &entry_json, const zavo_host::FunctionInfo &function) {
@@ -82,16 +103,16 @@ EntryFit entry_fit(const std::string &entry_json, const zavo_host::FunctionInfo 
     fit.reduced_chi2 = number(member(entry, "reduced_chi2", ""), "reduced_chi2");
     fit.aic = number(member(entry, "aic", ""), "aic");
     fit.bic = number(member(entry, "bic", ""), "bic");
-    fit.points = typed<std::size_t>(entry, "points", "");
-    fit.evaluations = typed<long>(entry, "evaluations", "");
-    fit.iterations = typed<int>(entry, "iterations", "");
+    fit.points = whole<std::size_t>(entry, "points", "");
+    fit.evaluations = whole<long>(entry, "evaluations", "");
+    fit.iterations = whole<int>(entry, "iterations", "");
     fit.seconds = number(member(entry, "seconds", ""), "seconds");
     const Json &starts = member(entry, "starts", "");
-    fit.starts = typed<int>(starts, "run", "starts");
-    fit.starts_converged = typed<int>(starts, "converged", "starts");
-    fit.starts_reached_best = typed<int>(starts, "reached_best", "starts");
-    fit.best_start = typed<int>(starts, "best", "starts");
-    fit.best_evaluations = typed<long>(starts, "best_evaluations", "starts");
+    fit.starts = whole<int>(starts, "run", "starts");
+    fit.starts_converged = whole<int>(starts, "converged", "starts");
+    fit.starts_reached_best = whole<int>(starts, "reached_best", "starts");
+    fit.best_start = whole<int>(starts, "best", "starts");
+    fit.best_evaluations = whole<long>(starts, "best_evaluations", "starts");
     const Json &loss = member(entry, "loss", "");
     const std::string loss_name = typed<std::string>(loss, "name", "loss");
     const std::optional<zavo_host::Loss> parsed = zavo_host::parse_loss(loss_name);
@@ -116,9 +137,9 @@ EntryFit entry_fit(const std::string &entry_json, const zavo_host::FunctionInfo 
         s.value = p.contains("start") ? number(p["start"], where + ".start") : value;
         s.min = p.contains("min") ? number(p["min"], where + ".min") : -inf;
         s.max = p.contains("max") ? number(p["max"], where + ".max") : inf;
-        s.min_open = p.value("min_excluded", false);
-        s.max_open = p.value("max_excluded", false);
-        s.log = p.value("log", false);
+        s.min_open = flag(p, "min_excluded", where);
+        s.max_open = flag(p, "max_excluded", where);
+        s.log = flag(p, "log", where);
         if (s.vary) fit.varied.push_back(info.position);
         out.start.push_back(s);
     }

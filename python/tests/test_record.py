@@ -183,7 +183,12 @@ def test_the_report_is_the_program_s(plugin, command_line, spectrum, start):
 
 @pytest.mark.parametrize("change, match", [
     (lambda e: {k: v for k, v in e.items() if k != "chi2"}, "chi2 is missing"),
-    (lambda e: dict(e, points="many"), "points: wrong type"),
+    (lambda e: dict(e, points="many"), "points: expected a whole number"),
+    (lambda e: dict(e, points=-5), "points: -5 is out of range"),
+    (lambda e: dict(e, iterations=1.5), "iterations: expected a whole number"),
+    (lambda e: dict(e, iterations=2 ** 40), "iterations: 1099511627776 is out of range"),
+    (lambda e: dict(e, parameters=dict(e["parameters"], R1=dict(e["parameters"]["R1"], log=1))),
+     "parameters.R1.log: wrong type"),
     (lambda e: dict(e, parameters={k: v for k, v in e["parameters"].items() if k != "R1"}), "parameters.R1 is missing"),
     (lambda e: dict(e, parameters=dict(e["parameters"], R1=dict(e["parameters"]["R1"], status="lost"))),
      "unknown status 'lost'"),
