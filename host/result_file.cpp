@@ -43,10 +43,11 @@ Expected<ResultStart> read_result_start(std::string_view text, const std::string
         return fail("not a result file (no \"fits\" array)");
     const Json &fits = root["fits"];
     if (entry >= fits.size())
-        return fail(
-            "no fit entry " + std::to_string(entry) + ": the file has " +
-            std::to_string(fits.size()) +
-            (fits.size() == 1 ? " entry, 0" : " entries, 0 to " + std::to_string(fits.size() - 1)));
+        return fail("no fit entry " + std::to_string(entry) + ": the file has " +
+                    (fits.empty()       ? std::string("no entries")
+                     : fits.size() == 1 ? std::string("1 entry, 0")
+                                        : std::to_string(fits.size()) + " entries, 0 to " +
+                                              std::to_string(fits.size() - 1)));
     const Json &fit = fits[entry];
     const std::string where = "fit entry " + std::to_string(entry);
     if (!fit.is_object()) return fail(where + " is not an object");

@@ -161,6 +161,7 @@ TEST_F(Results, AResultReloadsAndRefitsToTheSameChi2AtOnce) {
     ASSERT_EQ(series.status, 0) << series.err;
     EXPECT_EQ(run({"fit", "0", "data.csv", "--params", "s.json", "--entry", "1", "--quiet"}).status,
               0);
+    write_text(path("none.json"), R"({"fits": []})");
     const struct {
         std::vector<std::string> args;
         int status;
@@ -169,6 +170,9 @@ TEST_F(Results, AResultReloadsAndRefitsToTheSameChi2AtOnce) {
         {{"fit", "0", "data.csv", "--params", "s.json", "--entry", "2"},
          1,
          "s.json: no fit entry 2: the file has 2 entries, 0 to 1"},
+        {{"fit", "0", "data.csv", "--params", "none.json"},
+         1,
+         "none.json: no fit entry 0: the file has no entries"},
         {{"fit", "0", "data.csv", "--params", "start.json", "--entry", "0"},
          2,
          "--entry 0: start.json is not a result file"},
