@@ -154,6 +154,37 @@ def test_files_that_are_not_what_is_asked_for(command_line, tmp_path):
     assert os.listdir(tmp_path) == []
 
 
+@pytest.fixture(params=["load_params", "load_results"])
+def loaded_file(request, command_line):
+    """A loader and a file of its kind: the example's parameter file, the program's result file."""
+    if request.param == "load_params":
+        return zavo.load_params, EXAMPLE / "params.json"
+    return zavo.load_results, command_line[0]
+
+
+def test_a_byte_order_mark_is_read_as_the_program_reads_it(program, loaded_file, tmp_path):
+    load, source = loaded_file
+    for marks, read in ((1, True), (2, False)):
+        marked = tmp_path / f"marked{marks}.json"
+        marked.write_bytes(b"\xef\xbb\xbf" * marks + source.read_bytes())
+        # the program's --params takes the file with one mark, not with two
+        r = run(program, "fit", 0, SPECTRA[0], "--params", marked, "--starts", 1)
+        assert (r.returncode == 0) == read, r.stderr
+        if read:
+            assert load(marked) == load(source)
+        else:
+            with pytest.raises(zavo.Error, match=f"marked{marks}.json"):
+                load(marked)
+
+
+def test_a_file_nested_too_deeply_is_an_error_naming_it(loaded_file, tmp_path):
+    load, _ = loaded_file
+    deep = tmp_path / "deep.json"
+    deep.write_text('{"fits": [' + "[" * 100000 + "]" * 100000 + "]}", encoding="utf-8")
+    with pytest.raises(zavo.Error, match="deep.json"):
+        load(deep)
+
+
 def test_parameter_files_round_trip(start, tmp_path):
     assert zavo.load_params(EXAMPLE / "params.json") == start
     zavo.save_params(tmp_path / "p.json", start)

@@ -8,14 +8,27 @@ from . import _zavo
 from ._function import function_of
 
 
+def _parsed(text, path):
+    # the JSON text of a file the host's reader took, read as the program
+    # reads it: one leading UTF-8 byte-order mark is no part of the text
+    if text.startswith("\ufeff"):
+        text = text[1:]
+    try:
+        return json.loads(text)
+    except RecursionError:
+        raise _zavo.Error(f"{os.fsdecode(path)}: nested too deeply for Python's JSON reader") from None
+
+
 def load_results(path):
     """The fit entries of a result file (``zavo fit --out``, :func:`save_results`).
 
     Each entry is a dict as :func:`zavo.fit` returns it; numbers that are not
     finite stay the strings "inf", "-inf" and "nan" the file holds.  An entry
-    is a start for :func:`zavo.fit`, as ``--params`` takes the file.
+    is a start for :func:`zavo.fit`, as ``--params`` takes the file.  A
+    leading UTF-8 byte-order mark is skipped, as ``--params`` skips it.
     """
-    return json.loads(_zavo._read_result_file(os.fspath(path)))["fits"]
+    path = os.fspath(path)
+    return _parsed(_zavo._read_result_file(path), path)["fits"]
 
 
 def save_results(path, entries):
@@ -42,8 +55,10 @@ def save_results(path, entries):
 
 
 def load_params(path):
-    """A parameter file as a dict, its form checked as ``--params`` checks it."""
-    return json.loads(_zavo._read_parameter_file(os.fspath(path)))
+    """A parameter file as a dict, its form checked as ``--params`` checks it
+    (a leading UTF-8 byte-order mark skipped, as there)."""
+    path = os.fspath(path)
+    return _parsed(_zavo._read_parameter_file(path), path)
 
 
 def save_params(path, params):
