@@ -119,9 +119,39 @@ def test_an_entry_from_python_round_trips(plugin, spectrum, start, tmp_path):
     assert back == r
 
 
+@pytest.fixture(scope="module")
+def series_with_a_failure(program, tmp_path_factory):
+    """`zavo fit` on a series whose second file has too few points: the result file, its bytes."""
+    directory = tmp_path_factory.mktemp("failure")
+    bad = directory / "bad.csv"
+    bad.write_text("frequency_hz,eps_real,eps_imag\n100,0,1\n200,0,1\n", encoding="utf-8")
+    out = directory / "series.json"
+    r = run(program, "fit", 0, SPECTRA[0], bad, SPECTRA[1], "--params", EXAMPLE / "params.json", "--out", out)
+    assert r.returncode == 1 and "bad.csv" in r.stderr
+    return out, out.read_bytes()
+
+
+def test_a_series_with_a_failed_file_round_trips(series_with_a_failure, tmp_path):
+    path, data = series_with_a_failure
+    entries = zavo.load_results(path)
+    assert [sorted(e) for e in entries if "error" in e] == [["data", "error"]]
+    copy = tmp_path / "copy.json"
+    zavo.save_results(copy, entries)
+    assert copy.read_bytes() == data
+
+
+def test_a_failed_entry_s_report_is_its_error(series_with_a_failure):
+    good, failed, other = zavo.load_results(series_with_a_failure[0])
+    with pytest.raises(zavo.Error, match=r"^a failed fit has no report: .*bad\.csv: 2 data points are fewer "
+                                         r"than the 8 varied parameters$"):
+        zavo.report(failed)
+    assert zavo.report(good).startswith("== ") and zavo.report(other).startswith("== ")
+
+
 BAD_RESULTS = [
     ([], ValueError, "no entries"),
     ([{"data": "x"}], ValueError, "records no function"),
+    ([{"data": "x", "error": "x: no such file"}], ValueError, "every entry is a failed fit"),
     (lambda e: [e, dict(e, weighting="unit")], ValueError, "different functions or weightings"),
     (lambda e: [dict(e, chi2=float("nan"))], ValueError, "Out of range float"),
 ]

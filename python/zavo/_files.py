@@ -24,29 +24,45 @@ def load_results(path):
 
     Each entry is a dict as :func:`zavo.fit` returns it; numbers that are not
     finite stay the strings "inf", "-inf" and "nan" the file holds.  An entry
-    is a start for :func:`zavo.fit`, as ``--params`` takes the file.  A
-    leading UTF-8 byte-order mark is skipped, as ``--params`` skips it.
+    is a start for :func:`zavo.fit`, as ``--params`` takes the file.  The
+    entry of a file of a series that could not be read or fitted is
+    ``{"data", "error"}``, as the program writes it.  A leading UTF-8
+    byte-order mark is skipped, as ``--params`` skips it.
     """
     path = os.fspath(path)
     return _parsed(_zavo._read_result_file(path), path)["fits"]
+
+
+def _failed(entry):
+    # the entry of a file of a series that could not be read or fitted, as
+    # the program writes it: {"data", "error"}, no function, no weighting
+    return isinstance(entry, dict) and isinstance(entry.get("error"), str) and "function" not in entry
 
 
 def save_results(path, entries):
     """Writes ``entries`` as a result file laid out as ``zavo fit --out`` lays it out.
 
     The entries must be fits of one function with one weighting (each records
-    them, as entries of ``zavo fit`` and :func:`zavo.fit` do).  The file
-    appears whole or not at all: it is written beside its destination and
-    renamed over it.
+    them, as entries of ``zavo fit`` and :func:`zavo.fit` do); the failed
+    entries of a series (``{"data", "error"}``, which record neither) are
+    kept as they are, the file's function and weighting those of the
+    others, so that a result file loaded and saved again is the same bytes.
+    The file appears whole or not at all: it is written beside its
+    destination and renamed over it.
     """
     entries = list(entries)
     if not entries:
         raise ValueError("no entries to save")
     heads = set()
     for entry in entries:
+        if _failed(entry):
+            continue
         if not isinstance(entry, dict) or not isinstance(entry.get("function"), dict) or "weighting" not in entry:
             raise ValueError("an entry records no function and weighting: not an entry of a fit")
         heads.add((entry["function"].get("name"), entry["function"].get("index"), entry["weighting"]))
+    if not heads:
+        raise ValueError("every entry is a failed fit: no function and weighting to record "
+                         "(the program writes no result file then)")
     if len(heads) != 1:
         raise ValueError("the entries are fits of different functions or weightings")
     ((name, index, weighting),) = heads
@@ -77,7 +93,17 @@ def report(entry, function=None):
     default plug-in's function of the index the entry records (never a
     plug-in named by the entry: a file read names no code to load), which
     must have the name it records.
+
+    A failed entry of a series (``{"data", "error"}``, a file that could not
+    be read or fitted) has no report, as the program prints none for it:
+    it raises :class:`zavo.Error` with the entry's error, which names what
+    failed and why (``"error" in entry`` tells them apart beforehand).
     """
+    if _failed(entry):
+        error, data = entry["error"], entry.get("data")
+        if isinstance(data, str) and data and not error.startswith(data):
+            error = f"{data}: {error}"
+        raise _zavo.Error(f"a failed fit has no report: {error}")
     if function is None:
         recorded = entry.get("function") if isinstance(entry, dict) else None
         if not isinstance(recorded, dict) or not isinstance(recorded.get("index"), int):
