@@ -2,7 +2,9 @@
 users: result and parameter files written and read back as the program
 does, an entry as the next fit's start, the program's report of an entry."""
 
+import contextlib
 import hashlib
+import io
 import json
 import os
 import sys
@@ -221,6 +223,19 @@ def test_parameter_files_round_trip(start, tmp_path):
     assert zavo.load_params(tmp_path / "p.json") == start
     text = (tmp_path / "p.json").read_text(encoding="utf-8")
     assert text == json.dumps(start, indent=2, ensure_ascii=False) + "\n"
+
+
+@pytest.mark.parametrize("save", [zavo.save_results, zavo.save_params])
+def test_a_dash_is_sys_stdout(command_line, start, tmp_path, monkeypatch, capfd, save):
+    content = zavo.load_results(command_line[0]) if save is zavo.save_results else start
+    save(tmp_path / "file.json", content)
+    monkeypatch.chdir(tmp_path)
+    printed = io.StringIO()
+    with contextlib.redirect_stdout(printed):
+        save("-", content)
+    # the file's text, where Python's standard output goes, and nothing past it to descriptor 1
+    assert printed.getvalue() == (tmp_path / "file.json").read_text(encoding="utf-8")
+    assert capfd.readouterr().out == "" and os.listdir(tmp_path) == ["file.json"]
 
 
 def test_the_report_is_the_program_s(plugin, command_line, spectrum, start):

@@ -3,6 +3,8 @@ program's report of a fit entry."""
 
 import json
 import os
+import sys
+import tempfile
 
 from . import _zavo
 from ._function import function_of
@@ -48,7 +50,10 @@ def save_results(path, entries):
     kept as they are, the file's function and weighting those of the
     others, so that a result file loaded and saved again is the same bytes.
     The file appears whole or not at all: it is written beside its
-    destination and renamed over it.
+    destination and renamed over it.  ``path`` "-" is standard output, as
+    for the program: the text goes to ``sys.stdout`` (so that
+    ``contextlib.redirect_stdout`` and notebooks see it); a file named "-"
+    is "./-".
     """
     entries = list(entries)
     if not entries:
@@ -67,7 +72,24 @@ def save_results(path, entries):
         raise ValueError("the entries are fits of different functions or weightings")
     ((name, index, weighting),) = heads
     document = {"function": name, "function_index": index, "weighting": weighting, "fits": entries}
-    _zavo._write_result_file(os.fspath(path), json.dumps(document, allow_nan=False, ensure_ascii=False))
+    _write(_zavo._write_result_file, path, json.dumps(document, allow_nan=False, ensure_ascii=False))
+
+
+def _write(writer, path, text):
+    # `writer` (the host's output file) at `path`; "-", the program's
+    # standard output, is Python's sys.stdout here: the text is laid out by
+    # the same writer, in a scratch directory, and written there
+    path = os.fspath(path)
+    if path not in ("-", b"-"):
+        writer(path, text)
+        return
+    with tempfile.TemporaryDirectory(prefix="zavo-") as scratch:
+        laid_out = os.path.join(scratch, "out.json")
+        writer(laid_out, text)
+        with open(laid_out, encoding="utf-8", newline="") as f:
+            text = f.read()
+    sys.stdout.write(text)
+    sys.stdout.flush()
 
 
 def load_params(path):
@@ -79,9 +101,13 @@ def load_params(path):
 
 def save_params(path, params):
     """Writes ``params`` (the parameter-file schema, e.g. from :func:`zavo.guess`)
-    as ``--save-start`` writes a parameter file, whole or not at all."""
+    as ``--save-start`` writes a parameter file, whole or not at all.
+
+    ``path`` "-" is standard output, as for the program: the
+    text goes to ``sys.stdout``, as :func:`save_results` writes it.
+    """
     text = json.dumps(params, allow_nan=False, ensure_ascii=False)
-    _zavo._write_parameter_file(os.fspath(path), text)
+    _write(_zavo._write_parameter_file, path, text)
 
 
 def report(entry, function=None):
