@@ -4,6 +4,7 @@ cluster, in the order given."""
 
 import json
 import math
+import time
 from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
 
 import numpy as np
@@ -198,6 +199,50 @@ def test_fit_many_on_executors_is_serial_in_order(plugin, command_line, spectra,
         assert many(f, shuffled, start, threads) == [serial[i] for i in order]
     with ProcessPoolExecutor(3) as processes:
         assert many(f, shuffled, start, processes) == [serial[i] for i in order]
+
+
+class RecordingPool(ThreadPoolExecutor):
+    """A thread pool that keeps the futures it hands out."""
+
+    def __init__(self, workers):
+        super().__init__(workers)
+        self.futures = []
+
+    def submit(self, *args, **kwargs):
+        future = super().submit(*args, **kwargs)
+        self.futures.append(future)
+        return future
+
+
+# the spectra as letters: g fits, b fails at once (two points), B fails after
+# the others have begun; the spectrum whose error is raised, each future cancelled
+@pytest.mark.parametrize("workers, kinds, raised, cancelled", [
+    # one worker: none of the fits after the failed one starts
+    (1, "gbggg", 1, [False, False, True, True, True]),
+    (1, "bgg", 0, [False, True, True]),
+    # the second fails first, yet the first's error is raised, first in the order of spectra
+    (2, "Bbgg", 0, [False, False, True, True]),
+])
+def test_fit_many_cancels_the_fits_after_a_failed_one(plugin, spectra, start, monkeypatch, workers, kinds, raised,
+                                                      cancelled):
+    freq, e1, e2, _ = spectra[0]
+    given = [(freq, e1, e2, f"{k}{i}") if k == "g" else (freq[:2], e1[:2], e2[:2], f"{k}{i}")
+             for i, k in enumerate(kinds)]
+    fitted = []
+    real = zavo.fit
+
+    def fit(*args, name, **options):
+        # every fit a while, so that a failure is seen while the others wait
+        fitted.append(name)
+        time.sleep(1.0 if name.startswith("B") else 0.2)
+        return real(*args, name=name, **options)
+
+    monkeypatch.setattr(zavo, "fit", fit)
+    with RecordingPool(workers) as pool:
+        with pytest.raises(zavo.Error, match=f"^{given[raised][3]}: 2 data points are fewer than"):
+            zavo.fit_many(plugin.function(0), given, start, executor=pool, starts=1)
+    assert [f.cancelled() for f in pool.futures] == cancelled
+    assert sorted(fitted) == sorted(s[3] for s, c in zip(given, cancelled) if not c)
 
 
 def test_fit_many_on_a_dask_cluster(plugin, spectra, start):

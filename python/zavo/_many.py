@@ -1,5 +1,7 @@
 """Fitting many spectra, here or on any concurrent.futures.Executor."""
 
+import functools
+
 import numpy as np
 
 from ._function import function_of
@@ -12,6 +14,15 @@ def _fit_task(function, spectrum, params, options):
 
     freq, e1, e2, *name = spectrum
     return fit(function, freq, e1, e2, params, name=name[0] if name else "", **options)
+
+
+def _cancel_after(futures, k, done):
+    # the k-th fit failed: no result after it is returned, so the fits after
+    # it that have not started are not run (those before it still decide
+    # which error is raised, the first in the order of spectra)
+    if not done.cancelled() and done.exception() is not None:
+        for later in futures[k + 1:]:
+            later.cancel()
 
 
 def fit_many(function, spectra, params, executor=None, *, threads="auto", **options):
@@ -32,6 +43,13 @@ def fit_many(function, spectra, params, executor=None, *, threads="auto", **opti
     :func:`zavo.fit` (``weight``, ``max_iterations``, ``starts``,
     ``differences``, ``loss``, ``loss_scale``, ``fmin``, ``fmax``,
     ``auto``), with its defaults; ``params`` may be None with ``auto``.
+
+    A fit that raises raises here, the first in the order of ``spectra``
+    to raise.  On an executor, once a fit fails the futures of the fits
+    after it are cancelled (``Future.cancel``: a thread or process pool
+    runs none that has not started, and those running to their end), and
+    so are all of them when the wait for the results is left otherwise (an
+    interrupt).
     """
     if isinstance(threads, str):
         if threads != "auto":
@@ -42,5 +60,15 @@ def fit_many(function, spectra, params, executor=None, *, threads="auto", **opti
     tasks = [tuple(np.ascontiguousarray(a, dtype=float) for a in s[:3]) + tuple(s[3:]) for s in spectra]
     if executor is None:
         return [_fit_task(function, s, params, options) for s in tasks]
-    futures = [executor.submit(_fit_task, function, s, params, options) for s in tasks]
-    return [f.result() for f in futures]
+    futures = []
+    try:
+        for s in tasks:
+            futures.append(executor.submit(_fit_task, function, s, params, options))
+        # once the list is whole: a callback of a future already done runs at once
+        for k, f in enumerate(futures):
+            f.add_done_callback(functools.partial(_cancel_after, futures, k))
+        return [f.result() for f in futures]
+    except BaseException:
+        for f in futures:
+            f.cancel()
+        raise
