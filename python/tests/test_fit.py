@@ -134,6 +134,16 @@ def test_a_function_that_is_none_of_the_package_s_is_refused(spectra, start, fun
     (dict(loss_scale=math.inf), ValueError, "loss_scale must be a positive number"),
     (dict(loss_scale=math.nan), ValueError, "loss_scale must be a positive number"),
     (dict(max_iterations=0), ValueError, "max_iterations must be a positive integer"),
+    # as starts and threads: an integer, not one truncated or parsed
+    (dict(max_iterations=2.7), TypeError, "^max_iterations must be an integer$"),
+    (dict(max_iterations="5"), TypeError, "^max_iterations must be an integer$"),
+    (dict(max_iterations=True), TypeError, "^max_iterations must be an integer$"),
+    # beyond a C int: the range named, not the native signature
+    (dict(starts=10**10), ValueError,
+     r"^starts must be a positive integer of at most 2\*\*31 - 1 = 2147483647, or None, not 10000000000$"),
+    (dict(threads=2**31), ValueError, "^threads must be a positive integer of at most 2.*, or None, not 2147483648$"),
+    (dict(max_iterations=10**10), ValueError, "^max_iterations must be a positive integer of at most 2.*647, not 1"),
+    (dict(starts=-10**10), ValueError, "^starts must be a positive integer, or None for the default"),
 ])
 def test_bad_options_name_what_is_accepted(plugin, spectra, start, options, error, match):
     with pytest.raises(error, match=match):

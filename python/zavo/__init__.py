@@ -137,6 +137,9 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
       (candidate models fitted, one chosen by BIC; the entry's ``auto``
       lists them); ``params``, optional then, overrides what it names.
 
+    ``max_iterations``, ``starts`` and ``threads`` are integers (Python's
+    or NumPy's, not bools) from 1 to 2**31 - 1, as the command's are.
+
     The entry records how it was made as the program's do (``function``,
     ``plugin``, ``data_sha256``, ``command_line``, ``window``, ``host``,
     ``weighting``), and ``plugin`` the plug-in file's SHA-256 (``sha256``)
@@ -146,14 +149,16 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     options and where the data came from ("from Python arrays").
     """
     function = function_of(function)
+    max_iterations = _count(max_iterations, "max_iterations", optional=False)
+    starts, threads = _count(starts, "starts"), _count(threads, "threads")
     text = _zavo_fit(function, freq, e1, e2, params, weight=weight, max_iterations=max_iterations, starts=starts,
                      threads=threads, differences=differences, loss=loss, loss_scale=loss_scale, fmin=fmin, fmax=fmax,
                      auto=auto, name=name)
     # the options as the fit took them
-    options = dict(weight=weight, max_iterations=int(max_iterations), starts=_count(starts, "starts"),
-                   threads=_count(threads, "threads"), differences=differences, loss=loss,
-                   loss_scale=float(loss_scale), fmin=None if fmin is None else float(fmin),
-                   fmax=None if fmax is None else float(fmax), auto=bool(auto))
+    options = dict(weight=weight, max_iterations=max_iterations, starts=starts, threads=threads,
+                   differences=differences, loss=loss, loss_scale=float(loss_scale),
+                   fmin=None if fmin is None else float(fmin), fmax=None if fmax is None else float(fmax),
+                   auto=bool(auto))
     entry = json.loads(text)["fits"][0]
     entry["plugin"]["sha256"] = _file_sha256(entry["plugin"]["path"])
     entry["python"] = {"version": platform.python_version(), "call": "zavo.fit", "options": options,
@@ -192,10 +197,10 @@ def _zavo_fit(function, freq, e1, e2, params, *, weight, max_iterations, starts,
               loss_scale, fmin, fmax, auto, name):
     from . import _zavo
 
-    return _zavo._fit(function, freq, e1, e2, _params_text(params, auto), weight, int(max_iterations),
-                      _count(starts, "starts"), _count(threads, "threads"), differences, loss, float(loss_scale),
-                      str(name), _bound(fmin, 0.0, "fmin"), _bound(fmax, float("inf"), "fmax"), bool(auto),
-                      [sys.executable, *sys.argv])
+    # the counts as _count checked them
+    return _zavo._fit(function, freq, e1, e2, _params_text(params, auto), weight, max_iterations, starts, threads,
+                      differences, loss, float(loss_scale), str(name), _bound(fmin, 0.0, "fmin"),
+                      _bound(fmax, float("inf"), "fmax"), bool(auto), [sys.executable, *sys.argv])
 
 
 def _params_text(params, optional):
@@ -225,10 +230,19 @@ def _bound(value, default, what):
     return value
 
 
-def _count(value, what):
-    # None (the default) or an integer; the native part checks the range
-    if value is None:
+_INT_MAX = 2**31 - 1
+
+
+def _count(value, what, optional=True):
+    # an integer the native part takes as a C int (or None, where that is
+    # the default); one below 1 the native part refuses with its message,
+    # which says what None means: it is passed as 0, which any C int holds
+    if value is None and optional:
         return None
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
-        raise TypeError(f"{what} must be an integer or None")
-    return int(value)
+        raise TypeError(f"{what} must be an integer" + (" or None" if optional else ""))
+    value = int(value)
+    if value > _INT_MAX:
+        raise ValueError(f"{what} must be a positive integer of at most 2**31 - 1 = {_INT_MAX}"
+                         + (", or None" if optional else "") + f", not {value}")
+    return max(value, 0)
