@@ -7,6 +7,7 @@ import hashlib
 import io
 import json
 import os
+import pathlib
 import sys
 
 import numpy as np
@@ -68,6 +69,25 @@ def test_the_window_fits_what_the_program_fits(program, plugin, spectrum, start,
     got = zavo.fit(plugin.function(0), *spectrum, start, fmin=30, fmax=3e5, name=str(SPECTRA[0]))
     assert without_seconds(got) == without_seconds(expected)
     assert got["window"] == expected["window"] == {"fmin": 30.0, "fmax": 3e5}
+
+
+@pytest.mark.parametrize("name, data", [
+    ("", ""),
+    (None, ""),  # no name, not "None"
+    ("n87 25 °C", "n87 25 °C"),
+    (pathlib.PurePosixPath("spectra/n87.csv"), "spectra/n87.csv"),
+])
+def test_the_data_name_recorded(plugin, spectrum, start, name, data):
+    assert zavo.fit(plugin.function(0), *spectrum, start, starts=1, name=name)["data"] == data
+
+
+def test_a_name_that_cannot_be_utf_8_is_refused(plugin, spectrum, start):
+    # a file name of bytes that are not UTF-8, as os.listdir gives it
+    name = os.fsdecode(b"n87_\xff.csv")
+    with pytest.raises(ValueError, match=r"^name 'n87_\\udcff.csv' cannot be written as UTF-8 \(a lone surrogate at 4"):
+        zavo.fit(plugin.function(0), *spectrum, start, starts=1, name=name)
+    with pytest.raises(ValueError, match="cannot be written as UTF-8"):
+        zavo.fit_many(plugin.function(0), [(*spectrum, name)], start, starts=1)
 
 
 @pytest.mark.parametrize("window, error, match", [

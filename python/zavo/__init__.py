@@ -114,8 +114,11 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     of :func:`load_results`) is a start too, as ``--params result.json``:
     its fitted values with its vary flags and bounds, and one start unless
     ``starts`` says otherwise.  Returns one entry of the result file as a
-    dict (``data`` is ``name``), each varied parameter with its ``status``
-    (free, at a bound, undetermined).
+    dict (``data`` is ``name``; None is no name, ""), each varied parameter
+    with its ``status`` (free, at a bound, undetermined).  A ``name`` that
+    is not UTF-8 text (a file name from ``os.listdir`` whose bytes are not
+    UTF-8 holds lone surrogates) is a ValueError: the result file is UTF-8,
+    and no other name is recorded in place of the one given.
 
     The options are the command's, with its defaults, so that the defaults
     give the entry ``zavo fit`` writes:
@@ -199,7 +202,7 @@ def _zavo_fit(function, freq, e1, e2, params, *, weight, max_iterations, starts,
 
     # the counts as _count checked them
     return _zavo._fit(function, freq, e1, e2, _params_text(params, auto), weight, max_iterations, starts, threads,
-                      differences, loss, float(loss_scale), str(name), _bound(fmin, 0.0, "fmin"),
+                      differences, loss, float(loss_scale), _data_name(name), _bound(fmin, 0.0, "fmin"),
                       _bound(fmax, float("inf"), "fmax"), bool(auto), [sys.executable, *sys.argv])
 
 
@@ -213,6 +216,22 @@ def _params_text(params, optional):
     if isinstance(params.get("parameters"), dict):
         params = {"fits": [params]}
     return json.dumps(params, allow_nan=False)
+
+
+def _data_name(name):
+    # the entry's `data`: None is no name; the result file is UTF-8, so a
+    # name that is not text, as os.listdir gives for a file name that is
+    # not UTF-8 (its bytes as lone surrogates), is refused, not replaced
+    if name is None:
+        return ""
+    name = str(name)
+    try:
+        name.encode("utf-8")
+    except UnicodeEncodeError as e:
+        raise ValueError(f"name {name!r} cannot be written as UTF-8 (a lone surrogate at {e.start}, as os.listdir "
+                         "gives for a file name that is not UTF-8): decode its bytes first, e.g. "
+                         "os.fsencode(name).decode('utf-8', 'replace')") from None
+    return name
 
 
 def _array(a):
