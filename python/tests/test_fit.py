@@ -88,6 +88,9 @@ def test_options_of_the_command(plugin, spectra, start):
     (lambda s, p: (s, dict(p, nonsense=1)), zavo.Error, "nonsense"),
     (lambda s, p: (s, dict(p, R1={"value": 5, "min": 10})), zavo.Error, "R1"),
     (lambda s, p: (s, "R1 = 5"), TypeError, "dict"),
+    (lambda s, p: (s, dict(p, R1=np.array([5.0, 6.0]))), TypeError, "type ndarray is not JSON serializable"),
+    (lambda s, p: (s, dict(p, R1=np.complex128(5))), TypeError, "type complex128 is not JSON serializable"),
+    (lambda s, p: (s, dict(p, R1=np.float32("nan"))), ValueError, "Out of range float"),
     (lambda s, p: ((s[0][:3], s[1][:3], s[2][:3]), p), zavo.Error, "points"),
     (lambda s, p: ((s[0], s[1], -s[2]), p), zavo.Error, "log"),
     (lambda s, p: ((s[0], s[1], np.where(np.arange(len(s[2])) == 4, -1.0, s[2])), p), zavo.Error,
@@ -100,6 +103,19 @@ def test_bad_input_is_refused_before_the_fit(plugin, spectra, start, change, err
     (freq, e1, e2), params = change(spectra[0][:3], start)
     with pytest.raises(error, match=match):
         zavo.fit(plugin.function(0), freq, e1, e2, params)
+
+
+@pytest.mark.parametrize("number", [np.float64(500), np.float32(500), np.int64(500), np.array(500.0), np.uint8(250)],
+                         ids=lambda n: f"{type(n).__name__} {n.dtype}")
+def test_numpy_numbers_in_params_are_the_numbers_they_hold(plugin, spectra, start, tmp_path, number):
+    # the example's start with R1 and sigma_dc's setting as NumPy gives them
+    given = dict(start, R1=number, σdc={"value": np.int32(1000), "vary": np.bool_(False), "min": np.float32(1)})
+    plain = dict(start, R1=number.item(), σdc={"value": 1000, "vary": False, "min": 1.0})
+    f = plugin.function(0)
+    assert without_seconds(zavo.fit(f, *spectra[0][:3], given, starts=1)) == \
+        without_seconds(zavo.fit(f, *spectra[0][:3], plain, starts=1))
+    zavo.save_params(tmp_path / "p.json", given)
+    assert zavo.load_params(tmp_path / "p.json") == plain
 
 
 def test_a_function_by_index_or_name_is_the_package_s(plugin, spectra, start):

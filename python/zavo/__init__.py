@@ -30,7 +30,7 @@ import sys
 
 from ._zavo import Error, Function, Plugin, __version__, default_plugin_path, read_spectrum
 from ._function import function_of
-from ._files import load_params, load_results, report, save_params, save_results
+from ._files import _json_number, load_params, load_results, report, save_params, save_results
 from ._many import fit_many
 from ._lmfit import lmfit_model
 
@@ -108,7 +108,8 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     the package's own plug-in's functions, as ``zavo fit 0`` names it.
     ``params`` follows the parameter-file schema: a dict mapping a parameter
     name (UTF-8, its ASCII spelling, any letter case) to a start value or to
-    ``{"value", "vary", "min", "max", "log"}``; parameters not named are fixed
+    ``{"value", "vary", "min", "max", "log"}`` (numbers Python's or NumPy
+    scalars and 0-d arrays, flags bools); parameters not named are fixed
     at their defaults, and each has the bounds its name implies unless
     ``min``/``max`` replace them.  A result entry (what this returns, or one
     of :func:`load_results`) is a start too, as ``--params result.json``:
@@ -208,14 +209,14 @@ def _zavo_fit(function, freq, e1, e2, params, *, weight, max_iterations, starts,
 
 def _params_text(params, optional):
     # a parameter file, or a result entry wrapped as the result file the
-    # host reads its start from
+    # host reads its start from; NumPy scalars are the numbers they hold
     if params is None and optional:
         params = {}
     if not isinstance(params, dict):
         raise TypeError("params must be a dict in the parameter-file schema, or a result entry")
     if isinstance(params.get("parameters"), dict):
         params = {"fits": [params]}
-    return json.dumps(params, allow_nan=False)
+    return json.dumps(params, allow_nan=False, default=_json_number)
 
 
 def _data_name(name):

@@ -10,6 +10,16 @@ from . import _zavo
 from ._function import function_of
 
 
+def _json_number(value):
+    # json.dumps' default: a NumPy scalar or 0-d array of a bool, an integer
+    # or a float is the Python number it holds
+    import numpy as np
+
+    if isinstance(value, (np.generic, np.ndarray)) and value.ndim == 0 and value.dtype.kind in "biuf":
+        return value.item()
+    raise TypeError(f"Object of type {type(value).__name__} is not JSON serializable")
+
+
 def _parsed(text, path):
     # the JSON text of a file the host's reader took, read as the program
     # reads it: one leading UTF-8 byte-order mark is no part of the text
@@ -103,10 +113,11 @@ def save_params(path, params):
     """Writes ``params`` (the parameter-file schema, e.g. from :func:`zavo.guess`)
     as ``--save-start`` writes a parameter file, whole or not at all.
 
-    ``path`` "-" is standard output, as for the program: the
+    NumPy scalars (and 0-d arrays) are numbers there, as :func:`zavo.fit`
+    takes them.  ``path`` "-" is standard output, as for the program: the
     text goes to ``sys.stdout``, as :func:`save_results` writes it.
     """
-    text = json.dumps(params, allow_nan=False, ensure_ascii=False)
+    text = json.dumps(params, allow_nan=False, ensure_ascii=False, default=_json_number)
     _write(_zavo._write_parameter_file, path, text)
 
 
