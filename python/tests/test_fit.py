@@ -214,6 +214,17 @@ def test_fit_many_refuses_other_thread_words(plugin, spectra, start):
         zavo.fit_many(plugin.function(0), spectra[:1], start, threads="many")
 
 
+@pytest.mark.parametrize("items", [2, 5])
+def test_fit_many_refuses_a_spectrum_of_other_items_before_any_fit(plugin, spectra, start, monkeypatch, items):
+    fitted = []
+    monkeypatch.setattr(zavo, "fit", lambda *a, **k: fitted.append(k["name"]))
+    odd = (*spectra[1], "25 degC")[:items]
+    with pytest.raises(ValueError, match=rf"^spectrum 1: {items} items, expected \(freq, e1, e2\) or \(freq, e1, e2, "
+                                         r"name\)$"):
+        zavo.fit_many(plugin.function(0), [spectra[0], odd, spectra[2]], start)
+    assert fitted == []
+
+
 def test_fit_many_on_executors_is_serial_in_order(plugin, command_line, spectra, start):
     f = plugin.function(0)
     serial = many(f, spectra, start)

@@ -16,6 +16,14 @@ def _fit_task(function, spectrum, params, options):
     return fit(function, freq, e1, e2, params, name=name[0] if name else "", **options)
 
 
+def _task(k, spectrum):
+    # the k-th spectrum as a task: its arrays as the fit takes them, its name
+    spectrum = tuple(spectrum)
+    if len(spectrum) not in (3, 4):
+        raise ValueError(f"spectrum {k}: {len(spectrum)} items, expected (freq, e1, e2) or (freq, e1, e2, name)")
+    return tuple(np.ascontiguousarray(a, dtype=float) for a in spectrum[:3]) + spectrum[3:]
+
+
 def _cancel_after(futures, k, done):
     # the k-th fit failed: no result after it is returned, so the fits after
     # it that have not started are not run (those before it still decide
@@ -29,7 +37,8 @@ def fit_many(function, spectra, params, executor=None, *, threads="auto", **opti
     """Fits every spectrum independently from the same start ``params``.
 
     ``spectra`` is an iterable of ``(freq, e1, e2)`` or ``(freq, e1, e2,
-    name)``; ``function`` is taken as :func:`zavo.fit` takes it.  Without ``executor`` the fits run here, one after another;
+    name)`` (any other length is a ValueError before any fit runs);
+    ``function`` is taken as :func:`zavo.fit` takes it.  Without ``executor`` the fits run here, one after another;
     with one, any ``concurrent.futures.Executor`` (a thread pool, a process
     pool, Dask's ``client.get_executor()``) runs them, and the results come
     back in the order of ``spectra``.
@@ -57,7 +66,7 @@ def fit_many(function, spectra, params, executor=None, *, threads="auto", **opti
         threads = None if executor is None else 1
     function = function_of(function)
     options = dict(options, threads=threads)
-    tasks = [tuple(np.ascontiguousarray(a, dtype=float) for a in s[:3]) + tuple(s[3:]) for s in spectra]
+    tasks = [_task(k, s) for k, s in enumerate(spectra)]
     if executor is None:
         return [_fit_task(function, s, params, options) for s in tasks]
     futures = []
