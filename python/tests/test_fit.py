@@ -4,6 +4,7 @@ cluster, in the order given."""
 
 import json
 import math
+import pickle
 import time
 from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
 
@@ -324,3 +325,30 @@ def test_lmfit_model_holds_zavo_s_minimum(plugin, spectra, start):
     for name, p in ours["parameters"].items():
         ascii_name = f.ascii_names[f.parameter_names.index(name)]
         np.testing.assert_allclose(result.params[ascii_name].value, p["value"], rtol=1e-6)
+
+
+def test_an_lmfit_model_and_its_result_pickle_and_load_back(plugin, spectra, tmp_path):
+    lmfit = pytest.importorskip("lmfit")
+    f = plugin.function(0)
+    freq, e1, e2, _ = spectra[0]
+    model = zavo.lmfit_model(f)
+    params = model.make_params()
+    for name in params:
+        params[name].vary = name in ("R1", "C1")
+    data = e1 - 1j * e2
+    here = model.fit(data, params, freq=freq, weights=1 / np.abs(data))
+    # a process pool takes the model to the fit and brings its ModelResult back
+    with ProcessPoolExecutor(1) as pool:
+        there = pool.submit(model.fit, data, params, freq=freq, weights=1 / np.abs(data)).result()
+    assert there.chisqr == here.chisqr and there.model.param_names == model.param_names == f.ascii_names
+    back = pickle.loads(pickle.dumps(here))
+    np.testing.assert_array_equal(back.eval(freq=freq), here.best_fit)
+    # lmfit's own files, the function given by its name as the docstring says
+    lmfit.model.save_model(model, tmp_path / "model.json")
+    lmfit.model.save_modelresult(here, tmp_path / "result.json")
+    func = zavo.lmfit_model(f).func
+    loaded = lmfit.model.load_model(tmp_path / "model.json", funcdefs={func.__name__: func})
+    np.testing.assert_array_equal(loaded.eval(params, freq=freq), model.eval(params, freq=freq))
+    result = lmfit.model.load_modelresult(tmp_path / "result.json", funcdefs={func.__name__: func})
+    assert result.chisqr == here.chisqr
+    np.testing.assert_array_equal(result.eval(freq=freq), here.best_fit)
