@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -14,6 +15,20 @@
 #include "interrupt.h"
 
 using namespace zavo_host;
+
+namespace {
+
+// A command's exit status, once what it wrote to standard output is out: a
+// write that failed (a full disk, /dev/full) is an error, never a success.
+int with_output_written(int status) {
+    std::cout.flush();
+    const bool written = std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (written || (status != kExitOk && status != kExitNotConverged)) return status;
+    std::cerr << "zavo: error: cannot write to standard output\n";
+    return kExitError;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{
@@ -74,7 +89,7 @@ int main(int argc, char **argv) {
     try {
         install_interrupt_handlers();
         for (const Command &command : commands)
-            if (*command.app) return command.run();
+            if (*command.app) return with_output_written(command.run());
     } catch (const UsageError &e) {
         std::cerr << "zavo: error: " << e.what() << "\n";
         return kExitUsage;

@@ -66,6 +66,30 @@ TEST_F(Cli, ListsAndDescribes) {
     EXPECT_EQ(version.out.rfind("zavo ", 0), 0u) << version.out;
 }
 
+// A command whose standard output cannot take what it prints (a full disk)
+// fails, whatever it printed.
+TEST_F(Cli, StandardOutputThatCannotBeWrittenIsAnError) {
+    write_spectrum("s.csv", 1);
+    write_text(path("start.json"), kSampleStart);
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"},
+        {"describe", "0"},
+        {"eval", "0", "--freq", "1:10:3"},
+        {"guess", "0", "s.csv"},
+        {"fit", "0", "s.csv", "--params", "start.json", "--starts", "1"},
+        {"fit", "0", "s.csv", "s.csv", "--params", "start.json", "--starts", "1", "--json"}};
+    for (const auto &args : commands) {
+        std::string command =
+            "cd " + zavo_test::quoted(dir_.string()) + " && " + zavo_test::quoted(ZAVO_PROGRAM);
+        for (const std::string &a : args) command += " " + zavo_test::quoted(a);
+        const int raw = std::system((command + " >/dev/full 2>err.txt").c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << command;
+        EXPECT_NE(read_text(path("err.txt")).find("cannot write to standard output"),
+                  std::string::npos)
+            << command << ": " << read_text(path("err.txt"));
+    }
+}
+
 TEST_F(Cli, EvaluatesAtLogSpacedFrequencies) {
     write_text(path("ref.json"),
                R"({"R1": 1e5, "C1": 1e-10, "αdrc1": 0.1, "βdrc1": 0.9, "R2": 1000, "C2": 1e-8,
