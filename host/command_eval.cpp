@@ -70,7 +70,8 @@ Command add_eval_command(CLI::App &app, const CommonOptions &common) {
     eval->add_option("--freq", options->freq, "START:STOP:N, N frequencies in Hz, log-spaced")
         ->required()
         ->check(kFrequencyRange);
-    eval->add_option("--out", options->out, "output CSV; - or none: standard output");
+    eval->add_option("--out", options->out, "output CSV; - or none: standard output")
+        ->check(output_name());
     eval->add_option(
             "--with", options->with,
             "further columns: sigma (complex conductivity, S/cm), modulus (electric modulus)")

@@ -220,17 +220,21 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         "--continue", options->continuation,
         "with --auto, fit each later spectrum with the model and values chosen for the one before");
     fit->add_option(
-        "--save-start", options->save_start,
-        "with --auto, write the chosen model's start values as a parameter file (JSON; - for "
-        "standard output); for several files the data file's stem is added to the name");
-    fit->add_option("--out", options->out, "result file (JSON); - for standard output");
+           "--save-start", options->save_start,
+           "with --auto, write the chosen model's start values as a parameter file (JSON; - for "
+           "standard output); for several files the data file's stem is added to the name")
+        ->check(output_name());
+    fit->add_option("--out", options->out, "result file (JSON); - for standard output")
+        ->check(output_name());
     fit->add_option(
-        "--curve", options->curve,
-        "data, fitted model, weighted residuals and each element's contribution at the "
-        "data frequencies (CSV; - for standard output); for several files the data file's "
-        "stem is added to the name");
+           "--curve", options->curve,
+           "data, fitted model, weighted residuals and each element's contribution at the "
+           "data frequencies (CSV; - for standard output); for several files the data file's "
+           "stem is added to the name")
+        ->check(output_name());
     CLI::Option *plot =
-        fit->add_option("--plot", options->plot, "plot of data and fit (.png, .svg or .pdf)");
+        fit->add_option("--plot", options->plot, "plot of data and fit (.png, .svg or .pdf)")
+            ->check(output_name());
     // without a plot there is nothing for the view to choose
     fit->add_option("--view", options->view,
                     "what the plot shows: eps, sigma, modulus, tand or cole")

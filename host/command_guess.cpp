@@ -59,9 +59,11 @@ Command add_guess_command(CLI::App &app, const CommonOptions &common) {
         "Estimates of a spectrum, the elements they suggest and start values, without fitting");
     add_input_options(guess, *options, DataFiles::one,
                       "parameter file (JSON) whose settings override the estimates");
-    guess->add_option("--save-start", options->save_start,
-                      "write the start values as a parameter file (JSON; - for standard "
-                      "output, the estimates then on standard error)");
+    guess
+        ->add_option("--save-start", options->save_start,
+                     "write the start values as a parameter file (JSON; - for standard "
+                     "output, the estimates then on standard error)")
+        ->check(output_name());
     add_data_format_options(guess, *options);
     return {guess, [options, &common] { return run_guess(*options, common); }};
 }

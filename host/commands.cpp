@@ -34,6 +34,15 @@ const CLI::Validator &positive_integer() {
     return validator;
 }
 
+const CLI::Validator &output_name() {
+    static const CLI::Validator validator(
+        [](std::string &text) -> std::string {
+            return text.empty() ? "expected a file name, got an empty one" : "";
+        },
+        "FILE");
+    return validator;
+}
+
 CLI::Validator positive_finite(const std::string &what, const std::string &name) {
     return CLI::Validator(
         [what](std::string &text) -> std::string {
