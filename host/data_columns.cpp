@@ -53,6 +53,14 @@ Expected<Columns> chosen_columns(const DataOptions &options, const Layout &layou
                               "no column named '" + printable(wanted) + "' in the header"};
         columns.index[q] = found;
     }
+    // one column read as two quantities would fit a spectrum that is not there
+    for (int q = 1; q < 3; ++q)
+        for (int r = 0; r < q; ++r)
+            if (columns.index[q] == columns.index[r])
+                return InputError{file, 0, 0,
+                                  std::string("the columns chosen read ") + kQuantityLabel[r] +
+                                      " and " + kQuantityLabel[q] + " from one column, " +
+                                      std::to_string(columns.index[q] + 1)};
     return columns;
 }
 

@@ -35,7 +35,11 @@ void add_data_format_options(CLI::App *command, InputArguments &arguments) {
         // an empty field would leave the choice to the header without a word
         ->check(CLI::Validator(
             [](const std::string &column) {
-                return column.empty() ? std::string(kEmptyColumn) : std::string();
+                if (column.empty()) return std::string(kEmptyColumn);
+                // numbers count from 1, as the help and the messages do
+                if (column.find_first_not_of('0') == std::string::npos)
+                    return std::string("a column number counts from 1, not 0");
+                return std::string();
             },
             "COLUMN"));
     command->add_flag("--sigma-si", arguments.sigma_si,
