@@ -1,8 +1,13 @@
 #include "plot_writer.h"
 
+#include <fcntl.h>
 #include <plplot.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,13 +42,55 @@ int on_plplot_exit(const char *message) {
     return 1;
 }
 
+// The file the plot is written to, through a stream of our own: PLplot and
+// cairo write with stdio and check nothing, so a full disk would leave a
+// plot cut short for the program to put in place.  The first failed
+// write's errno is kept.
+struct PlotFile {
+    int fd = -1;
+    int error = 0;
+    bool closed = false;
+};
+
+ssize_t write_plot_bytes(void *cookie, const char *bytes, std::size_t size) {
+    PlotFile &file = *static_cast<PlotFile *>(cookie);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(file.fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (file.error == 0) file.error = n < 0 ? errno : ENOSPC;
+            return -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(size);
+}
+
+int close_plot_file(void *cookie) {
+    PlotFile &file = *static_cast<PlotFile *>(cookie);
+    file.closed = true;
+    if (::close(file.fd) != 0 && file.error == 0) file.error = errno;
+    return 0;
+}
+
 void draw(const PlotRequest &request) {
     const Plot &plot = *request.plot;
+    PlotFile file;
+    file.fd = open(request.file, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (file.fd < 0)
+        throw std::runtime_error(std::string("cannot write it: ") + std::strerror(errno));
+    const cookie_io_functions_t io = {nullptr, write_plot_bytes, nullptr, close_plot_file};
+    FILE *stream = fopencookie(&file, "w", io);
+    if (stream == nullptr) {
+        ::close(file.fd);
+        throw std::runtime_error(std::string("cannot write it: ") + std::strerror(errno));
+    }
     g_plot_in_progress = request.file;
     plsexit(on_plplot_exit);
 
     plsdev(request.device);
-    plsfnam(request.file);
+    // PLplot closes the stream at plend
+    plsfile(stream);
     // one page whatever the number of spectra: pixels for PNG, points
     // (1/72 inch) for SVG and PDF
     plspage(0, 0, 1100, 900, 0, 0);
@@ -53,8 +100,11 @@ void draw(const PlotRequest &request) {
     plotting::Figure figure(plot);
     figure.draw();
     plend();
+    if (!file.closed) std::fclose(stream);
 
     g_plot_in_progress.clear();
+    if (file.error != 0)
+        throw std::runtime_error(std::string("cannot write it: ") + std::strerror(file.error));
 }
 
 }  // namespace
