@@ -117,15 +117,23 @@ OutputFile::~OutputFile() {
     unregister_temporary(slot_);
 }
 
+HostError OutputFile::cannot_write(int error) const {
+    return HostError(destination_ + ": cannot write the output" +
+                     (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+}
+
 void OutputFile::commit() {
     if (stream_) {
         // what the stream held last goes to the disk with the rest: the
-        // rename then finds nothing to write (start_writeback)
+        // rename then finds nothing to write (piece_written)
+        errno = 0;
         if (written_back_ > 0 && stream_->flush()) write_back(0, 0);
+        if (!*stream_ && error_ == 0) error_ = errno;
         stream_->close();
         const bool failed = stream_->fail();
+        if (failed && error_ == 0) error_ = errno;
         stream_.reset();
-        if (failed) throw HostError(destination_ + ": cannot write the output");
+        if (failed) throw cannot_write(error_);
     }
     const std::string &target = target_.path;
     if (target_.kind == OutputTarget::Kind::replace) {
@@ -154,9 +162,10 @@ void OutputFile::write(const std::string &content) const {
 
 void OutputFile::write(const std::function<void(std::ostream &)> &produce) const {
     std::ofstream stream(temporary_, std::ios::binary | std::ios::trunc);
+    errno = 0;
     produce(stream);
     stream.flush();
-    if (!stream) throw HostError(destination_ + ": cannot write the output");
+    if (!stream) throw cannot_write(errno);
 }
 
 void OutputFile::write_back(long long from, long long length) const {
@@ -170,10 +179,13 @@ void OutputFile::write_back(long long from, long long length) const {
 #endif
 }
 
-void OutputFile::start_writeback() {
+void OutputFile::piece_written() {
     constexpr long long kStep = 1 << 20;
+    if (!stream_) return;
+    // the write that failed was the last one: its errno says why
+    if (!*stream_ && error_ == 0) error_ = errno != 0 ? errno : EIO;
     // content copied to its destination at the end gains nothing by it
-    if (!stream_ || target_.kind != OutputTarget::Kind::replace) return;
+    if (!*stream_ || target_.kind != OutputTarget::Kind::replace) return;
     const long long at = stream_->tellp();
     if (at - written_back_ < kStep) return;
     // a descriptor of its own, opened for the one large file that needs it,
@@ -187,7 +199,7 @@ void OutputFile::start_writeback() {
 std::ostream &OutputFile::stream() {
     if (!stream_) {
         stream_ = std::make_unique<std::ofstream>(temporary_, std::ios::binary | std::ios::trunc);
-        if (!*stream_) throw HostError(destination_ + ": cannot write the output");
+        if (!*stream_) throw cannot_write(errno);
     }
     return *stream_;
 }

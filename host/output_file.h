@@ -18,6 +18,8 @@
 #include <ostream>
 #include <string>
 
+#include "errors.h"
+
 namespace zavo_host {
 
 // Where an output goes, its symbolic links followed.
@@ -51,12 +53,14 @@ class OutputFile {
     // The temporary file open for content written in pieces as work goes on
     // (a series' entries as its fits end); commit() checks and closes it.
     std::ostream &stream();
-    // Starts writing to the disk what stream() has taken since the last
-    // call, once that is a megabyte, without waiting for it.  Renaming a
-    // file over another makes ext4 write the new one first, all at once:
-    // 8 ms for a series' 12 MB of results, at the end where nothing else
-    // goes on; written back as it grows, the rename takes 3.
-    void start_writeback();
+    // Called after each piece written to stream(): keeps the reason of a
+    // write that failed, for commit() to give, and starts writing to the
+    // disk what the stream took since the last call once that is a
+    // megabyte, without waiting for it.  Renaming a file over another makes
+    // ext4 write the new one first, all at once: 8 ms for a series' 12 MB of
+    // results, at the end where nothing else goes on; written back as it
+    // grows, the rename takes 3.
+    void piece_written();
     // Puts the content in place: renames the temporary file over the target,
     // or copies it into the target or to standard output; throws HostError
     // on failure.
@@ -69,10 +73,12 @@ class OutputFile {
     int slot_ = -1;  // the temporary file's place among those a signal removes
     std::unique_ptr<std::ofstream> stream_;
     int fd_ = -1;                 // the temporary file, for start_writeback
-    long long written_back_ = 0;  // how much of it start_writeback has sent
+    long long written_back_ = 0;  // how much of it piece_written has sent
+    int error_ = 0;               // the errno of the stream's first failed write
     bool committed_ = false;
 
     void write_back(long long from, long long length) const;
+    HostError cannot_write(int error) const;
 };
 
 // Writes `content` to `destination` through an OutputFile.

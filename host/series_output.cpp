@@ -103,7 +103,7 @@ SeriesPiece SeriesOutput::make(SeriesEntry &&entry) const {
 void SeriesOutput::take(SeriesPiece &&piece) {
     if (out_) {
         out_->stream() << ResultEntries::before(written_) << piece.placed;
-        out_->start_writeback();
+        out_->piece_written();
     }
     ++written_;
     if (!piece.fit) {

@@ -488,6 +488,36 @@ TEST_F(Files, AClosedPipeLeavesNoTemporaryFile) {
     EXPECT_TRUE(fs::is_empty(path("tmp")));
 }
 
+// A disk that cannot take an output (here a file-size limit of 2 KB: the
+// write fails with EFBIG, as it would with ENOSPC) fails the command with
+// the reason and leaves the file it would have replaced as it was: the
+// result file of one fit and of a series, the curve and each format of plot
+// (PLplot's own writes included).
+TEST_F(Files, AnOutputTheDiskCannotTakeFailsWithTheReasonAndKeepsTheOldFile) {
+    write_spectrum("more.csv", 2);
+    const std::vector<std::vector<std::string>> cases = {
+        {"--out", "r.json"},  {"more.csv", "--out", "r.json"},
+        {"--curve", "c.csv"}, {"--plot", "p.png"},
+        {"--plot", "p.svg"},  {"--plot", "p.pdf"}};
+    for (const std::vector<std::string> &extra : cases) {
+        const std::string &name = extra.back();
+        write_text(path(name), "the file before\n");
+        std::string command =
+            "cd " + zavo_test::quoted(dir_.string()) + " && trap '' XFSZ && ulimit -f 4 && " +
+            zavo_test::quoted(ZAVO_PROGRAM) + " fit 0 good.csv --params start.json --quiet";
+        for (const std::string &a : extra) command += " " + zavo_test::quoted(a);
+        const int raw = std::system((command + " 2>err.txt").c_str());
+        const std::string err = read_text(path("err.txt"));
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << name << ": " << err;
+        EXPECT_NE(err.find(name + ": "), std::string::npos) << err;
+        EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+        EXPECT_EQ(read_text(path(name)), "the file before\n") << name;
+        for (const auto &entry : fs::directory_iterator(dir_))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                << entry.path();
+    }
+}
+
 // The same spectrum in every dialect the reader takes fits to the same bits.
 TEST_F(Files, EveryDialectFitsTheSame) {
     const zavo_host::Expected<zavo_host::Spectrum> s =
