@@ -81,6 +81,17 @@ OutputTarget resolve_output(const std::string &destination) {
 OutputFile::OutputFile(std::string destination)
     : destination_(std::move(destination)), target_(resolve_output(destination_)) {
     std::string pattern;
+    // the file replaced keeps its permissions; one the user may not write
+    // is not replaced, as a shell's > would not write it
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = 0666 & ~mask;
+    struct stat st;
+    if (target_.kind == OutputTarget::Kind::replace && stat(target_.path.c_str(), &st) == 0) {
+        if (access(target_.path.c_str(), W_OK) != 0)
+            throw HostError(destination_ + ": cannot write to it: " + std::strerror(errno));
+        mode = st.st_mode & 0777;
+    }
     if (target_.kind == OutputTarget::Kind::replace) {
         pattern = target_.path + ".tmp-XXXXXX";
     } else {
@@ -101,10 +112,9 @@ OutputFile::OutputFile(std::string destination)
             unlink(pattern.c_str());
             throw;
         }
-        // mkstemp creates the file for the owner alone; give it the usual mode
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
+        // mkstemp creates the file for the owner alone; give it the usual
+        // mode, or that of the file it replaces
+        fchmod(fd, mode);
         close(fd);
     }
     temporary_ = pattern;

@@ -93,12 +93,13 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
                 throw UsageError(named(*other) + " and " + named(out) + " are the same file");
         seen.emplace_back(&out, id);
 
-        // where the output goes can be written, before any work is done
-        if (target.kind == OutputTarget::Kind::in_place) {
+        // where the output goes can be written, before any work is done: a
+        // file written in place, or one replaced (which the user may write,
+        // as with a shell's >) in a directory that takes a new file
+        if (target.kind == OutputTarget::Kind::in_place || id.exists)
             if (access(target.path.c_str(), W_OK) != 0)
                 throw HostError(named(out) + ": cannot write to it: " + std::strerror(errno));
-            continue;
-        }
+        if (target.kind == OutputTarget::Kind::in_place) continue;
         const std::string dir = directory_of(target.path);
         struct stat st;
         if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))

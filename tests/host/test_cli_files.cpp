@@ -518,6 +518,41 @@ TEST_F(Files, AnOutputTheDiskCannotTakeFailsWithTheReasonAndKeepsTheOldFile) {
     }
 }
 
+// A file replaced keeps its permissions, through a link too.
+TEST_F(Files, AReplacedFileKeepsItsMode) {
+    const struct {
+        const char *name;
+        mode_t mode;
+    } kept[] = {{"private.json", 0600}, {"script.sh", 0755}};
+    for (const auto &k : kept) {
+        write_text(path(k.name), "before\n");
+        ASSERT_EQ(chmod(path(k.name).c_str(), k.mode), 0);
+    }
+    ASSERT_EQ(symlink("script.sh", path("link.json").c_str()), 0);
+    for (const char *out : {"private.json", "link.json"})
+        ASSERT_EQ(run(fit_with({"--out", out, "--quiet"})).status, 0) << out;
+    for (const auto &k : kept) {
+        struct stat st;
+        ASSERT_EQ(stat(path(k.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, k.mode) << k.name;
+        EXPECT_NE(read_text(path(k.name)), "before\n") << k.name;
+    }
+}
+
+// A file the user may not write is left as it is, as a shell's > would
+// leave it, though its directory would take the new one.
+TEST_F(Files, AFileTheUserMayNotWriteIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes any file: the refusal is not seen";
+    write_text(path("read-only.json"), "before\n");
+    ASSERT_EQ(chmod(path("read-only.json").c_str(), 0444), 0);
+    const Outcome r = run(fit_with({"--out", "read-only.json"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("--out read-only.json: cannot write to it: Permission denied"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_text(path("read-only.json")), "before\n");
+}
+
 // The same spectrum in every dialect the reader takes fits to the same bits.
 TEST_F(Files, EveryDialectFitsTheSame) {
     const zavo_host::Expected<zavo_host::Spectrum> s =
