@@ -159,7 +159,9 @@ Solve solve_free(DifferenceCost &cost, const std::vector<std::unique_ptr<Residua
     Solve out;
     out.converged = summary.termination_type == ceres::CONVERGENCE;
     out.interrupted = watch.stopped();
-    out.iterations = summary.num_successful_steps + summary.num_unsuccessful_steps;
+    // a problem Ceres refuses before its first iteration counts -1 of each
+    out.iterations =
+        std::max(0, summary.num_successful_steps) + std::max(0, summary.num_unsuccessful_steps);
     out.message = summary.message;
     return out;
 }

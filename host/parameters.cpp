@@ -147,6 +147,10 @@ Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const Fun
             s.start_outside =
                 fail(why + " (the bounds of its name; \"min\"/\"max\" in the file widen them)");
         }
+        // a box of no width leaves the solver no step (it refuses the problem)
+        if (s.vary && inside && s.min == s.max)
+            return fail("min and max are both " + format_number(s.min) +
+                        ", which leaves nothing to vary: fix it with \"vary\": false");
         if (entry.log) {
             s.log = *entry.log;
             if (s.log && !(s.value > 0))
