@@ -1,5 +1,6 @@
 // zavo guess FUNCTION DATA: the estimates of a spectrum, the elements they
 // suggest and that model's start values, without fitting.
+#include <cmath>
 #include <iostream>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "output_paths.h"
 #include "parameter_writer.h"
 #include "plugin.h"
+#include "text_format.h"
 
 namespace zavo_host {
 namespace {
@@ -45,6 +47,13 @@ int run_guess(const GuessOptions &options, const CommonOptions &common) {
     report << "== " << spectrum.file << ": " << function.name << ", estimates\n"
            << estimates_report(function, estimates, elements, start);
     report.flush();
+    // a start that is not a number is no start (spectra at absurd
+    // frequencies, such as subnormal ones, give a NaN conductivity)
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (!std::isfinite(start[i].value))
+            throw HostError(spectrum.file + ": the estimates give no start value for " +
+                            function.parameters[i].name + " (" +
+                            format_number("%g", start[i].value) + ")");
     if (!options.save_start.empty())
         write_file_atomically(options.save_start, parameter_file_text(function, start));
     return kExitOk;

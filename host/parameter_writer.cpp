@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "errors.h"
+#include "text_format.h"
+
 namespace zavo_host {
 
 std::string parameter_file_text(const FunctionInfo &function, const ParameterSetup &setup) {
@@ -12,6 +15,10 @@ std::string parameter_file_text(const FunctionInfo &function, const ParameterSet
         const ParameterSetting &s = setup[i];
         // a fixed default is what an unnamed parameter gets anyway
         if (!s.vary && s.value == function.parameters[i].default_value) continue;
+        // JSON has no such number, and null would be no start
+        if (!std::isfinite(s.value))
+            throw HostError("the start value of " + function.parameters[i].name + " is " +
+                            format_number("%g", s.value) + ", which a parameter file cannot hold");
         nlohmann::ordered_json entry;
         entry["value"] = s.value;
         entry["vary"] = s.vary;
