@@ -98,6 +98,14 @@ Json entry_json(const FunctionInfo &function, Weighting weighting, const FitResu
     return entry;
 }
 
+// The text of `json`, `indent` spaces a level (-1: one line).  A string
+// that is not UTF-8 (a file name of other bytes, which Linux allows) has
+// U+FFFD for each byte that is not, so that the fit's result is written,
+// not lost to the writer's error after the fit.
+std::string dumped(const Json &json, int indent) {
+    return json.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
 // `dumped` (dump(2) of an entry) as the whole file's dump(2) lays it out at
 // its place in the "fits" array: every line indented by 4 more (dump
 // escapes a newline in a string, so a '\n' ends a line).
@@ -120,7 +128,7 @@ std::string head_text(const FunctionInfo &function, Weighting weighting) {
     root["function_index"] = function.index;
     root["weighting"] = weighting_name(weighting);
     root["fits"] = Json::array();
-    std::string text = root.dump(2);
+    std::string text = dumped(root, 2);
     text.erase(text.size() - 4);  // "[]\n}": the array is opened by the caller
     return text;
 }
@@ -138,10 +146,10 @@ std::string results_to_json(const FunctionInfo &function, Weighting weighting,
     std::vector<std::string> entries(fits.size());
     PoolLease pool(std::max(1, std::min(threads, static_cast<int>(fits.size()))));
     pool->run(fits.size(), [&](std::size_t n) {
-        entries[n] = placed_text(entry_json(function, weighting, fits[n],
-                                            n < autos.size() ? &autos[n] : nullptr,
-                                            n < provenance.size() ? &provenance[n] : nullptr)
-                                     .dump(2));
+        entries[n] = placed_text(
+            dumped(entry_json(function, weighting, fits[n], n < autos.size() ? &autos[n] : nullptr,
+                              n < provenance.size() ? &provenance[n] : nullptr),
+                   2));
     });
     for (std::size_t n = 0; n < entries.size(); ++n) {
         text += ResultEntries::before(n);
@@ -168,8 +176,8 @@ Json ResultEntries::failed(const std::string &data, const std::string &error) {
     return entry;
 }
 
-std::string ResultEntries::placed(const Json &entry) { return placed_text(entry.dump(2)); }
+std::string ResultEntries::placed(const Json &entry) { return placed_text(dumped(entry, 2)); }
 
-std::string ResultEntries::line(const Json &entry) { return entry.dump(); }
+std::string ResultEntries::line(const Json &entry) { return dumped(entry, -1); }
 
 }  // namespace zavo_host

@@ -553,6 +553,18 @@ TEST_F(Files, AFileTheUserMayNotWriteIsNotReplaced) {
     EXPECT_EQ(read_text(path("read-only.json")), "before\n");
 }
 
+// A data file whose name is not UTF-8 (Linux allows any bytes) is fitted and
+// its result written, the name with U+FFFD for the byte JSON cannot hold.
+TEST_F(Files, ANameThatIsNotUtf8IsWrittenWithAReplacementCharacter) {
+    fs::copy_file(path("good.csv"), path("bad\xffname.csv"));
+    const Outcome r = run(
+        {"fit", "0", "bad\xffname.csv", "--params", "start.json", "--out", "r.json", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json fit = Json::parse(read_text(path("r.json")))["fits"][0];
+    EXPECT_EQ(fit["data"], "bad\xef\xbf\xbdname.csv");
+    EXPECT_TRUE(fit["converged"].get<bool>());
+}
+
 // The same spectrum in every dialect the reader takes fits to the same bits.
 TEST_F(Files, EveryDialectFitsTheSame) {
     const zavo_host::Expected<zavo_host::Spectrum> s =
