@@ -161,6 +161,10 @@ def test_a_function_that_is_none_of_the_package_s_is_refused(spectra, start, fun
     (dict(threads=2**31), ValueError, "^threads must be a positive integer of at most 2.*, or None, not 2147483648$"),
     (dict(max_iterations=10**10), ValueError, "^max_iterations must be a positive integer of at most 2.*647, not 1"),
     (dict(starts=-10**10), ValueError, "^starts must be a positive integer, or None for the default"),
+    # a choice of another type: what is wrong, not the native signature
+    (dict(weight=None), TypeError, "^weight must be a str naming one of the choices, not NoneType$"),
+    (dict(loss=1), TypeError, "^loss must be a str naming one of the choices, not int$"),
+    (dict(differences=b"forward"), TypeError, "^differences must be a str naming one of the choices, not bytes$"),
 ])
 def test_bad_options_name_what_is_accepted(plugin, spectra, start, options, error, match):
     with pytest.raises(error, match=match):

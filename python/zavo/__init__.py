@@ -202,9 +202,18 @@ def _zavo_fit(function, freq, e1, e2, params, *, weight, max_iterations, starts,
     from . import _zavo
 
     # the counts as _count checked them
-    return _zavo._fit(function, freq, e1, e2, _params_text(params, auto), weight, max_iterations, starts, threads,
-                      differences, loss, float(loss_scale), _data_name(name), _bound(fmin, 0.0, "fmin"),
+    return _zavo._fit(function, freq, e1, e2, _params_text(params, auto), _choice(weight, "weight"), max_iterations,
+                      starts, threads, _choice(differences, "differences"), _choice(loss, "loss"),
+                      float(loss_scale), _data_name(name), _bound(fmin, 0.0, "fmin"),
                       _bound(fmax, float("inf"), "fmax"), bool(auto), [sys.executable, *sys.argv])
+
+
+def _choice(value, what):
+    # a name the native part checks against its list, with its message; any
+    # other type would get pybind11's argument error with the whole signature
+    if not isinstance(value, str):
+        raise TypeError(f"{what} must be a str naming one of the choices, not {type(value).__name__}")
+    return value
 
 
 def _params_text(params, optional):
