@@ -38,10 +38,8 @@ SpectrumCurves spectrum_curves(const Spectrum &spectrum) {
     std::vector<double> spacing;
     for (std::size_t i = 1; i < n; ++i) spacing.push_back(x[i] - x[i - 1]);
     const double half_width = 0.25 * kLn10;
-    const std::vector<LocalFit> fe =
-        local_quadratic(x, ln_e1, half_width, noise_from_second_differences(ln_e1));
-    const std::vector<LocalFit> fs =
-        local_quadratic(x, ln_s, half_width, noise_from_second_differences(ln_s));
+    const std::vector<LocalFit> fe = local_quadratic(x, ln_e1, half_width, log_noise(ln_e1));
+    const std::vector<LocalFit> fs = local_quadratic(x, ln_s, half_width, log_noise(ln_s));
     for (std::size_t i = 0; i < n; ++i) {
         const double e1 = std::exp(fe[i].value);
         c.eps_real.push_back(e1);

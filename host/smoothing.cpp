@@ -75,4 +75,8 @@ double noise_from_second_differences(const std::vector<double> &y) {
     return 1.4826 * median(d) / std::sqrt(6.0);
 }
 
+double log_noise(const std::vector<double> &ln_y) {
+    return std::max(noise_from_second_differences(ln_y), kLogRounding);
+}
+
 }  // namespace zavo_host
