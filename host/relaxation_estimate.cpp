@@ -152,7 +152,7 @@ RelaxationEstimate residual_relaxation(const Spectrum &data, const Spectrum &mod
         level.push_back(model.eps_imag[k]);
     }
     if (x.size() < 5) return r;
-    const double noise = noise_from_second_differences(ratio);
+    const double noise = log_noise(ratio);
     const std::vector<LocalFit> smooth = local_quadratic(x, ratio, 0.25 * kLn10, noise);
     double excess_best = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
