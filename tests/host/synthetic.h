@@ -1,14 +1,20 @@
 // Synthetic spectra for the fit tests and benchmarks: a function of the
-// loaded plug-in at known parameters, with seeded multiplicative noise.
+// loaded plug-in at known parameters, with seeded multiplicative noise, or
+// noise-free as `zavo eval` writes it.
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <random>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "csv_writer.h"
 #include "data_file.h"
 #include "errors.h"
+#include "frequency_range.h"
 #include "plugin.h"
 
 namespace zavo_host {
@@ -34,6 +40,20 @@ inline Spectrum synthetic_spectrum(const Plugin &plugin, const FunctionInfo &fun
         s.line.push_back(i + 2);
     }
     return s;
+}
+
+// The model at `truth` on `count` frequencies from `start` to `stop` (Hz),
+// evenly spaced in log f, with no noise: the CSV of `zavo eval --freq
+// START:STOP:N` read back by the data-file reader.
+inline Spectrum model_spectrum(const Plugin &plugin, const FunctionInfo &function,
+                               const std::vector<double> &truth, double start, double stop,
+                               std::size_t count) {
+    const std::vector<double> frequency = log_spaced(start, stop, count);
+    std::ostringstream csv;
+    write_model_csv(csv, frequency, evaluate(plugin, function, frequency, truth));
+    Expected<Spectrum> s = read_spectrum(csv.str(), "eval.csv");
+    if (!s) throw HostError("the model spectrum cannot be read back");
+    return std::move(s).value();
 }
 
 }  // namespace zavo_host
