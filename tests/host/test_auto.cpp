@@ -86,6 +86,26 @@ TEST(AutoModel, TheDyreTermWhereTheConductionHopsConcurrent) {
     EXPECT_EQ(plain.fit.values[static_cast<std::size_t>(at.tau_d)], 0.0);
 }
 
+// A noise-free spectrum as zavo eval writes it fits to rounding: nothing in
+// it is a relaxation, neither for the estimates nor as a term added to a
+// model that leaves no excess.
+TEST(AutoModel, ANoiseFreeConductivityIsSigmaDcAndEpsInfAlone) {
+    const FunctionInfo function = plugin().describe(0);
+    const Spectrum s =
+        model_spectrum(plugin(), function, vector_of(function, {{"epsinf", 3}, {"sigmadc", 1e-8}}),
+                       0.01, 1e7, 300);
+    const AutoFit fit = fit_auto(plugin(), function, s, nullptr, FitOptions{}, 4);
+    const AutoCandidate &best = fit.best();
+    EXPECT_EQ(best.elements.hn, 0);
+    EXPECT_EQ(best.elements.drc, 0);
+    EXPECT_FALSE(best.elements.udr);
+    EXPECT_TRUE(best.fit.converged);
+    const ElementPositions at(function);
+    EXPECT_NEAR(best.fit.values[static_cast<std::size_t>(at.eps_inf)], 3, 1e-9);
+    EXPECT_NEAR(best.fit.values[static_cast<std::size_t>(at.sigma_dc)], 1e-8, 1e-17);
+    for (const AutoCandidate &c : fit.candidates) EXPECT_FALSE(c.added) << c.fit.chi2;
+}
+
 TEST(AutoModel, FixedValuesOfAParameterFileSurvive) {
     const FunctionInfo function = plugin().describe(0);
     const Spectrum s =
