@@ -16,6 +16,7 @@
 #include "pool_lease.h"
 #include "residuals.h"
 #include "start_points.h"
+#include "start_tally.h"
 #include "text_format.h"
 #include "varied_space.h"
 
@@ -69,9 +70,6 @@ static_assert(total_starts(kWaves) == kDefaultStarts);
 // points: the whole process 27 ms on one, 21 ms on eight).
 constexpr std::size_t kColumnsInParallelFrom = 100;
 
-// Starts within this relative chi2 of the best reached it.
-constexpr double kSameMinimum = 1e-6;
-
 // Ceres logs through glog on stderr; the host reports outcomes itself.
 void silence_solver_log() {
     static std::once_flag once;
@@ -95,19 +93,6 @@ std::string format_value(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", v);
     return text;
-}
-
-// Whether local fit `a` is a better result than `b`: converged first, then
-// the lower chi2, then the earlier start.
-bool better(const LocalFit &a, const LocalFit &b) {
-    if (a.evaluable != b.evaluable) return a.evaluable;
-    if (a.converged != b.converged) {
-        // an unconverged fit wins only by a clear margin
-        const LocalFit &c = a.converged ? a : b, &u = a.converged ? b : a;
-        const bool unconverged_lower = u.chi2 < c.chi2 * (1 - kSameMinimum);
-        return a.converged ? !unconverged_lower : unconverged_lower;
-    }
-    return a.chi2 < b.chi2;
 }
 
 // The waves of starts of a fit of `p` parameters: by default the waves
@@ -255,52 +240,33 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
     rest.max_iterations = options.max_iterations - first.max_iterations;
     const auto share_of = [&](std::size_t fits_at_once) { return plan.share(fits_at_once); };
     const auto threads_for = [&](std::size_t work) { return plan.for_starts(work); };
-    std::vector<LocalFit> fits;
-    std::vector<char> continued;
     // beyond so many starts each drops its residuals and Jacobian as it
     // ends, and the kept start's are taken again below
     const bool drop_jacobians =
         multi && total_starts(waves) >
                      static_cast<std::size_t>(std::max(0, options.starts_keeping_jacobians));
-    const auto ended = [&](std::size_t j) {
-        if (!drop_jacobians) return;
-        std::vector<double>().swap(fits[j].jacobian);
-        std::vector<double>().swap(fits[j].residuals);
-    };
+    // what is kept of the starts as they end (start_tally.h): a fit is open,
+    // to be continued, when it was still descending as its scouting budget
+    // ran out
+    StartRules rules;
+    rules.scout_iterations = first.max_iterations;
+    rules.continuing = rest.max_iterations > 0;
+    for (const Wave &w : waves) rules.continued += w.continued;
+    rules.counting_quick = adaptive;
+    rules.quick_iterations = kQuickIterations;
+    rules.keep_jacobians = !drop_jacobians;
+    StartTally tally(rules);
     // a stop asked while the local fits ran abandons the whole fit, whatever
     // each of them made of it
-    const auto abandoned = [&] {
-        return (options.stop && options.stop()) ||
-               std::any_of(fits.begin(), fits.end(), [](const LocalFit &f) { return f.aborted; });
-    };
-    // still descending when its scouting budget ran out
-    const auto open = [&](std::size_t j) {
-        return rest.max_iterations > 0 && !continued[j] && fits[j].evaluable &&
-               !fits[j].converged && fits[j].iterations >= first.max_iterations;
-    };
-    // the lowest of the local fits so far
-    const auto best_of_fits = [&] {
-        std::size_t best = 0;
-        for (std::size_t j = 1; j < fits.size(); ++j)
-            if (better(fits[j], fits[best])) best = j;
-        return best;
-    };
+    const auto abandoned = [&] { return (options.stop && options.stop()) || tally.aborted(); };
     const auto agreed = [&] {
-        const std::size_t best = best_of_fits();
-        if (!fits[best].converged) return false;
-        int agreeing = 0;
-        for (std::size_t j = 0; j < fits.size(); ++j) {
-            if (open(j) && fits[j].chi2 < fits[best].chi2 * (1 - kSameMinimum)) return false;
-            if (fits[j].converged && fits[j].chi2 <= fits[best].chi2 * (1 + kSameMinimum) &&
-                fits[j].iterations <= kQuickIterations)
-                ++agreeing;
-        }
-        return agreeing >= kAgreeing;
+        const LocalFit &best = tally.best();
+        if (!best.converged) return false;
+        if (tally.lowest_open_chi2() < best.chi2 * (1 - kSameMinimum)) return false;
+        return tally.reached(best.chi2, true) >= kAgreeing;
     };
     for (std::size_t w = 0; w < waves.size(); ++w) {
-        const std::size_t from = fits.size(), count = static_cast<std::size_t>(waves[w].starts);
-        fits.resize(from + count);
-        continued.resize(from + count, 0);
+        const std::size_t from = tally.starts(), count = static_cast<std::size_t>(waves[w].starts);
         // a single start continued after the wave (N87 55 C: the one that
         // agrees with the start that converged) is the fit's critical path;
         // the pool it leases is made while the wave scouts, so that its
@@ -308,70 +274,60 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         std::optional<PoolLease> ahead;
         if (!multi) {
             PoolLease columns(columns_in_parallel ? threads_for(p) : 1);
-            fits[0] = fit_locally(residuals, space, result.values, space.start(), first,
-                                  columns_in_parallel ? columns.get() : nullptr);
+            tally.add(0, fit_locally(residuals, space, result.values, space.start(), first,
+                                     columns_in_parallel ? columns.get() : nullptr));
         } else {
             const int share = share_of(count);
             if (rest.max_iterations > 0 && share_of(1) > 1) ahead.emplace(share_of(1));
             PoolLease starts(threads_for(count));
             starts->run(count, [&](std::size_t i) {
                 PoolLease columns(share);
-                fits[from + i] = fit_locally(residuals, space, result.values,
-                                             start_point(space, static_cast<int>(from + i)), first,
-                                             share > 1 ? columns.get() : nullptr);
-                ended(from + i);
+                tally.add(from + i, fit_locally(residuals, space, result.values,
+                                                start_point(space, static_cast<int>(from + i)),
+                                                first, share > 1 ? columns.get() : nullptr));
             });
         }
         ahead.reset();
         if (abandoned()) throw FitInterrupted();
-        if (!fits[0].evaluable)
-            throw HostError(InputError{spectrum.file, 0, 0,
-                                       "cannot fit from these start values: " + fits[0].message});
+        if (!tally.first_evaluable())
+            throw HostError(
+                InputError{spectrum.file, 0, 0,
+                           "cannot fit from these start values: " + tally.first_message()});
         if (adaptive && agreed()) break;
 
-        std::vector<std::size_t> more;
-        for (std::size_t j = 0; j < fits.size(); ++j)
-            if (open(j)) more.push_back(j);
-        std::stable_sort(more.begin(), more.end(),
-                         [&](std::size_t a, std::size_t b) { return fits[a].chi2 < fits[b].chi2; });
-        more.resize(std::min(more.size(), waves[w].continued));
+        // the lowest of the open fits
+        std::vector<OpenStart> open = tally.open();
+        open.resize(std::min(open.size(), waves[w].continued));
         if (adaptive && w == 0) {
-            double lowest = INFINITY;
-            for (const LocalFit &f : fits) lowest = std::min(lowest, f.chi2);
-            more.erase(
-                std::remove_if(more.begin(), more.end(),
-                               [&](std::size_t j) { return fits[j].chi2 > kNearLowest * lowest; }),
-                more.end());
+            const double lowest = tally.lowest_chi2();
+            open.erase(
+                std::remove_if(open.begin(), open.end(),
+                               [&](const OpenStart &o) { return o.chi2 > kNearLowest * lowest; }),
+                open.end());
         }
+        std::vector<std::size_t> more;
+        for (const OpenStart &o : open) more.push_back(o.start);
+        const std::vector<LocalFit> scouted = tally.take_open(more);
         // these few are the fit's critical path: the threads shared among
         // their Jacobians' columns
         const int share = share_of(more.size());
         PoolLease starts(threads_for(more.size()));
         starts->run(more.size(), [&](std::size_t i) {
-            LocalFit &f = fits[more[i]];
             PoolLease columns(share);
-            LocalFit further = fit_locally(residuals, space, result.values, f.q, rest,
-                                           share > 1 ? columns.get() : nullptr);
-            further.evaluations += f.evaluations;
-            further.iterations += f.iterations;
-            f = std::move(further);
-            ended(more[i]);
+            tally.add_continued(more[i], scouted[i],
+                                fit_locally(residuals, space, result.values, scouted[i].q, rest,
+                                            share > 1 ? columns.get() : nullptr));
         });
-        for (std::size_t j : more) continued[j] = 1;
         if (abandoned()) throw FitInterrupted();
         if (adaptive && agreed()) break;
     }
 
-    const std::size_t best = best_of_fits();
-    LocalFit &kept = fits[best];
-    result.starts = static_cast<int>(fits.size());
-    result.best_start = static_cast<int>(best);
-    for (const LocalFit &f : fits) {
-        result.evaluations += f.evaluations;
-        if (!f.converged) continue;
-        ++result.starts_converged;
-        if (f.chi2 <= kept.chi2 * (1 + kSameMinimum)) ++result.starts_reached_best;
-    }
+    result.starts = static_cast<int>(tally.starts());
+    result.best_start = static_cast<int>(tally.best_start());
+    result.evaluations = tally.evaluations();
+    result.starts_converged = tally.converged();
+    LocalFit kept = tally.take_best();
+    result.starts_reached_best = tally.reached(kept.chi2, false);
     if (drop_jacobians && kept.evaluable) {
         // the kept start's residuals and Jacobian at its end point, as its
         // fit took them there: the same columns, whichever the threads

@@ -3,7 +3,8 @@
 // an active-set loop (local_fit.h), derivatives by finite differences over
 // whole-spectrum evaluations, their columns in parallel (difference_cost.h);
 // several local fits from quasi-random starts (start_points.h), the best
-// kept; the statistics from an SVD of the Jacobian (covariance.h).
+// kept, and of the others only what the choice counts (start_tally.h); the
+// statistics from an SVD of the Jacobian (covariance.h).
 #pragma once
 
 #include <exception>
@@ -51,10 +52,11 @@ struct FitOptions {
     // the fit's threads; when it returns true the fit is abandoned
     // (FitInterrupted); empty: never
     std::function<bool()> stop;
-    // Starts up to which each local fit keeps its residuals and Jacobian
-    // until the best is chosen; with more, each drops them as it ends and
-    // the best's are taken again at the end (the same bits, one Jacobian's
-    // evaluations more), so that memory does not grow with the starts.
+    // Starts up to which the local fits kept while the starts run (the best
+    // so far, the open ones) keep their residuals and Jacobians; with more,
+    // each drops them as it ends and the best's are taken again at the end
+    // (the same bits, one Jacobian's evaluations more), so that memory does
+    // not grow with the starts.
     int starts_keeping_jacobians = kDefaultStarts;
 };
 

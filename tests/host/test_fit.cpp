@@ -3,6 +3,7 @@
 // perturbed start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -14,10 +15,15 @@
 #include <vector>
 
 #include "fit.h"
+#include "local_fit.h"
 #include "parameters.h"
 #include "plugin.h"
+#include "residuals.h"
+#include "start_points.h"
+#include "start_tally.h"
 #include "synthetic.h"
 #include "test_plugin.h"
+#include "varied_space.h"
 
 namespace zavo_host {
 namespace {
@@ -230,6 +236,123 @@ TEST(Fit, StartsThatDropTheirJacobiansGiveTheSameResult) {
             }
         }
     }
+}
+
+// What `--starts N` chooses, by its documented rule, from local fits all
+// kept to the end: every start scouted with 25 iterations, the four lowest
+// of those still descending then given the rest of the budget, and the
+// best of all (start_tally.h's better(), the earlier start of equal ones)
+// kept; the starts that converged, and those within 1e-6 of the best's
+// chi2, counted.
+struct EveryStartKept {
+    LocalFit best;
+    int best_start = 0, converged = 0, reached_best = 0, continued_converged = 0;
+    long evaluations = 0;
+};
+
+EveryStartKept keep_every_start(const FunctionInfo &function, const Spectrum &s,
+                                const ParameterSetup &setup, int starts) {
+    const SpectrumResiduals residuals(plugin(), function.index, s, Weighting::log);
+    const VariedSpace space(setup);
+    const std::vector<double> values = values_of(setup);
+    FitOptions scout, rest;
+    scout.max_iterations = 25;
+    rest.max_iterations = FitOptions{}.max_iterations - 25;
+    std::vector<LocalFit> fits;
+    for (int i = 0; i < starts; ++i)
+        fits.push_back(
+            fit_locally(residuals, space, values, start_point(space, i), scout, nullptr));
+    std::vector<std::size_t> open;
+    for (std::size_t j = 0; j < fits.size(); ++j)
+        if (fits[j].evaluable && !fits[j].converged && fits[j].iterations >= 25) open.push_back(j);
+    std::stable_sort(open.begin(), open.end(),
+                     [&](std::size_t a, std::size_t b) { return fits[a].chi2 < fits[b].chi2; });
+    open.resize(std::min<std::size_t>(open.size(), 4));
+    EveryStartKept out;
+    for (std::size_t j : open) {
+        LocalFit further = fit_locally(residuals, space, values, fits[j].q, rest, nullptr);
+        further.evaluations += fits[j].evaluations;
+        further.iterations += fits[j].iterations;
+        fits[j] = std::move(further);
+        out.continued_converged += fits[j].converged;
+    }
+    std::size_t best = 0;
+    for (std::size_t j = 1; j < fits.size(); ++j)
+        if (better(fits[j], fits[best])) best = j;
+    out.best = fits[best];
+    out.best_start = static_cast<int>(best);
+    for (const LocalFit &f : fits) {
+        out.evaluations += f.evaluations;
+        if (!f.converged) continue;
+        ++out.converged;
+        if (f.chi2 <= out.best.chi2 * (1 + 1e-6)) ++out.reached_best;
+    }
+    return out;
+}
+
+// A multi-start that keeps of its starts only the best, the open ones and
+// the chi2 of those converged near the lowest, and drops the rest of each
+// as it ends, chooses and counts as one that keeps every start to the end,
+// on one thread and on four, whether the starts keep their Jacobians or
+// not.  Seven varied, the electrodes' αdrc1 among them: 92 of the 120
+// starts converge, the four continued among them, and the best is the 83rd.
+TEST(Fit, ManyStartsChooseAsIfEveryStartWereKept) {
+    const FunctionInfo function = plugin().describe(0);
+    std::vector<double> truth;
+    for (const ParameterInfo &p : function.parameters) truth.push_back(p.default_value);
+    const auto set = [&](const char *name, double v) {
+        truth[static_cast<std::size_t>(find_parameter(function, name)->position)] = v;
+    };
+    set("R1", 1e10), set("C1", 1e-9), set("σdc", 1e-8), set("Δε1", 5.0), set("αHN1", 0.2),
+        set("τHN1", 1e-6);
+    const Spectrum s = noisy_spectrum(function, truth, 11);
+    ParameterFile file;
+    for (const auto &[name, value] :
+         std::vector<std::pair<const char *, double>>{{"R1", 1.4e10},
+                                                      {"C1", 7e-10},
+                                                      {"σdc", 1.3e-8},
+                                                      {"Δε1", 4.0},
+                                                      {"αHN1", 0.05},
+                                                      {"τHN1", 1.5e-6}}) {
+        ParameterEntry e;
+        e.name = name;
+        e.value = value;
+        if (std::string(name) == "αHN1") e.max = 0.9;
+        file.entries.push_back(e);
+    }
+    ParameterEntry drc;
+    drc.name = "αdrc1";
+    drc.value = 0.3;
+    drc.min = 0;
+    drc.max = 0.9;
+    file.entries.push_back(drc);
+    const ParameterSetup setup = resolve_parameters(file, function).value();
+    const int starts = 120;
+    const EveryStartKept every = keep_every_start(function, s, setup, starts);
+    ASSERT_LT(every.converged, starts);
+    ASSERT_GT(every.continued_converged, 0);
+    ASSERT_GT(every.best_start, 0);
+    const VariedSpace space(setup);
+    std::vector<double> best_values = values_of(setup);
+    space.fill(every.best.q.data(), best_values);
+    for (const int threads : {1, 4})
+        for (const int keeping : {1000, 0}) {
+            FitOptions options;
+            options.starts = starts;
+            options.threads = threads;
+            options.starts_keeping_jacobians = keeping;
+            const FitResult fit = fit_spectrum(plugin(), function, s, setup, options);
+            EXPECT_EQ(fit.starts, starts);
+            EXPECT_EQ(fit.best_start, every.best_start) << threads << " " << keeping;
+            EXPECT_EQ(fit.starts_converged, every.converged);
+            EXPECT_EQ(fit.starts_reached_best, every.reached_best);
+            EXPECT_EQ(fit.chi2, every.best.chi2);
+            EXPECT_EQ(fit.values, best_values);
+            EXPECT_EQ(fit.iterations, every.best.iterations);
+            EXPECT_EQ(fit.best_evaluations, every.best.evaluations);
+            // a start that dropped its Jacobian has the kept one's taken again
+            EXPECT_EQ(fit.evaluations, every.evaluations + (keeping == 0 ? 1 + 7 : 0));
+        }
 }
 
 TEST(Fit, RejectsTooFewPointsAndDataTheWeightingCannotUse) {
