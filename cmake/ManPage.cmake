@@ -41,7 +41,8 @@ names; the installed library directory relative to the program (as
 installed, ../lib/<multiarch>/libzavo.so.4); the library in the build
 tree beside the program; libzavo.so.4 on the loader's own search path.
 [EXIT STATUS]
-0 success; 1 bad input or a failing plug-in; 2 a usage error; 3 a fit
+0 success; 1 bad input, a failing plug-in or no memory left; 2 a usage
+error; 3 a fit
 that did not converge (its results are written all the same); 130
 interrupted by SIGINT or SIGTERM (the fits that ended are written); 129
 and 141 after SIGHUP and SIGPIPE. zavo view stopped by SIGINT or SIGTERM

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 
 namespace zavo_host {
 
@@ -27,6 +28,10 @@ std::optional<SeriesEntry> series_entry(std::size_t file, SeriesInput &&input,
         fit(entry);
     } catch (const FitInterrupted &) {
         return std::nullopt;
+    } catch (const std::bad_alloc &) {
+        // its what() is the name of its type; the fit's memory is given back
+        // for the next file
+        entry.error = InputError{entry.data, 0, 0, "out of memory"}.to_string();
     } catch (const std::exception &e) {
         entry.error = e.what();
     }

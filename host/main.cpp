@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,10 @@ int main(int argc, char **argv) {
     } catch (const UsageError &e) {
         std::cerr << "zavo: error: " << e.what() << "\n";
         return kExitUsage;
+    } catch (const std::bad_alloc &) {
+        // its what() is the name of its type
+        std::cerr << "zavo: error: out of memory\n";
+        return kExitError;
     } catch (const std::exception &e) {
         std::cerr << "zavo: error: " << e.what() << "\n";
         return kExitError;

@@ -135,6 +135,27 @@ TEST_F(Cli, EvaluatesAtLogSpacedFrequencies) {
     EXPECT_EQ(read_text(path("d.csv")).substr(0, 31), "frequency_hz,eps_real,eps_imag\n");
 }
 
+// A command that runs out of memory says so, exit status 1, and leaves no
+// output: here an evaluation at 10^7 frequencies (240 MB) under a shell's
+// limit of 200 MB of address space.  Not in a sanitizer's build, whose
+// shadow memory needs far more address space than that.
+TEST_F(Cli, SaysSoWhenItRunsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit in the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit in the limit";
+#endif
+#endif
+    const Outcome r =
+        zavo_test::run_program("sh", dir_,
+                               {"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", ZAVO_PROGRAM,
+                                "eval", "0", "--freq", "1:1e6:10000000", "--out", "model.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zavo: error: out of memory\n");
+    EXPECT_EQ(files(), std::vector<std::string>());
+}
+
 struct BadInput {
     const char *name;
     std::map<std::string, std::string> files;  // written beside good.csv and start.json

@@ -10,11 +10,14 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fit.h"
+#include "fit_series.h"
 #include "local_fit.h"
 #include "parameters.h"
 #include "plugin.h"
@@ -353,6 +356,23 @@ TEST(Fit, ManyStartsChooseAsIfEveryStartWereKept) {
             // a start that dropped its Jacobian has the kept one's taken again
             EXPECT_EQ(fit.evaluations, every.evaluations + (keeping == 0 ? 1 + 7 : 0));
         }
+}
+
+// A file of a series whose fit runs out of memory is an entry that says so,
+// naming the file as the other errors of a fit do (the fit's memory is given
+// back by then, and the series goes on).
+TEST(Fit, AFitThatRunsOutOfMemoryIsAnEntrySayingSo) {
+    const FunctionInfo function = plugin().describe(0);
+    const ParameterSetup setup = resolve_parameters(ParameterFile{}, function).value();
+    SeriesInput input;
+    input.spectrum = noisy_spectrum(function, values_of(setup), 1);
+    input.spectrum.file = "big.csv";
+    input.fitted = input.spectrum;
+    const std::optional<SeriesEntry> entry = series_entry(
+        0, std::move(input), setup, Weighting::log, [](SeriesEntry &) { throw std::bad_alloc(); });
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_FALSE(entry->fit.has_value());
+    EXPECT_EQ(entry->error, "big.csv: out of memory");
 }
 
 TEST(Fit, RejectsTooFewPointsAndDataTheWeightingCannotUse) {
