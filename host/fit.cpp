@@ -70,6 +70,13 @@ static_assert(total_starts(kWaves) == kDefaultStarts);
 // points: the whole process 27 ms on one, 21 ms on eight).
 constexpr std::size_t kColumnsInParallelFrom = 100;
 
+// A wave's starts go to its threads so many at a time, and a start that was
+// stopped ends the wave after its part: each later start would take the
+// stop up anew, which for --starts 2147483647 ran on for minutes after a
+// SIGTERM.  The threads wait for the last start of each part: 30 threads
+// idle for half a start's time in 16384 starts.
+constexpr std::size_t kStartsAtOnce = 16384;
+
 // Ceres logs through glog on stderr; the host reports outcomes itself.
 void silence_solver_log() {
     static std::once_flag once;
@@ -280,12 +287,15 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
             const int share = share_of(count);
             if (rest.max_iterations > 0 && share_of(1) > 1) ahead.emplace(share_of(1));
             PoolLease starts(threads_for(count));
-            starts->run(count, [&](std::size_t i) {
-                PoolLease columns(share);
-                tally.add(from + i, fit_locally(residuals, space, result.values,
-                                                start_point(space, static_cast<int>(from + i)),
-                                                first, share > 1 ? columns.get() : nullptr));
-            });
+            for (std::size_t part = 0; part < count && !tally.aborted(); part += kStartsAtOnce) {
+                const std::size_t at = from + part;
+                starts->run(std::min(kStartsAtOnce, count - part), [&](std::size_t i) {
+                    PoolLease columns(share);
+                    tally.add(at + i, fit_locally(residuals, space, result.values,
+                                                  start_point(space, static_cast<int>(at + i)),
+                                                  first, share > 1 ? columns.get() : nullptr));
+                });
+            }
         }
         ahead.reset();
         if (abandoned()) throw FitInterrupted();

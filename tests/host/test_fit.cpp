@@ -169,6 +169,32 @@ TEST(Fit, AStopRequestAbandonsTheFit) {
     }
 }
 
+// A stop early in a wave of many starts ends it after the part of the wave
+// under way: the later starts are not begun, each to take up the stop
+// anew (asking it once at least), as those of --starts 2147483647 did for
+// minutes after a SIGTERM.
+TEST(Fit, AStopEndsAWaveOfManyStartsAfterItsPart) {
+    const FunctionInfo function = plugin().describe(0);
+    ParameterFile file;
+    for (const auto &[name, value] : std::vector<std::pair<const char *, double>>{
+             {"R1", 1.4e10}, {"C1", 7e-10}, {"σdc", 1.3e-8}, {"Δε1", 4.0}, {"τHN1", 1.5e-6}}) {
+        ParameterEntry e;
+        e.name = name;
+        e.value = value;
+        file.entries.push_back(e);
+    }
+    const ParameterSetup setup = resolve_parameters(file, function).value();
+    const Spectrum s = noisy_spectrum(function, values_of(setup), 7);
+    FitOptions options;
+    options.starts = 200000;
+    options.threads = 2;
+    options.stop = stop_after_some;
+    g_stop_asked = 0;
+    g_stop_after = 50;
+    EXPECT_THROW(fit_spectrum(plugin(), function, s, setup, options), FitInterrupted);
+    EXPECT_LT(g_stop_asked.load(), 50000) << "of 200000 starts";
+}
+
 // The bits of every number of a fit's result but its evaluations and time.
 std::vector<uint64_t> result_bits(const FitResult &fit) {
     std::vector<double> all = {fit.chi2, fit.reduced_chi2, fit.aic, fit.bic};
