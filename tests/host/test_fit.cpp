@@ -219,8 +219,10 @@ std::vector<uint64_t> result_bits(const FitResult &fit) {
 // in the starts) gives the bits of one whose starts keep them; only the
 // kept start's Jacobian is taken again.  Also where the kept start ends on
 // a bound (αHN1 at 0.1), whose column's forward step leaves the box.
-TEST(Fit, StartsThatDropTheirJacobiansGiveTheSameResult) {
-    const FunctionInfo function = plugin().describe(0);
+// The spectrum of electrodes (DRC1) before a conducting sample with one
+// relaxation, with noise, and the parameter file of a start off its values,
+// six varied, αHN1 at most `alpha_max`.
+Spectrum sample_spectrum(const FunctionInfo &function) {
     std::vector<double> truth;
     for (const ParameterInfo &p : function.parameters) truth.push_back(p.default_value);
     const auto set = [&](const char *name, double v) {
@@ -228,23 +230,32 @@ TEST(Fit, StartsThatDropTheirJacobiansGiveTheSameResult) {
     };
     set("R1", 1e10), set("C1", 1e-9), set("σdc", 1e-8), set("Δε1", 5.0), set("αHN1", 0.2),
         set("τHN1", 1e-6);
-    const Spectrum s = noisy_spectrum(function, truth, 11);
+    return noisy_spectrum(function, truth, 11);
+}
+
+ParameterFile sample_start(double alpha_max) {
+    ParameterFile file;
+    for (const auto &[name, value] :
+         std::vector<std::pair<const char *, double>>{{"R1", 1.4e10},
+                                                      {"C1", 7e-10},
+                                                      {"σdc", 1.3e-8},
+                                                      {"Δε1", 4.0},
+                                                      {"αHN1", 0.05},
+                                                      {"τHN1", 1.5e-6}}) {
+        ParameterEntry e;
+        e.name = name;
+        e.value = value;
+        if (std::string(name) == "αHN1") e.max = alpha_max;
+        file.entries.push_back(e);
+    }
+    return file;
+}
+
+TEST(Fit, StartsThatDropTheirJacobiansGiveTheSameResult) {
+    const FunctionInfo function = plugin().describe(0);
+    const Spectrum s = sample_spectrum(function);
     for (const double alpha_max : {0.9, 0.1}) {
-        ParameterFile file;
-        for (const auto &[name, value] :
-             std::vector<std::pair<const char *, double>>{{"R1", 1.4e10},
-                                                          {"C1", 7e-10},
-                                                          {"σdc", 1.3e-8},
-                                                          {"Δε1", 4.0},
-                                                          {"αHN1", 0.05},
-                                                          {"τHN1", 1.5e-6}}) {
-            ParameterEntry e;
-            e.name = name;
-            e.value = value;
-            if (std::string(name) == "αHN1") e.max = alpha_max;
-            file.entries.push_back(e);
-        }
-        const ParameterSetup setup = resolve_parameters(file, function).value();
+        const ParameterSetup setup = resolve_parameters(sample_start(alpha_max), function).value();
         for (const int starts : {0, 3, 8}) {  // 0: the default waves
             FitOptions keeping;
             keeping.starts = starts;
@@ -327,28 +338,8 @@ EveryStartKept keep_every_start(const FunctionInfo &function, const Spectrum &s,
 // starts converge, the four continued among them, and the best is the 83rd.
 TEST(Fit, ManyStartsChooseAsIfEveryStartWereKept) {
     const FunctionInfo function = plugin().describe(0);
-    std::vector<double> truth;
-    for (const ParameterInfo &p : function.parameters) truth.push_back(p.default_value);
-    const auto set = [&](const char *name, double v) {
-        truth[static_cast<std::size_t>(find_parameter(function, name)->position)] = v;
-    };
-    set("R1", 1e10), set("C1", 1e-9), set("σdc", 1e-8), set("Δε1", 5.0), set("αHN1", 0.2),
-        set("τHN1", 1e-6);
-    const Spectrum s = noisy_spectrum(function, truth, 11);
-    ParameterFile file;
-    for (const auto &[name, value] :
-         std::vector<std::pair<const char *, double>>{{"R1", 1.4e10},
-                                                      {"C1", 7e-10},
-                                                      {"σdc", 1.3e-8},
-                                                      {"Δε1", 4.0},
-                                                      {"αHN1", 0.05},
-                                                      {"τHN1", 1.5e-6}}) {
-        ParameterEntry e;
-        e.name = name;
-        e.value = value;
-        if (std::string(name) == "αHN1") e.max = 0.9;
-        file.entries.push_back(e);
-    }
+    const Spectrum s = sample_spectrum(function);
+    ParameterFile file = sample_start(0.9);
     ParameterEntry drc;
     drc.name = "αdrc1";
     drc.value = 0.3;
