@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "auto_series.h"
@@ -94,6 +95,12 @@ SeriesSteps<SeriesPiece> series_steps(const FitCommandOptions &options,
         } catch (const HostError &e) {
             input.spectrum.file = path;
             input.error = e.what();
+        } catch (const std::bad_alloc &) {
+            // a file too large for the memory left: its entry says so, as a
+            // fit that ran out of it does, and the others go on
+            input.spectrum = Spectrum();
+            input.spectrum.file = path;
+            input.error = InputError{path, 0, 0, "out of memory"}.to_string();
         }
         input.fitted = windowed(input.spectrum, options.window);
         if (ahead != nullptr) ahead->release();

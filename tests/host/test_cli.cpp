@@ -154,6 +154,26 @@ TEST_F(Cli, SaysSoWhenItRunsOutOfMemory) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zavo: error: out of memory\n");
     EXPECT_EQ(files(), std::vector<std::string>());
+
+    // a file of a series too large to read in the memory left is an entry
+    // saying so, and the files after it are fitted (a sparse file of 300 MB:
+    // no disk taken)
+    write_spectrum("s.csv", 1);
+    write_text(path("start.json"), kSampleStart);
+    write_text(path("huge.csv"), "");
+    fs::resize_file(path("huge.csv"), 300u << 20);
+    const Outcome series =
+        zavo_test::run_program("sh", dir_,
+                               {"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", ZAVO_PROGRAM, "fit",
+                                "0", "s.csv", "huge.csv", "s.csv", "--params", "start.json",
+                                "--jobs", "1", "--starts", "1", "--out", "r.json", "--quiet"});
+    EXPECT_EQ(series.status, 1) << series.err;
+    EXPECT_EQ(series.err, "zavo: error: huge.csv: out of memory\n");
+    const Json fits = Json::parse(read_text(path("r.json")))["fits"];
+    ASSERT_EQ(fits.size(), 3u);
+    EXPECT_EQ(fits[1]["error"], "huge.csv: out of memory");
+    EXPECT_TRUE(fits[0]["converged"].get<bool>());
+    EXPECT_TRUE(fits[2]["converged"].get<bool>());
 }
 
 struct BadInput {
