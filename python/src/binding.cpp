@@ -388,7 +388,20 @@ PYBIND11_MODULE(_zavo, m) {
     m.doc() = "The reference host's plug-in loader and fit engine";
     m.attr("__version__") = ZAVO_VERSION;
     // bad input and failing plug-ins, with the host's own messages
-    py::register_exception<HostError>(m, "Error", PyExc_RuntimeError);
+    static py::exception<HostError> error(m, "Error", PyExc_RuntimeError);
+    // a message naming a file whose name is not UTF-8 (Linux allows any
+    // bytes) has U+FFFD for each byte that is not, instead of being lost to
+    // the conversion to str
+    py::register_exception_translator([](std::exception_ptr raised) {
+        try {
+            if (raised) std::rethrow_exception(raised);
+        } catch (const HostError &e) {
+            const std::string what = e.what();
+            py::object message = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+                what.data(), static_cast<py::ssize_t>(what.size()), "replace"));
+            PyErr_SetObject(error.ptr(), message.ptr());
+        }
+    });
 
     py::class_<Plugin, std::shared_ptr<Plugin>>(m, "Plugin")
         .def(py::init(&load), py::arg("path") = py::none())

@@ -245,6 +245,19 @@ def test_parameter_files_round_trip(start, tmp_path):
     assert text == json.dumps(start, indent=2, ensure_ascii=False) + "\n"
 
 
+def test_a_file_name_that_is_not_utf_8_reads_and_writes(command_line, start, tmp_path):
+    # as os.listdir gives such a name: its bytes, or a str with surrogates
+    entries = zavo.load_results(command_line[0])
+    for save, load, content in ((zavo.save_results, zavo.load_results, entries),
+                                (zavo.save_params, zavo.load_params, start)):
+        raw = os.fsencode(tmp_path) + b"/r\xff.json"
+        save(os.fsdecode(raw), content)
+        assert load(raw) == load(os.fsdecode(raw)) == content
+        # a message naming it keeps the rest of the name
+        with pytest.raises(zavo.Error, match="missing\ufffd.json: cannot read"):
+            load(os.fsdecode(os.fsencode(tmp_path) + b"/missing\xff.json"))
+
+
 @pytest.mark.parametrize("save", [zavo.save_results, zavo.save_params])
 def test_a_dash_is_sys_stdout(command_line, start, tmp_path, monkeypatch, capfd, save):
     content = zavo.load_results(command_line[0]) if save is zavo.save_results else start

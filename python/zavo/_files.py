@@ -20,6 +20,13 @@ def _json_number(value):
     raise TypeError(f"Object of type {type(value).__name__} is not JSON serializable")
 
 
+def _native_path(path):
+    # the bytes of the file's name, as the system has them: a name that is
+    # not UTF-8 comes from os.listdir as a str with lone surrogates, which
+    # os.fsencode turns back into its bytes
+    return os.fsencode(os.fspath(path))
+
+
 def _parsed(text, path):
     # the JSON text of a file the host's reader took, read as the program
     # reads it: one leading UTF-8 byte-order mark is no part of the text
@@ -41,7 +48,7 @@ def load_results(path):
     ``{"data", "error"}``, as the program writes it.  A leading UTF-8
     byte-order mark is skipped, as ``--params`` skips it.
     """
-    path = os.fspath(path)
+    path = _native_path(path)
     return _parsed(_zavo._read_result_file(path), path)["fits"]
 
 
@@ -89,8 +96,8 @@ def _write(writer, path, text):
     # `writer` (the host's output file) at `path`; "-", the program's
     # standard output, is Python's sys.stdout here: the text is laid out by
     # the same writer, in a scratch directory, and written there
-    path = os.fspath(path)
-    if path not in ("-", b"-"):
+    path = _native_path(path)
+    if path != b"-":
         writer(path, text)
         return
     with tempfile.TemporaryDirectory(prefix="zavo-") as scratch:
@@ -105,7 +112,7 @@ def _write(writer, path, text):
 def load_params(path):
     """A parameter file as a dict, its form checked as ``--params`` checks it
     (a leading UTF-8 byte-order mark skipped, as there)."""
-    path = os.fspath(path)
+    path = _native_path(path)
     return _parsed(_zavo._read_parameter_file(path), path)
 
 
