@@ -130,12 +130,9 @@ TEST(Fit, NothingVariedEvaluatesOnce) {
 std::atomic<long> g_stop_asked{0}, g_stop_after{0};
 bool stop_after_some() { return ++g_stop_asked > g_stop_after.load(); }
 
-// A fit asked to stop throws FitInterrupted, whether the stop comes before
-// its first local fit, in the first iterations of its starts, half way or at
-// the last question, after every local fit ended; one never told to stop
-// gives the bits of a fit without the question.
-TEST(Fit, AStopRequestAbandonsTheFit) {
-    const FunctionInfo function = plugin().describe(0);
+// A start of five varied parameters of electrodes and one relaxation (the
+// default waves of starts).
+ParameterFile five_varied() {
     ParameterFile file;
     for (const auto &[name, value] : std::vector<std::pair<const char *, double>>{
              {"R1", 1.4e10}, {"C1", 7e-10}, {"σdc", 1.3e-8}, {"Δε1", 4.0}, {"τHN1", 1.5e-6}}) {
@@ -144,7 +141,16 @@ TEST(Fit, AStopRequestAbandonsTheFit) {
         e.value = value;
         file.entries.push_back(e);
     }
-    const ParameterSetup setup = resolve_parameters(file, function).value();
+    return file;
+}
+
+// A fit asked to stop throws FitInterrupted, whether the stop comes before
+// its first local fit, in the first iterations of its starts, half way or at
+// the last question, after every local fit ended; one never told to stop
+// gives the bits of a fit without the question.
+TEST(Fit, AStopRequestAbandonsTheFit) {
+    const FunctionInfo function = plugin().describe(0);
+    const ParameterSetup setup = resolve_parameters(five_varied(), function).value();
     std::vector<double> truth = values_of(setup);
     truth[static_cast<std::size_t>(find_parameter(function, "R1")->position)] = 1e10;
     truth[static_cast<std::size_t>(find_parameter(function, "τHN1")->position)] = 1e-6;
@@ -175,15 +181,7 @@ TEST(Fit, AStopRequestAbandonsTheFit) {
 // minutes after a SIGTERM.
 TEST(Fit, AStopEndsAWaveOfManyStartsAfterItsPart) {
     const FunctionInfo function = plugin().describe(0);
-    ParameterFile file;
-    for (const auto &[name, value] : std::vector<std::pair<const char *, double>>{
-             {"R1", 1.4e10}, {"C1", 7e-10}, {"σdc", 1.3e-8}, {"Δε1", 4.0}, {"τHN1", 1.5e-6}}) {
-        ParameterEntry e;
-        e.name = name;
-        e.value = value;
-        file.entries.push_back(e);
-    }
-    const ParameterSetup setup = resolve_parameters(file, function).value();
+    const ParameterSetup setup = resolve_parameters(five_varied(), function).value();
     const Spectrum s = noisy_spectrum(function, values_of(setup), 7);
     FitOptions options;
     options.starts = 200000;
