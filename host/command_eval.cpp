@@ -5,7 +5,6 @@
 
 #include "commands.h"
 #include "csv_writer.h"
-#include "errors.h"
 #include "frequency_range.h"
 #include "inputs.h"
 #include "output_file.h"
@@ -40,10 +39,10 @@ int run_eval(const EvalOptions &options, const CommonOptions &common) {
     const ParameterSetup setup = load_parameters(options.params, function, plugin);
     const std::vector<double> model = evaluate(plugin, function, frequency, values_of(setup));
     auto produce = [&](std::ostream &out) { write_model_csv(out, frequency, model, columns); };
+    // a failed write to standard output is the program's to report, as for
+    // every command (main.cpp)
     if (options.out.empty() || options.out == "-") {
         produce(std::cout);
-        std::cout.flush();
-        if (!std::cout) throw HostError("cannot write to standard output");
     } else {
         write_file_atomically(options.out, produce);
     }
