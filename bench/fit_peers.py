@@ -413,13 +413,16 @@ def series(lib, library, zavo, rounds, workdir, spectra=2000, jobs=None):
     files, params = series_files(lib, workdir / "series", spectra)
     zt, lt, kt, zavo_stats, lm_stats = {}, [], {}, {}, None
     # the files named as a shell's glob names them, from their directory;
-    # the last variant writes no result file, as the plain lmfit pool keeps
-    # only chi2 and evaluations (2000 files make a result file of 12.5 MB);
-    # the others are also set against the pool that keeps its results
+    # the last two variants write no result file, as the plain lmfit pool
+    # keeps only chi2 and evaluations (2000 files make a result file of
+    # 12.5 MB), the last printing its reports as a plain `zavo fit --jobs N`
+    # does (set against the plain pool, which prints none); the others are
+    # also set against the pool that keeps its results
     sdir, names = files[0].parent, [f.name for f in files]
     out = workdir / "series-out.json"
     variants = {"default": ["--out", str(out)], "starts1": ["--starts", "1", "--out", str(out)],
-                "no reports": ["--out", str(out), "--quiet"], "no result file": ["--quiet"]}
+                "no reports": ["--out", str(out), "--quiet"], "no result file": ["--quiet"],
+                "reports, no result file": []}
     with multiprocessing.Pool(jobs, initializer=series_worker_init, initargs=(str(library),)) as pool:
         pool.map(series_worker, files[:jobs])  # warm: every worker has imported lmfit
         for _ in range(rounds):
