@@ -540,12 +540,26 @@ TEST_F(Files, AReplacedFileKeepsItsMode) {
 }
 
 // A file the user may not write is left as it is, as a shell's > would
-// leave it, though its directory would take the new one.
+// leave it, though its directory would take the new one.  Root writes any
+// file, so under root (as in CI) the program runs as nobody.
 TEST_F(Files, AFileTheUserMayNotWriteIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes any file: the refusal is not seen";
     write_text(path("read-only.json"), "before\n");
     ASSERT_EQ(chmod(path("read-only.json").c_str(), 0444), 0);
-    const Outcome r = run(fit_with({"--out", "read-only.json"}));
+    std::vector<std::string> args = fit_with({"--out", "read-only.json"});
+    std::string program = ZAVO_PROGRAM;
+    if (is_root()) {
+        ASSERT_EQ(chmod(path("").c_str(), 0777), 0);
+        const std::vector<std::string> as_nobody = {"--reuid=65534", "--regid=65534",
+                                                    "--clear-groups", ZAVO_PROGRAM};
+        if (zavo_test::run_program("setpriv", path(""), {as_nobody.begin(), as_nobody.end()},
+                                   "nobody")
+                .status != 2)  // zavo with no command: a usage error
+            GTEST_SKIP() << "the program cannot run as nobody here (setpriv, or the build's "
+                            "directories closed to others)";
+        args.insert(args.begin(), as_nobody.begin(), as_nobody.end());
+        program = "setpriv";
+    }
+    const Outcome r = zavo_test::run_program(program, path(""), args);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("--out read-only.json: cannot write to it: Permission denied"),
               std::string::npos)
