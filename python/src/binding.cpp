@@ -44,6 +44,7 @@
 #include "plugin.h"
 #include "plugin_search.h"
 #include "provenance.h"
+#include "real_array.h"
 #include "report.h"
 #include "result_entry.h"
 #include "result_file.h"
@@ -53,11 +54,11 @@
 
 namespace py = pybind11;
 using namespace zavo_host;
+using zavo_python::Array;
 using zavo_python::interruptible;
+using zavo_python::real_array;
 
 namespace {
-
-using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
 // A function of a loaded plug-in; keeps the library loaded.
 struct Function {
@@ -138,7 +139,8 @@ std::vector<double> parameter_vector(const FunctionInfo &info, const py::object 
 }
 
 // eps' and eps'' at every frequency, in the shape of `frequency`.
-py::tuple evaluate_arrays(const Function &f, const Array &frequency, const py::object &params) {
+py::tuple evaluate_arrays(const Function &f, const py::object &given, const py::object &params) {
+    const Array frequency = real_array(given, "freq");
     const std::vector<double> values = parameter_vector(f.info, params);
     // the plug-in's point count is an int32_t
     if (frequency.size() > INT32_MAX) throw py::value_error("more than 2^31 - 1 frequencies");
@@ -159,8 +161,11 @@ py::tuple evaluate_arrays(const Function &f, const Array &frequency, const py::o
 }
 
 // A spectrum from arrays, held to what the data-file reader accepts.
-Spectrum spectrum_of(const Array &frequency, const Array &e1, const Array &e2,
-                     const std::string &name) {
+Spectrum spectrum_of(const py::object &freq_given, const py::object &e1_given,
+                     const py::object &e2_given, const std::string &name) {
+    const Array frequency = real_array(freq_given, "freq");
+    const Array e1 = real_array(e1_given, "e1");
+    const Array e2 = real_array(e2_given, "e2");
     if (frequency.ndim() != 1 || e1.ndim() != 1 || e2.ndim() != 1 ||
         frequency.size() != e1.size() || frequency.size() != e2.size())
         throw py::value_error("freq, e1 and e2 must be one-dimensional and of one length");
@@ -259,9 +264,9 @@ HostError unfittable(const InputError &error) {
 // with `automatic`, the elements and start values come from the data and
 // the parameter file overrides them.  The result is the JSON text of a
 // result file holding this one fit, with the record of how it was made.
-std::string fit(const Function &f, const Array &frequency, const Array &e1, const Array &e2,
-                const std::string &params_json, FitArguments arguments, const std::string &name,
-                const FitWindow &window, bool automatic,
+std::string fit(const Function &f, const py::object &frequency, const py::object &e1,
+                const py::object &e2, const std::string &params_json, FitArguments arguments,
+                const std::string &name, const FitWindow &window, bool automatic,
                 const std::vector<std::string> &command_line) {
     const Spectrum spectrum = spectrum_of(frequency, e1, e2, name);
     const Spectrum fitted = windowed_spectrum(spectrum, window);
@@ -300,8 +305,8 @@ std::string fit(const Function &f, const Array &frequency, const Array &e1, cons
 
 // `zavo guess`: the start values of the model the estimates suggest, as the
 // text of the parameter file --save-start writes.
-std::string guess(const Function &f, const Array &frequency, const Array &e1, const Array &e2,
-                  const std::string &params_json) {
+std::string guess(const Function &f, const py::object &frequency, const py::object &e1,
+                  const py::object &e2, const std::string &params_json) {
     const ParameterOverrides overrides =
         parameter_overrides_from_text(params_json, "params", f.info, *f.plugin);
     const Spectrum spectrum = spectrum_of(frequency, e1, e2, "");
@@ -376,9 +381,14 @@ py::cpp_function element(const Plugin &plugin, const char *symbol) {
     void *p = plugin.symbol(symbol);
     if (p == nullptr) throw HostError(plugin.path() + ": the plug-in exports no " + symbol);
     const Fn fn = reinterpret_cast<Fn>(p);
-    return py::vectorize([fn](Args... args) {
+    const py::object vectorized = py::cpp_function(py::vectorize([fn](Args... args) {
         const zavo_complex z = fn(args...);
         return std::complex<double>(__real__ z, __imag__ z);
+    }));
+    return py::cpp_function([vectorized](const py::args &args) {
+        for (std::size_t k = 0; k < args.size(); ++k)
+            zavo_python::check_real(args[k], "argument " + std::to_string(k + 1));
+        return vectorized(*args);
     });
 }
 
@@ -473,7 +483,7 @@ PYBIND11_MODULE(_zavo, m) {
 
     m.def(
         "_fit",
-        [](const Function &f, const Array &freq, const Array &e1, const Array &e2,
+        [](const Function &f, const py::object &freq, const py::object &e1, const py::object &e2,
            const std::string &params_json, const std::string &weight, int max_iterations,
            std::optional<int> starts, std::optional<int> threads, const std::string &differences,
            const std::string &loss, double loss_scale, const std::string &name, double fmin,

@@ -88,6 +88,21 @@ def test_bad_parameters(plugin, params, error, match):
         plugin.function(0).evaluate([1.0], params)
 
 
+@pytest.mark.parametrize("freq, match", [
+    # NumPy's cast would keep the real parts, or the count of days or seconds
+    (np.array([1.0, 1e3]) + 1j, "complex values"),
+    (np.array(["2024-01-01"], dtype="datetime64[D]"), r"datetime64\[D\] values are not numbers"),
+    (np.array([1, 10], dtype="timedelta64[s]"), r"timedelta64\[s\] values are not numbers"),
+    # which NumPy casts to NaN
+    (None, "expected an array of numbers, not None"),
+])
+def test_values_that_are_no_real_numbers_are_refused(plugin, freq, match):
+    with pytest.raises(TypeError, match="^freq: " + match):
+        plugin.function(0).evaluate(freq, REFERENCE)
+    with pytest.raises(TypeError, match="^argument 2: " + match):
+        zavo.eps_havneg(5.0, freq, 1e-3, 0.2, 0.8)
+
+
 def test_a_parameter_file_s_entries_give_their_values(plugin, start):
     # the dict zavo.fit takes: each entry an object with its "value"
     f = plugin.function(0)

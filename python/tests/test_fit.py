@@ -99,11 +99,27 @@ def test_options_of_the_command(plugin, spectra, start):
     (lambda s, p: ((s[0], np.where(s[0] > 1e3, np.nan, s[1]), s[2]), p), ValueError, "finite"),
     (lambda s, p: ((-s[0], s[1], s[2]), p), ValueError, "frequency"),
     (lambda s, p: ((s[0][1:], s[1], s[2]), p), ValueError, "one length"),
+    (lambda s, p: ((s[0].astype("datetime64[s]"), s[1], s[2]), p), TypeError, r"^freq: datetime64\[s\] values"),
+    (lambda s, p: ((s[0], s[1], None), p), TypeError, "^e2: expected an array of numbers, not None"),
 ])
 def test_bad_input_is_refused_before_the_fit(plugin, spectra, start, change, error, match):
     (freq, e1, e2), params = change(spectra[0][:3], start)
     with pytest.raises(error, match=match):
         zavo.fit(plugin.function(0), freq, e1, e2, params)
+
+
+def test_a_complex_permittivity_is_refused_not_cut_to_its_real_part(plugin, spectra, start):
+    # eps' - j eps'' given as e1 would otherwise be fitted as eps' alone
+    freq, e1, e2, _ = spectra[0]
+    calls = [
+        lambda: zavo.fit(0, freq, e1 - 1j * e2, e2, start),
+        lambda: zavo.guess(0, freq, e1 - 1j * e2, e2),
+        lambda: zavo.fit_many(0, [(freq, e1 - 1j * e2, e2)], start),
+        lambda: zavo.fit_many(0, [(freq, e1 - 1j * e2, e2)], start, executor=ThreadPoolExecutor(1)),
+    ]
+    for call in calls:
+        with pytest.raises(TypeError, match="^e1: complex values where real numbers are expected"):
+            call()
 
 
 @pytest.mark.parametrize("number", [np.float64(500), np.float32(500), np.int64(500), np.array(500.0), np.uint8(250)],

@@ -81,3 +81,9 @@ def test_too_few_points_for_any_model_are_named_once(plugin, name, message):
     freq, e1, e2 = zavo.read_spectrum(str(SPECTRA[0]))
     with pytest.raises(zavo.Error, match="^" + message):
         zavo.fit(plugin.function(0), freq[:1], e1[:1], e2[:1], auto=True, name=name)
+
+
+def test_numbers_are_no_spectrum(plugin):
+    # as fit refuses them (guess took them for a spectrum of one point)
+    with pytest.raises(ValueError, match="one-dimensional"):
+        zavo.guess(plugin.function(0), 1e3, 2.0, 1.0)

@@ -194,7 +194,7 @@ def guess(function, freq, e1, e2, params=None):
     """
     from . import _zavo
 
-    return json.loads(_zavo._guess(function_of(function), _array(freq), _array(e1), _array(e2), _params_text(params, True)))
+    return json.loads(_zavo._guess(function_of(function), freq, e1, e2, _params_text(params, True)))
 
 
 def _zavo_fit(function, freq, e1, e2, params, *, weight, max_iterations, starts, threads, differences, loss,
@@ -242,12 +242,6 @@ def _data_name(name):
                          "gives for a file name that is not UTF-8): decode its bytes first, e.g. "
                          "os.fsencode(name).decode('utf-8', 'replace')") from None
     return name
-
-
-def _array(a):
-    import numpy as np
-
-    return np.ascontiguousarray(a, dtype=float)
 
 
 def _bound(value, default, what):

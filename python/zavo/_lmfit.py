@@ -27,7 +27,7 @@ class Permittivity:
             + [inspect.Parameter(n, keyword, default=d) for n, d in zip(function.ascii_names, function.defaults)])
 
     def __call__(self, freq, **values):
-        e1, e2 = self.function.evaluate(np.asarray(freq, dtype=float), values)
+        e1, e2 = self.function.evaluate(freq, values)
         return e1 - 1j * e2
 
     def __reduce__(self):

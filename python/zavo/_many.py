@@ -17,11 +17,13 @@ def _fit_task(function, spectrum, params, options):
 
 
 def _task(k, spectrum):
-    # the k-th spectrum as a task: its arrays as the fit takes them, its name
+    # the k-th spectrum as a task: its arrays, of the dtype given (the fit
+    # refuses complex values, which a cast to float here would cut to their
+    # real part), and its name
     spectrum = tuple(spectrum)
     if len(spectrum) not in (3, 4):
         raise ValueError(f"spectrum {k}: {len(spectrum)} items, expected (freq, e1, e2) or (freq, e1, e2, name)")
-    return tuple(np.ascontiguousarray(a, dtype=float) for a in spectrum[:3]) + spectrum[3:]
+    return tuple(np.asarray(a) for a in spectrum[:3]) + spectrum[3:]
 
 
 def _cancel_after(futures, k, done):
