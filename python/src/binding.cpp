@@ -413,8 +413,11 @@ PYBIND11_MODULE(_zavo, m) {
         }
     });
 
-    py::class_<Plugin, std::shared_ptr<Plugin>>(m, "Plugin")
-        .def(py::init(&load), py::arg("path") = py::none())
+    // both classes before any method, so that signatures name each by its Python name
+    py::class_<Plugin, std::shared_ptr<Plugin>> plugin_class(m, "Plugin");
+    py::class_<Function> function_class(m, "Function");
+
+    plugin_class.def(py::init(&load), py::arg("path") = py::none())
         .def_property_readonly("path", &Plugin::path)
         .def_property_readonly("package_name", &Plugin::package_name)
         .def_property_readonly("functions_count", &Plugin::functions_count)
@@ -447,7 +450,7 @@ PYBIND11_MODULE(_zavo, m) {
                             return load(std::filesystem::path(t[0].cast<std::string>()));
                         }));
 
-    py::class_<Function>(m, "Function")
+    function_class
         .def_property_readonly(
             "plugin", [](const Function &f) { return std::const_pointer_cast<Plugin>(f.plugin); })
         .def_property_readonly("index", [](const Function &f) { return f.info.index; })
@@ -468,7 +471,10 @@ PYBIND11_MODULE(_zavo, m) {
                 return Array(static_cast<py::ssize_t>(v.size()), v.data());
             },
             py::arg("params") = py::none())
-        .def("evaluate", &evaluate_arrays, py::arg("freq"), py::arg("params") = py::none())
+        .def("evaluate", &evaluate_arrays, py::arg("freq"), py::arg("params") = py::none(),
+             "(e1, e2): eps' and eps'' at the frequencies `freq` (Hz), float64 arrays in its "
+             "shape; `params` a sequence in catalogue order or a dict name -> value, the others "
+             "at their defaults")
         .def("__repr__",
              [](const Function &f) {
                  return "<zavo.Function " + std::to_string(f.info.index) + " '" + f.info.name +

@@ -5,6 +5,7 @@ import hashlib
 import os
 import pathlib
 import pickle
+import pydoc
 import subprocess
 import sys
 
@@ -22,6 +23,13 @@ def test_lists_what_zavo_list_lists(plugin, program):
 
 def test_version_is_the_program_s(program):
     assert run(program, "--version").stdout.strip() == f"zavo {zavo.__version__}"
+
+
+def test_help_names_the_module_s_own_types():
+    # a signature whose type was bound later named its C++ type
+    assert zavo.Plugin.function.__doc__.startswith(
+        "function(self: zavo._zavo.Plugin, index_or_name: object) -> zavo._zavo.Function")
+    assert "anonymous namespace" not in pydoc.render_doc(zavo, renderer=pydoc.plaintext)
 
 
 def test_function_by_index_or_name(plugin):
