@@ -37,4 +37,9 @@ expect "--max-iterations" fit 0 --max
 expect "view" v
 expect "--no-browser" view 0 --no
 expect "log modulus proportional unit" view --weight ""
+expect "$dir/a.csv" view 0 "$dir/a"
+# an option's value that is a number is not completed as the function or a file
+expect "" fit --starts ""
+expect "" fit 0 --fmin ""
+expect "" fit 0 --entry ""
 exit $failed
