@@ -1,8 +1,10 @@
 # Shared by scripts/demo, scripts/fuzz and scripts/test.  Sourced, not run.
 
 # need_packages PKG...: installs the Debian packages that are missing.  As
-# root it runs apt-get (non-interactive); as anyone else it prints the
-# apt-get line to run and stops.
+# root it runs apt-get (non-interactive); as anyone else it notes them for
+# missing_packages_stop, so that one run names everything a script needs.
+ZAVO_MISSING_PACKAGES=()
+ZAVO_MISSING_ARCHITECTURES=()
 need_packages() {
     local missing=() p
     for p in "$@"; do
@@ -20,16 +22,16 @@ need_packages() {
         fi
         apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
     else
-        echo "missing packages; install them with:" >&2
-        echo "  sudo apt-get install -y ${missing[*]}" >&2
-        exit 1
+        for p in "${missing[@]}"; do
+            [[ " ${ZAVO_MISSING_PACKAGES[*]} " == *" $p "* ]] || ZAVO_MISSING_PACKAGES+=("$p")
+        done
     fi
 }
 
 # need_architecture ARCH: lets apt-get install packages of another
 # architecture (wine32 is i386).  As root it adds the architecture and has
-# the next need_packages update the lists; as anyone else it prints the
-# command to run and stops.
+# the next need_packages update the lists; as anyone else it notes it for
+# missing_packages_stop.
 need_architecture() {
     if [ "$(dpkg --print-architecture)" = "$1" ] || dpkg --print-foreign-architectures | grep -qx "$1"; then
         return 0
@@ -39,10 +41,23 @@ need_architecture() {
         dpkg --add-architecture "$1"
         unset ZAVO_APT_UPDATED
     else
-        echo "missing architecture $1; add it with:" >&2
-        echo "  sudo dpkg --add-architecture $1 && sudo apt-get update" >&2
-        exit 1
+        ZAVO_MISSING_ARCHITECTURES+=("$1")
     fi
+}
+
+# missing_packages_stop: after a script's need_architecture and need_packages,
+# when not root and anything is missing, prints the commands that install
+# all of it and stops.
+missing_packages_stop() {
+    [ ${#ZAVO_MISSING_PACKAGES[@]} -eq 0 ] && [ ${#ZAVO_MISSING_ARCHITECTURES[@]} -eq 0 ] && return 0
+    echo "missing packages; install them with:" >&2
+    local a
+    for a in "${ZAVO_MISSING_ARCHITECTURES[@]}"; do
+        echo "  sudo dpkg --add-architecture $a" >&2
+    done
+    [ ${#ZAVO_MISSING_ARCHITECTURES[@]} -eq 0 ] || echo "  sudo apt-get update" >&2
+    [ ${#ZAVO_MISSING_PACKAGES[@]} -eq 0 ] || echo "  sudo apt-get install -y ${ZAVO_MISSING_PACKAGES[*]}" >&2
+    exit 1
 }
 
 # The packages every build needs.
