@@ -526,7 +526,12 @@ PYBIND11_MODULE(_zavo, m) {
     m.def("read_spectrum", &read_spectrum_file, py::arg("path"), py::arg("columns") = py::none(),
           py::arg("sigma_si") = false,
           "A data file read as `zavo fit` reads it: (freq, e1, e2) as NumPy arrays.");
-    static const std::string search =
-        "The plug-in zavo.Plugin() loads: " + plugin_search_description();
+    // the host's own description names the files relative to the program;
+    // the module looks relative to itself, so its files are named in full
+    static const std::string search = [] {
+        std::string where = "The plug-in zavo.Plugin() loads: $ZAVO_PLUGIN";
+        for (const std::string &path : plugin_paths_beside_binary()) where += ", else " + path;
+        return where + ", else " ZAVO_PLUGIN_SONAME " by the loader's search";
+    }();
     m.def("default_plugin_path", &default_plugin_path, search.c_str());
 }

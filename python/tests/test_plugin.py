@@ -32,6 +32,15 @@ def test_help_names_the_module_s_own_types():
     assert "anonymous namespace" not in pydoc.render_doc(zavo, renderer=pydoc.plaintext)
 
 
+def test_the_plugin_search_names_the_files_the_module_looks_for():
+    # the module looks relative to its own directory, not beside a program:
+    # its files are named in full, between ZAVO_PLUGIN and the loader's search
+    doc = zavo.default_plugin_path.__doc__
+    steps = doc[doc.index("loads: "):].removeprefix("loads: ").strip().split(", else ")
+    assert steps[0] == "$ZAVO_PLUGIN" and steps[-1] == "libzavo.so.4 by the loader's search"
+    assert len(steps) == 4 and all(os.path.isabs(path) for path in steps[1:-1]), doc
+
+
 def test_function_by_index_or_name(plugin):
     for f in plugin.functions:
         for key in (f.index, str(f.index), f.name):
