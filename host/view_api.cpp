@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -18,6 +19,7 @@
 #include "model_curves.h"
 #include "parameter_file.h"
 #include "result_json.h"
+#include "text_decoding.h"
 #include "units.h"
 #include "vacuum_permittivity.h"
 #include "weighting.h"
@@ -87,16 +89,55 @@ struct Request {
 // of a hundred thousand brackets would overflow a thread's stack.
 constexpr int kMaxDepth = 32;
 
+// The first name given twice in one object of a request: a member of the
+// body (depth 1), a parameter (depth 2 under "parameters") or a member of a
+// parameter's object (depth 3).  The parser keeps only the last value of a
+// repeated name, which would drop a setting without a word; a parameter file
+// with one is refused, and so is a request.
+class RepeatedNames {
+   public:
+    void take(int depth, Json::parse_event_t event, const Json &parsed) {
+        using Event = Json::parse_event_t;
+        if (event == Event::object_start) {
+            names_.emplace_back();
+        } else if (event == Event::object_end) {
+            if (!names_.empty()) names_.pop_back();
+        } else if (event == Event::key && depth >= 1 && depth <= 3 && !names_.empty()) {
+            const std::string &name = parsed.get_ref<const std::string &>();
+            path_.resize(static_cast<std::size_t>(depth));
+            path_.back() = name;
+            const bool counted = depth == 1 || path_[0] == "parameters";
+            if (!names_.back().insert(name).second && counted && found_.empty()) found_ = path_;
+        }
+    }
+    // What is wrong, or empty; `parameters` only once that member is known to
+    // be an object.
+    std::string message(bool parameters) const {
+        if (found_.size() == 1) return "'" + printable(found_[0], 80) + "' given twice";
+        if (!parameters || found_.empty() || found_[0] != "parameters") return {};
+        const std::string parameter = "parameters: parameter '" + printable(found_[1], 80) + "': ";
+        if (found_.size() == 2) return parameter + "named twice";
+        return parameter + "'" + printable(found_[2], 80) + "' given twice";
+    }
+
+   private:
+    std::vector<std::set<std::string>> names_;  // those of each open object
+    std::vector<std::string> path_;             // the names down to the current one
+    std::vector<std::string> found_;            // the path of the first repeat
+};
+
 // Parses a request body; `members` are those it may hold.
 std::variant<Request, std::string> parse_request(std::string_view body, const ViewSetup &view,
                                                  const std::vector<FunctionInfo> &catalogue,
                                                  std::initializer_list<const char *> members) {
     bool too_deep = false;
+    RepeatedNames repeated;
     const Json json = Json::parse(
         body.begin(), body.end(),
-        [&too_deep](int depth, Json::parse_event_t, Json &) {
+        [&too_deep, &repeated](int depth, Json::parse_event_t event, Json &parsed) {
             // what lies deeper is dropped as it is read
             if (depth > kMaxDepth) too_deep = true;
+            if (!too_deep) repeated.take(depth, event, parsed);
             return !too_deep;
         },
         false);
@@ -112,6 +153,7 @@ std::variant<Request, std::string> parse_request(std::string_view body, const Vi
             return "unknown member '" + key + "' (known: " + known + ")";
         }
     }
+    if (std::string message = repeated.message(false); !message.empty()) return message;
     Request request;
     if (const auto it = json.find("spectrum"); it != json.end()) {
         if (!it->is_number_unsigned() || it->get<std::uint64_t>() >= view.spectra.size())
@@ -129,6 +171,7 @@ std::variant<Request, std::string> parse_request(std::string_view body, const Vi
     if (const auto it = json.find("parameters"); it != json.end()) {
         if (!it->is_object())
             return std::string("\"parameters\" must be an object, as in a parameter file");
+        if (std::string message = repeated.message(true); !message.empty()) return message;
         // the object is read as the parameter file it stands for, by the
         // file's own reader; its positions refer to this text, so they are
         // left out of the message

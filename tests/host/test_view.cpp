@@ -182,6 +182,12 @@ TEST_F(Api, BadBodiesGet400AndAMessage) {
         {R"({"parameters": {"": 1}})", "parameters: parameter ''"},
         {R"({"parameters": {"tauHN1": {"value": 0, "log": true}}})", "log scale"},
         {R"({"spectrum": 0, "extra": 1})", "unknown member 'extra'"},
+        // a name given twice, of which the parser would keep the last
+        {R"({"spectrum": 0, "spectrum": 1})", "'spectrum' given twice"},
+        {R"({"parameters": {"R1": 600, "R1": 700}})", "parameters: parameter 'R1': named twice"},
+        {R"({"parameters": {"R1": {"value": 600, "vary": true, "vary": false}}})",
+         "parameters: parameter 'R1': 'vary' given twice"},
+        {R"({"parameters": {"R1": 600}, "parameters": {}})", "'parameters' given twice"},
         // nested as no request is: within the server's megabyte, and deep
         // enough to overflow a thread's stack if walked recursively
         {R"({"parameters": {"R1": )" + std::string(200000, '[') + std::string(200000, ']') + "}}",
