@@ -166,9 +166,12 @@
   }
 
   function setValue(row, value) {
+    const wasOn = row.value > 0;
     row.value = value;
-    // a parameter positive by nature goes on the log scale once it is positive
-    if (row.info.log_scale) row.log = value > 0;
+    // a parameter positive by nature goes on the log scale as it is switched
+    // on, as a file's bare positive value would; a value moved while on keeps
+    // the scale the row had (a file's "log": false stays)
+    if (row.info.log_scale && !wasOn && value > 0) row.log = true;
     showValue(row);
     centreSlider(row);
   }

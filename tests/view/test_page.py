@@ -17,7 +17,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
-from conftest import cli_fit, run
+from conftest import Server, cli_fit, run
 from test_api import api
 
 # what the machine's closed network and a clean profile need; a container's
@@ -197,6 +197,34 @@ def test_save_downloads_a_parameter_file_that_params_accepts(browser, server, wo
     shutil.copy(saved, workdir / "saved.json")
     assert click_fit(browser) == cli_fit(workdir, "n87_25C.csv", "saved.json")["chi2"]
     assert console_errors(browser) == []
+
+
+def test_a_fit_and_a_typed_value_keep_the_scale_the_parameter_file_gave(browser, workdir, downloads):
+    # R1 and C2 fitted on a linear scale, as the file says
+    params = json.loads((workdir / "params.json").read_text())
+    params["R1"] = {"value": 500, "log": False}
+    params["C2"] = {"value": 1e-8, "log": False}
+    (workdir / "linear.json").write_text(json.dumps(params))
+    s = Server(["0", "n87_25C.csv", "n87_55C.csv", "--params", "linear.json"], workdir)
+    try:
+        open_page(browser, s)
+        click(browser, "fit")
+        field = row(browser, "C2").find_element(By.CSS_SELECTOR, "input.number")
+        field.clear()
+        field.send_keys("1.5e-8", Keys.TAB)
+        wait(browser, lambda d: row_value(d, "C2") == 1.5e-8)
+        browser.find_element(By.ID, "save").click()
+        saved = downloads / "n87_25C-params.json"
+        wait(browser, lambda d: saved.exists() and saved.stat().st_size > 0)
+        content = json.loads(saved.read_text())
+        assert content["R1"]["log"] is False and content["C2"]["log"] is False
+        assert content["R1"]["value"] == row_value(browser, "R1") != 500
+        # the page's next fit is the command line's from the saved file
+        shutil.copy(saved, workdir / "saved.json")
+        assert click(browser, "fit") == cli_fit(workdir, "n87_25C.csv", "saved.json")["chi2"]
+        assert console_errors(browser) == []
+    finally:
+        assert s.stop() == 0
 
 
 def test_auto_keeps_what_was_fixed_by_hand_and_gives_zavo_fit_autos_result(browser, server, workdir):
