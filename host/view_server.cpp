@@ -72,6 +72,43 @@ httplib::Server::Handler api_route(Handler handler) {
     };
 }
 
+// Runs an API handler on the request's body, read as it comes and refused
+// with 413 once it passes kMaxBody: the library's own limit holds for a
+// Content-Length alone, not for a chunked body nor for what a compressed one
+// inflates to, which it would hold whole.  A request with neither
+// Content-Length nor Transfer-Encoding has no body, as HTTP/1.1 has it (the
+// library would wait for the connection to close).  A body cut short
+// leaves the rest unread on the connection, which the answer closes.
+template <typename Handler>
+httplib::Server::HandlerWithContentReader api_post(Handler handler) {
+    return [handler](const httplib::Request &request, httplib::Response &response,
+                     const httplib::ContentReader &content) {
+        auto refuse = [&](int status, const char *body) {
+            send(response, {status, body});
+            response.set_header("Connection", "close");
+        };
+        std::string body;
+        if (request.is_multipart_form_data())
+            return refuse(400, R"({"error":"the request body is not JSON"})");
+        if (request.has_header("Content-Length") || request.has_header("Transfer-Encoding")) {
+            bool too_large = false;
+            const bool read = content([&](const char *data, std::size_t size) {
+                if (size > kMaxBody - body.size()) {
+                    too_large = true;
+                    return false;
+                }
+                body.append(data, size);
+                return true;
+            });
+            // the library sets 413 itself for a Content-Length over the limit
+            if (too_large || (!read && response.status == 413))
+                return refuse(413, R"({"error":"the request body is larger than 1 MiB"})");
+            if (!read) return refuse(400, R"({"error":"the request body cannot be read"})");
+        }
+        send(response, handler(body));
+    };
+}
+
 // Opens `url` in the user's browser with xdg-open, its arguments as a vector
 // (no shell), its output away from ours; a missing xdg-open only warns.
 void open_browser(const std::string &url) {
@@ -164,11 +201,10 @@ void serve(const ViewServerCalls &calls) {
     server.Get("/api/session",
                api_route([&](const httplib::Request &) { return calls.session(); }));
     server.Post("/api/evaluate",
-                api_route([&](const httplib::Request &r) { return calls.evaluate(r.body); }));
-    server.Post("/api/fit",
-                api_route([&](const httplib::Request &r) { return calls.fit(r.body); }));
+                api_post([&](const std::string &body) { return calls.evaluate(body); }));
+    server.Post("/api/fit", api_post([&](const std::string &body) { return calls.fit(body); }));
     server.Post("/api/auto",
-                api_route([&](const httplib::Request &r) { return calls.auto_start(r.body); }));
+                api_post([&](const std::string &body) { return calls.auto_start(body); }));
     server.Get(".*", [&](const httplib::Request &request, httplib::Response &response) {
         const EmbeddedFile *file =
             find_page_file(request.path == "/" ? "/index.html" : request.path);

@@ -1,6 +1,7 @@
 """`zavo view`'s HTTP API through a real client (http.client): who gets in,
 what bad requests get, and that its fit is `zavo fit`'s."""
 
+import gzip
 import http.client
 import json
 import os
@@ -36,7 +37,8 @@ def request(server, method, path, body=None, headers=None, host=None, token="hea
         connection.putheader(k, v)
     if data is not None:
         connection.putheader("Content-Type", "application/json")
-        connection.putheader("Content-Length", str(len(data)))
+        if "Transfer-Encoding" not in all_headers:
+            connection.putheader("Content-Length", str(len(data)))
     connection.endheaders(data)
     response = connection.getresponse()
     result = response.status, dict(response.getheaders()), response.read()
@@ -231,10 +233,30 @@ def test_a_fit_from_values_the_data_cannot_be_compared_with_gets_400(server):
     assert status == 400 and "cannot fit from these start values" in reply["error"]
 
 
-def test_a_huge_body_is_refused_and_the_server_goes_on(server):
-    status, _, _ = request(server, "POST", "/api/evaluate", b"{" + b" " * (2 << 20) + b"}")
-    assert status == 413
+def chunked(data):
+    return b"%x\r\n" % len(data) + data + b"\r\n0\r\n\r\n"
+
+
+@pytest.mark.parametrize("headers,encode", [
+    ({}, lambda data: data),
+    # a chunked body, and one that inflates past the limit, are held to it as they are read
+    ({"Transfer-Encoding": "chunked"}, chunked),
+    ({"Content-Encoding": "gzip"}, gzip.compress),
+], ids=["length", "chunked", "gzip"])
+def test_a_huge_body_is_refused_and_the_server_goes_on(server, headers, encode):
+    status, _, data = request(server, "POST", "/api/evaluate", encode(b"{" + b" " * (2 << 20) + b"}"),
+                              headers=headers)
+    assert status == 413 and "larger than 1 MiB" in json.loads(data)["error"]
+    # and a body within it is read so too
+    status, _, data = request(server, "POST", "/api/evaluate", encode(b'{"points": 3}'), headers=headers)
+    assert status == 200 and len(json.loads(data)["curve"]["frequency"]) == 3
     assert api(server, "/api/session")[0] == 200
+
+
+def test_a_post_without_a_body_is_a_bad_request(server):
+    # no Content-Length and no Transfer-Encoding: an empty body, answered at once
+    status, _, data = request(server, "POST", "/api/fit")
+    assert status == 400 and json.loads(data)["error"] == "the request body is not JSON"
 
 
 def without_seconds(entry):
