@@ -379,6 +379,15 @@ def test_bad_command_lines(workdir, args, status, message):
     assert result.stdout == ""
 
 
+def test_a_url_that_cannot_be_printed_is_an_error_without_a_browser(workdir):
+    # no one could learn the token: the server does not stay up for nothing
+    with open("/dev/full", "w") as full:
+        result = subprocess.run([program(), "view", "0", "n87_25C.csv", "--no-browser"], cwd=workdir,
+                                stdout=full, stderr=subprocess.PIPE, text=True, timeout=60)
+    assert result.returncode == 1
+    assert result.stderr == "zavo: error: cannot write to standard output\n"
+
+
 def test_a_port_in_use_is_an_error(workdir, server):
     result = run(["view", "0", "n87_25C.csv", "--port", str(server.port), "--no-browser"], workdir, check=False)
     assert result.returncode == 1
