@@ -11,6 +11,7 @@
 #include "inputs.h"
 #include "plugin.h"
 #include "provenance.h"
+#include "result_file.h"
 #include "sha256.h"
 #include "view_api.h"
 #include "view_module.h"
@@ -34,6 +35,11 @@ int run_view(const ViewCommandOptions &options, const CommonOptions &common) {
     setup.function = plugin.find(options.function);
     setup.start = load_parameters(options.params, setup.function, plugin);
     setup.fit = fit_options_of(options.fit);
+    // a result refitted starts from its fitted values alone, as `zavo fit
+    // --params RESULT` does: a converged one then converges at once
+    if (options.fit.starts == 0 && !options.params.empty() &&
+        is_result_file(read_whole_file(options.params)))
+        setup.fit.starts = 1;
     setup.fit.stop = &view_stop_requested;
     // the result entries say how they were made, as `zavo fit`'s do
     for (const std::string &path : options.data) {

@@ -278,6 +278,18 @@ def test_the_fit_is_zavo_fits_result_entry(server, workdir):
     assert current["σdc"] == session["start"]["σdc"]
 
 
+def test_a_result_file_as_the_start_fits_as_zavo_fit_refits_it(workdir):
+    # one start from the fitted values, not the default waves
+    run(["fit", "0", "n87_25C.csv", "--params", "params.json", "--out", "result.json"], workdir)
+    s = Server(["0", "n87_55C.csv", "--params", "result.json"], workdir)
+    try:
+        status, entry = api(s, "/api/fit", {"parameters": api(s, "/api/session")[1]["start"]})
+        assert status == 200 and entry["starts"]["run"] == 1
+        assert without_seconds(entry) == without_seconds(cli_fit(workdir, "n87_55C.csv", "result.json"))
+    finally:
+        assert s.stop() == 0
+
+
 @pytest.mark.parametrize("parameters,params_file", [
     ({}, None),
     ({"σdc": {"value": 1000, "vary": False}}, {"σdc": {"value": 1000, "vary": False}}),
