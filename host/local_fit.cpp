@@ -245,7 +245,9 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
         Solve solve;
         if (std::find(held.begin(), held.end(), false) == held.end()) {
             solve.converged = true;
-            solve.message = "every varied parameter is held at a bound";
+            // nothing varied: the start is the result, its statistics those of the start
+            solve.message = p == 0 ? "no parameter is varied: the start values are the result"
+                                   : "every varied parameter is held at a bound";
         } else if (out.iterations >= options.max_iterations) {
             solve.message = "the iteration limit was reached";
         } else {

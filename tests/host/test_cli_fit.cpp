@@ -170,6 +170,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
 // clang-format on
 
+// A parameter file that varies nothing gives the start's statistics, and
+// says that nothing was varied, not that the varied ones are on a bound.
+TEST_F(CliFit, SaysNothingWasVaried) {
+    Outcome r;
+    const Json result = fit("0", "truth.csv", R"({"R1": {"value": 1e10, "vary": false}})", {}, r);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(result["converged"].get<bool>());
+    EXPECT_EQ(result["solver_message"], "no parameter is varied: the start values are the result");
+    EXPECT_EQ(result["evaluations"], 1);
+}
+
 TEST_F(CliFit, LeavesABoundItStartsOnWhenTheOptimumIsInside) {
     // αHN1 (truth 0.2) from its lower bound 0, βHN1 (truth 0.8) from its upper bound 1
     Outcome r;
