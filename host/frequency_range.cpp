@@ -57,7 +57,8 @@ std::vector<double> log_spaced(double start, double stop, std::size_t count) {
         f[k] = count == 1 ? start
                           : std::pow(10.0, l0 + (l1 - l0) * static_cast<double>(k) /
                                                     static_cast<double>(count - 1));
-    if (count > 1) f.back() = stop;
+    // pow(10, log10(x)) is x only to within an ulp or two: the ends as given
+    if (count > 1) f.front() = start, f.back() = stop;
     return f;
 }
 

@@ -135,6 +135,25 @@ TEST_F(Cli, EvaluatesAtLogSpacedFrequencies) {
     EXPECT_EQ(read_text(path("d.csv")).substr(0, 31), "frequency_hz,eps_real,eps_imag\n");
 }
 
+// The first and last frequencies are START and STOP to the bit, whatever
+// their logarithms round to.
+TEST_F(Cli, EvaluatesFromExactlyTheStartAndStopGiven) {
+    for (const char *range : {"0.3:1e9:2", "5e-3:7:3", "2e-5:0.3:91", "123.456:33:4"}) {
+        Outcome r = run({"eval", "0", "--freq", range});
+        ASSERT_EQ(r.status, 0) << range << ": " << r.err;
+        std::vector<double> frequency;
+        std::istringstream in(r.out);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) frequency.push_back(std::stod(line));
+        const std::string text(range);
+        const std::size_t a = text.find(':'), b = text.find(':', a + 1);
+        ASSERT_GE(frequency.size(), 2u) << range;
+        EXPECT_EQ(frequency.front(), std::stod(text.substr(0, a))) << range << "\n" << r.out;
+        EXPECT_EQ(frequency.back(), std::stod(text.substr(a + 1, b - a - 1))) << range;
+    }
+}
+
 // A command that runs out of memory says so, exit status 1, and leaves no
 // output: here an evaluation at 10^7 frequencies (240 MB) under a shell's
 // limit of 200 MB of address space.  Not in a sanitizer's build, whose
