@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <map>
 
 #include "model_curves.h"
 
@@ -47,6 +49,23 @@ std::string base_name(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Each spectrum's name in the legend: its file's name, preceded by its
+// directory's where files share a name (run1/sample.csv, run2/sample.csv),
+// as their curve files are told apart.
+std::vector<std::string> labels_of(const std::vector<Spectrum> &spectra) {
+    std::map<std::string, int> count;
+    for (const Spectrum &s : spectra) ++count[base_name(s.file)];
+    std::vector<std::string> labels;
+    for (const Spectrum &s : spectra) {
+        std::string label = base_name(s.file);
+        const std::string parent =
+            std::filesystem::absolute(s.file).parent_path().filename().string();
+        if (count[label] > 1 && !parent.empty()) label = parent + "/" + label;
+        labels.push_back(label);
+    }
+    return labels;
+}
+
 }  // namespace
 
 Plot plot_of_fits(const Plugin &plugin, const FunctionInfo &function,
@@ -58,11 +77,12 @@ Plot plot_of_fits(const Plugin &plugin, const FunctionInfo &function,
     plot.view = view;
     plot.fit_min = window.min;
     plot.fit_max = window.max;
+    const std::vector<std::string> labels = labels_of(spectra);
     for (std::size_t i = 0; i < spectra.size(); ++i) {
         const Spectrum &s = spectra[i];
         const FitResult &fit = fits[i];
         PlotSpectrum p;
-        p.label = base_name(s.file);
+        p.label = labels[i];
         p.data.frequency = s.frequency;
         p.data.real = s.eps_real;
         p.data.imag = s.eps_imag;

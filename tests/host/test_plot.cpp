@@ -146,6 +146,19 @@ TEST_F(Plot, NamesASeriesByWhatDiffers) {
     EXPECT_EQ(text.find("cell_a_250K"), std::string::npos) << text;
 }
 
+// Files of one name in different directories are told apart by their
+// directories, as their curve files are.
+TEST_F(Plot, NamesFilesOfOneNameByTheirDirectories) {
+    write_spectrum("run1/sample.csv", "1e-2:1e7:40");
+    write_spectrum("run2/sample.csv", "1e-2:1e7:40", 1.1);
+    Outcome r = run({"fit", "0", "run1/sample.csv", "run2/sample.csv", "--params", "start.json",
+                     "--plot", "series.pdf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = shell("pdftotext series.pdf -");
+    for (const char *part : {"run1", "run2", "*/sample.csv"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+}
+
 // One page whatever the number of spectra: 200 files overlaid, under a colour
 // bar, and a spectrum of 10^6 points thinned for drawing, all small files.
 TEST_F(Plot, LongSeriesAndHugeSpectraStaySmall) {
