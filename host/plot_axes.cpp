@@ -1,5 +1,6 @@
 #include "plot_axes.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,26 +29,75 @@ void plain_label(PLINT, PLFLT value, char *label, PLINT length, PLPointer scale)
     std::snprintf(label, size, "%.2g×10#u%d#d", m, e);
 }
 
+namespace {
+
+// A label of a log axis: at, in log10 of the value, and its text.
+struct Label {
+    double at;
+    std::string text;
+};
+
+// The label of m×10^n: plain numbers from 0.01 to 9999, else m×10^n.
+std::string power_text(int m, double n) {
+    const std::string power = "10#u" + format_number("%.0f", n) + "#d";
+    return n >= -2 && n <= 3 ? format_number("%g", m * std::pow(10.0, n))
+           : m == 1          ? power
+                             : std::to_string(m) + "×" + power;
+}
+
+// An axis within one of the gaps between m×10^n (eps' from 3.1 to 3.4):
+// the multiples of a round step of 1, 2 or 5 × 10^k, at most five of them,
+// each with the digits it needs to differ from the next.
+std::vector<Label> linear_labels(const Range &y) {
+    const double lo = std::pow(10.0, y.lo), hi = std::pow(10.0, y.hi), span = hi - lo;
+    double step = std::pow(10.0, std::floor(std::log10(span / 5)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (span / (m * step) <= 5) {
+            step *= m;
+            break;
+        }
+    std::vector<Label> labels;
+    for (double k = std::ceil(lo / step); k * step <= hi; ++k) {
+        const double v = k * step;
+        const int e = static_cast<int>(std::floor(std::log10(v)));
+        const int digits = e - static_cast<int>(std::floor(std::log10(step) + 1e-9)) + 1;
+        const std::string text =
+            e >= -2 && e <= 3 ? format_number(("%." + std::to_string(digits) + "g").c_str(), v)
+                              : format_number(("%." + std::to_string(digits) + "g").c_str(),
+                                              v / std::pow(10.0, e)) +
+                                    "×10#u" + std::to_string(e) + "#d";
+        labels.push_back({std::log10(v), text});
+    }
+    return labels;
+}
+
+}  // namespace
+
 bool label_short_log_axis(const Range &y) {
     const double decades = std::floor(y.hi) - std::ceil(y.lo) + 1;
     if (decades >= 2) return false;
     const double gap = 0.1 * (y.hi - y.lo);
-    std::vector<double> taken;
+    std::vector<Label> labels;
     for (int m : {1, 2, 5, 3, 4, 6, 7, 8, 9})
         for (double n = std::floor(y.lo); n <= std::ceil(y.hi); ++n) {
             const double at = n + std::log10(static_cast<double>(m));
             if (at < y.lo || at > y.hi) continue;
-            if (std::any_of(taken.begin(), taken.end(),
-                            [&](double t) { return std::fabs(t - at) < gap; }))
+            if (std::any_of(labels.begin(), labels.end(),
+                            [&](const Label &l) { return std::fabs(l.at - at) < gap; }))
                 continue;
-            taken.push_back(at);
-            // plain numbers from 0.01 to 9999, else m×10^n
-            const std::string power = "10#u" + format_number("%.0f", n) + "#d";
-            const std::string text = n >= -2 && n <= 3 ? format_number("%g", m * std::pow(10.0, n))
-                                     : m == 1          ? power
-                                                       : std::to_string(m) + "×" + power;
-            plmtex("lv", 0.6, (at - y.lo) / (y.hi - y.lo), 1.0, text.c_str());
+            labels.push_back({at, power_text(m, n)});
         }
+    // too few to read a value off: round values of a linear step, with
+    // ticks of their own, as the log axis has none there
+    const bool linear = labels.size() < 2;
+    if (linear) labels = linear_labels(y);
+    PLFLT x0, x1, y0, y1;
+    plgvpw(&x0, &x1, &y0, &y1);
+    const double tick = 0.012 * (x1 - x0);
+    for (const Label &l : labels) {
+        plmtex("lv", 0.6, (l.at - y.lo) / (y.hi - y.lo), 1.0, l.text.c_str());
+        if (linear) pljoin(x0, l.at, x0 + tick, l.at), pljoin(x1, l.at, x1 - tick, l.at);
+    }
     return true;
 }
 

@@ -35,7 +35,8 @@ void plain_label(PLINT axis, PLFLT value, char *label, PLINT length, PLPointer s
 // A log axis over less than two decades shows too few of PLplot's labels
 // (one per decade): label it at the multiples of the powers of ten instead,
 // the rounder first (1, 2, 5, 3, ...), each at least a tenth of the axis
-// from the others.  Returns false where PLplot's own labels do.
+// from the others; one that holds fewer than two of those, at the round
+// values of a linear step, ticked.  Returns false where PLplot's own labels do.
 bool label_short_log_axis(const Range &y);
 
 }  // namespace zavo_host::plotting

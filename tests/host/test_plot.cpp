@@ -146,6 +146,22 @@ TEST_F(Plot, NamesASeriesByWhatDiffers) {
     EXPECT_EQ(text.find("cell_a_250K"), std::string::npos) << text;
 }
 
+// A log axis that spans less than the gap between two of 1, 2, 3, ... 9
+// times a power of ten (eps' from 3.1 to 3.4) is labelled at round values
+// between them.
+TEST_F(Plot, LabelsAnAxisBetweenTwoRoundNumbers) {
+    write_text(
+        path("flat.json"),
+        R"({"epsinf": {"value": 3.1, "vary": false}, "Deltaeps1": {"value": 0.3, "vary": false},
+                   "tauHN1": {"value": 1e-3, "vary": false}, "sigmadc": {"value": 1e-16, "vary": false}})");
+    write_measured("flat.csv", "flat.json", "1e1:1e6:31");
+    Outcome r = run({"fit", "0", "flat.csv", "--params", "flat.json", "--plot", "p.pdf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = "\n" + shell("pdftotext p.pdf -");
+    for (const char *label : {"\n3.2\n", "\n3.3\n"})
+        EXPECT_NE(text.find(label), std::string::npos) << label << " in" << text;
+}
+
 // Files of one name in different directories are told apart by their
 // directories, as their curve files are.
 TEST_F(Plot, NamesFilesOfOneNameByTheirDirectories) {
