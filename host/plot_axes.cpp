@@ -45,28 +45,37 @@ std::string power_text(int m, double n) {
                              : std::to_string(m) + "×" + power;
 }
 
+// v with `digits` significant digits: plain from 0.01 to 9999, else m×10^n.
+std::string value_text(double v, int digits) {
+    const std::string format = "%." + std::to_string(digits) + "g";
+    const int e = static_cast<int>(std::floor(std::log10(v)));
+    if (e >= -2 && e <= 3) return format_number(format.c_str(), v);
+    return format_number(format.c_str(), v / std::pow(10.0, e)) + "×10#u" + std::to_string(e) +
+           "#d";
+}
+
 // An axis within one of the gaps between m×10^n (eps' from 3.1 to 3.4):
 // the multiples of a round step of 1, 2 or 5 × 10^k, at most five of them,
 // each with the digits it needs to differ from the next.
 std::vector<Label> linear_labels(const Range &y) {
     const double lo = std::pow(10.0, y.lo), hi = std::pow(10.0, y.hi), span = hi - lo;
+    // values equal to their rounding (a constant eps'): their value, once
+    if (!(span > 1e-9 * hi)) {
+        const double mid = (y.lo + y.hi) / 2;
+        return {{mid, value_text(std::pow(10.0, mid), 10)}};
+    }
     double step = std::pow(10.0, std::floor(std::log10(span / 5)));
     for (double m : {1.0, 2.0, 5.0, 10.0})
         if (span / (m * step) <= 5) {
             step *= m;
             break;
         }
+    const int step_power = static_cast<int>(std::floor(std::log10(step) + 1e-9));
     std::vector<Label> labels;
     for (double k = std::ceil(lo / step); k * step <= hi; ++k) {
         const double v = k * step;
-        const int e = static_cast<int>(std::floor(std::log10(v)));
-        const int digits = e - static_cast<int>(std::floor(std::log10(step) + 1e-9)) + 1;
-        const std::string text =
-            e >= -2 && e <= 3 ? format_number(("%." + std::to_string(digits) + "g").c_str(), v)
-                              : format_number(("%." + std::to_string(digits) + "g").c_str(),
-                                              v / std::pow(10.0, e)) +
-                                    "×10#u" + std::to_string(e) + "#d";
-        labels.push_back({std::log10(v), text});
+        const int digits = static_cast<int>(std::floor(std::log10(v))) - step_power + 1;
+        labels.push_back({std::log10(v), value_text(v, digits)});
     }
     return labels;
 }

@@ -148,18 +148,42 @@ TEST_F(Plot, NamesASeriesByWhatDiffers) {
 
 // A log axis that spans less than the gap between two of 1, 2, 3, ... 9
 // times a power of ten (eps' from 3.1 to 3.4) is labelled at round values
-// between them.
+// between them; one whose values differ only by their rounding (a constant
+// eps' of 3, as the model gives it) with their value.
 TEST_F(Plot, LabelsAnAxisBetweenTwoRoundNumbers) {
-    write_text(
-        path("flat.json"),
-        R"({"epsinf": {"value": 3.1, "vary": false}, "Deltaeps1": {"value": 0.3, "vary": false},
-                   "tauHN1": {"value": 1e-3, "vary": false}, "sigmadc": {"value": 1e-16, "vary": false}})");
-    write_measured("flat.csv", "flat.json", "1e1:1e6:31");
-    Outcome r = run({"fit", "0", "flat.csv", "--params", "flat.json", "--plot", "p.pdf"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string text = "\n" + shell("pdftotext p.pdf -");
-    for (const char *label : {"\n3.2\n", "\n3.3\n"})
-        EXPECT_NE(text.find(label), std::string::npos) << label << " in" << text;
+    struct Case {
+        const char *params;
+        bool measured;  // with_ripple, else the model as eval writes it
+        std::vector<const char *> labels, not_labels;
+    };
+    const Case cases[] = {
+        {R"({"epsinf": {"value": 3.1, "vary": false}, "Deltaeps1": {"value": 0.3, "vary": false},
+             "tauHN1": {"value": 1e-3, "vary": false}, "sigmadc": {"value": 1e-16, "vary": false}})",
+         true,
+         {"\n3.2\n", "\n3.3\n"},
+         {}},
+        {R"({"epsinf": {"value": 3, "vary": false}, "sigmadc": {"value": 1e-4, "vary": false}})",
+         false,
+         {"\n3\n"},
+         {"00000", "99999"}},
+    };
+    for (const Case &c : cases) {
+        write_text(path("flat.json"), c.params);
+        if (c.measured) {
+            write_measured("flat.csv", "flat.json", "1e1:1e6:31");
+        } else {
+            Outcome e = run({"eval", "0", "--params", "flat.json", "--freq", "1e1:1e6:31", "--out",
+                             "flat.csv"});
+            ASSERT_EQ(e.status, 0) << e.err;
+        }
+        Outcome r = run({"fit", "0", "flat.csv", "--params", "flat.json", "--plot", "p.pdf"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = "\n" + shell("pdftotext p.pdf -");
+        for (const char *label : c.labels)
+            EXPECT_NE(text.find(label), std::string::npos) << label << " in" << text;
+        for (const char *label : c.not_labels)
+            EXPECT_EQ(text.find(label), std::string::npos) << label << " in" << text;
+    }
 }
 
 // Files of one name in different directories are told apart by their
