@@ -110,4 +110,32 @@ bool label_short_log_axis(const Range &y) {
     return true;
 }
 
+int decade_step(const Range &r, double length, double room) {
+    const double decades = r.hi - r.lo;
+    for (int step = 1;; step *= 10)
+        for (int m : {1, 2, 5})
+            if (decades / (m * step) * room <= length || m * step >= 1000) return m * step;
+}
+
+namespace {
+
+// PLplot's own text of a decade's label, none for a decade between labels.
+void decade_label(PLINT, PLFLT value, char *label, PLINT length, PLPointer step) {
+    const long n = std::lround(value);
+    if (n % *static_cast<const int *>(step) != 0) label[0] = '\0';
+    else std::snprintf(label, static_cast<std::size_t>(length), "10#u%ld", n);
+}
+
+}  // namespace
+
+void log_axis_box(bool x, std::string opt, int step) {
+    if (step > 1) {
+        plslabelfunc(decade_label, &step);
+        opt += 'o';
+    }
+    if (x) plbox(opt.c_str(), 0, 0, "", 0, 0);
+    else plbox("", 0, 0, opt.c_str(), 0, 0);
+    plslabelfunc(nullptr, nullptr);
+}
+
 }  // namespace zavo_host::plotting

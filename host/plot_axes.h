@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace zavo_host::plotting {
 
@@ -38,5 +39,15 @@ void plain_label(PLINT axis, PLFLT value, char *label, PLINT length, PLPointer s
 // from the others; one that holds fewer than two of those, at the round
 // values of a linear step, ticked.  Returns false where PLplot's own labels do.
 bool label_short_log_axis(const Range &y);
+
+// PLplot labels every decade of a log axis, which crowds a long one (eps''
+// of a conductor over 18 decades of frequency): the decades from one label
+// to the next, 1, 2, 5, 10, 20, ..., so that each label has `room` (mm) on an
+// axis `length` long (mm) over the span of `r`.
+int decade_step(const Range &r, double length, double room);
+
+// PLplot's box of one log axis (`x`, else y) with the options `opt`, labels
+// every `step` decades, the others ticked unlabelled.
+void log_axis_box(bool x, std::string opt, int step);
 
 }  // namespace zavo_host::plotting

@@ -8,6 +8,20 @@
 #include "plot_thinning.h"
 
 namespace zavo_host::plotting {
+namespace {
+
+// The decades between labels of the log axis along `x` (else y) of `vp`
+// over `r`: a label of 10^n takes about four characters' width beside the
+// next, or two characters' height above it.
+int decade_step_of(const Range &r, const Viewport &vp, bool x) {
+    PLFLT page_x0, page_x1, page_y0, page_y1, default_height, height;  // mm
+    plgspa(&page_x0, &page_x1, &page_y0, &page_y1);
+    plgchr(&default_height, &height);
+    return x ? decade_step(r, (vp.x1 - vp.x0) * (page_x1 - page_x0), 4 * height)
+             : decade_step(r, (vp.y1 - vp.y0) * (page_y1 - page_y0), 2 * height);
+}
+
+}  // namespace
 
 void Figure::transformed(const Permittivity &c, Transform of, std::size_t cap,
                          std::vector<double> &x, std::vector<double> &y) {
@@ -99,7 +113,14 @@ void Figure::frequency_panel(const Part &part, const Viewport &vp, bool bottom) 
 
     plcol0(kBlack);
     const bool own_labels = label_short_log_axis(y);
-    plbox(bottom ? "bcnlst" : "bclst", 0, 0, own_labels ? "bclst" : "bcnlstv", 0, 0);
+    const int x_step = bottom ? decade_step_of(frequency, vp, true) : 1,
+              y_step = own_labels ? 1 : decade_step_of(y, vp, false);
+    if (x_step == 1 && y_step == 1) {
+        plbox(bottom ? "bcnlst" : "bclst", 0, 0, own_labels ? "bclst" : "bcnlstv", 0, 0);
+    } else {
+        log_axis_box(true, bottom ? "bcnlst" : "bclst", x_step);
+        log_axis_box(false, own_labels ? "bclst" : "bcnlstv", y_step);
+    }
     plmtex("l", 6.5, 0.5, 0.5, part.label);
     if (bottom) plmtex("b", 2.6, 0.5, 0.5, "frequency (Hz)");
 }
@@ -199,8 +220,10 @@ void Figure::residual_panel(const Viewport &vp) {
         scale = std::pow(10.0, power);
         title += "  (×10#u" + std::to_string(power) + "#d)";
     }
+    const int x_step = decade_step_of(frequency, vp, true);
+    if (x_step > 1) log_axis_box(true, "bcnlst", x_step);
     plslabelfunc(plain_label, &scale);
-    plbox("bcnlst", 0, 0, "bcnostv", 0, 0);
+    plbox(x_step > 1 ? "" : "bcnlst", 0, 0, "bcnostv", 0, 0);
     plslabelfunc(nullptr, nullptr);
     plmtex("l", 6.5, 0.5, 0.5, title.c_str());
     plmtex("b", 2.6, 0.5, 0.5, "frequency (Hz)");

@@ -186,6 +186,23 @@ TEST_F(Plot, LabelsAnAxisBetweenTwoRoundNumbers) {
     }
 }
 
+// A conductor over 18 decades of frequency, its eps'' over as many: the log
+// axes label every second or fifth decade, as many as have room, not all
+// 37 on top of each other.
+TEST_F(Plot, LabelsALongLogAxisAsItHasRoomFor) {
+    write_text(
+        path("conductor.json"),
+        R"({"epsinf": {"value": 3, "vary": false}, "sigmadc": {"value": 1e-4, "vary": false}})");
+    write_measured("conductor.csv", "conductor.json", "1e-6:1e12:50");
+    Outcome r = run({"fit", "0", "conductor.csv", "--params", "conductor.json", "--plot", "p.pdf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream text(shell("pdftotext p.pdf -"));
+    std::size_t decades = 0;  // the labels 10^n, whose "10" is a word of its own
+    for (std::string word; text >> word;) decades += word == "10";
+    EXPECT_GE(decades, 8u);
+    EXPECT_LE(decades, 22u);
+}
+
 // Files of one name in different directories are told apart by their
 // directories, as their curve files are.
 TEST_F(Plot, NamesFilesOfOneNameByTheirDirectories) {
