@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "electric_modulus.h"
 #include "vacuum_permittivity.h"
 
 namespace zavo_host {
@@ -59,10 +60,9 @@ void write_model_csv(std::ostream &out, const std::vector<double> &frequency,
             row.add(w * er);
         }
         if (columns.modulus) {
-            // M* = 1 / (eps' - i eps'')
-            const double m2 = er * er + ei * ei;
-            row.add(er / m2);
-            row.add(ei / m2);
+            const Modulus m = electric_modulus(er, ei);
+            row.add(m.real);
+            row.add(m.imag);
         }
         row.end(out);
     }

@@ -1,5 +1,6 @@
 #include "plot_views.h"
 
+#include "electric_modulus.h"
 #include "vacuum_permittivity.h"
 
 namespace zavo_host {
@@ -17,8 +18,9 @@ std::vector<Part> parts_of(PlotView view) {
                 {"σ″ (S/cm)", [](double f, double re, double) { return omega_epsilon0(f) * re; }}};
         case PlotView::modulus:
             // M* = 1 / (eps' - i eps'') = (eps' + i eps'') / |eps*|^2
-            return {{"M′", [](double, double re, double im) { return re / (re * re + im * im); }},
-                    {"M″", [](double, double re, double im) { return im / (re * re + im * im); }}};
+            return {
+                {"M′", [](double, double re, double im) { return electric_modulus(re, im).real; }},
+                {"M″", [](double, double re, double im) { return electric_modulus(re, im).imag; }}};
         case PlotView::tand:
             return {{"tan δ", [](double, double re, double im) { return im / re; }}};
         case PlotView::cole: return {};

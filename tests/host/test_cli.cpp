@@ -154,6 +154,35 @@ TEST_F(Cli, EvaluatesFromExactlyTheStartAndStopGiven) {
     }
 }
 
+// The modulus of an eps* whose square is beyond a double, either way: a
+// conductivity at 1e-150 Hz (eps'' near 1e162) and a tiny eps* (1e-160).
+TEST_F(Cli, EvaluatesTheModulusOfHugeAndTinyPermittivities) {
+    struct Case {
+        const char *params;
+        const char *freq;
+    };
+    const Case cases[] = {
+        {R"({"sigmadc": 1})", "1e-160:1e-140:3"},
+        {R"({"sigmadc": 0, "epsinf": {"value": 1e-160, "min": 0}})", "1:10:2"},
+    };
+    for (const Case &c : cases) {
+        write_text(path("p.json"), c.params);
+        Outcome r = run({"eval", "0", "--params", "p.json", "--freq", c.freq, "--with", "modulus"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream in(r.out);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            double f, e1, e2, m1, m2;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf", &f, &e1, &e2, &m1, &m2), 5)
+                << line;
+            // M* = 1 / eps*: the larger part of each, the other far smaller
+            const double big = std::fmax(e1, e2), m = e1 > e2 ? m1 : m2;
+            EXPECT_NEAR(m * big, 1, 1e-12) << line;
+        }
+    }
+}
+
 // A command that runs out of memory says so, exit status 1, and leaves no
 // output: here an evaluation at 10^7 frequencies (240 MB) under a shell's
 // limit of 200 MB of address space.  Not in a sanitizer's build, whose
