@@ -22,6 +22,12 @@ void line(const std::vector<double> &x, const std::vector<double> &y, PLINT colo
     std::vector<double> px, py;
     auto flush = [&] {
         if (px.size() > 1) plline(static_cast<PLINT>(px.size()), px.data(), py.data());
+        // a line of one point (the fit of a spectrum of one frequency): a dot
+        if (px.size() == 1) {
+            plschr(0, kSymbolScale);
+            plstring(1, px.data(), py.data(), kLonePoint);
+            plschr(0, kTextScale);
+        }
         px.clear();
         py.clear();
     };

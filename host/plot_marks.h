@@ -16,12 +16,14 @@ struct Viewport {
 inline constexpr double kTextScale = 0.8, kSymbolScale = 0.45, kSmallText = 0.65;
 inline constexpr const char *kMarkerReal = "○";
 inline constexpr const char *kMarkerImag = "×";
+inline constexpr const char *kLonePoint = "●";
 
 // Draws `symbol` at each finite point of x, y in `colour` at `scale`.
 void markers(const std::vector<double> &x, const std::vector<double> &y, PLINT colour,
              const char *symbol, double scale);
 
-// Draws x, y as a line, broken where a point is not finite.
+// Draws x, y as a line, broken where a point is not finite; a finite point
+// alone as a dot.
 void line(const std::vector<double> &x, const std::vector<double> &y, PLINT colour, double width);
 
 }  // namespace zavo_host::plotting

@@ -203,6 +203,24 @@ TEST_F(Plot, LabelsALongLogAxisAsItHasRoomFor) {
     EXPECT_LE(decades, 22u);
 }
 
+// The fit of a spectrum of one frequency is a point, drawn as a dot in each
+// panel, not a line of one point that draws nothing.
+TEST_F(Plot, DrawsTheFitOfOneFrequency) {
+    write_text(path("one.csv"), "frequency_hz,eps_real,eps_imag\n100,12,3\n");
+    write_text(path("one.json"), R"({"epsinf": 10})");
+    for (const auto &[view, panels] :
+         std::vector<std::pair<std::string, std::size_t>>{{"eps", 2}, {"tand", 1}, {"cole", 1}}) {
+        Outcome r =
+            run({"fit", "0", "one.csv", "--params", "one.json", "--plot", "p.pdf", "--view", view});
+        ASSERT_LE(r.status, 3) << r.err;
+        const std::string text = shell("pdftotext p.pdf -");
+        std::size_t dots = 0;
+        for (std::size_t at = text.find("●"); at != std::string::npos; at = text.find("●", at + 1))
+            ++dots;
+        EXPECT_EQ(dots, panels) << view << ":\n" << text;
+    }
+}
+
 // Files of one name in different directories are told apart by their
 // directories, as their curve files are.
 TEST_F(Plot, NamesFilesOfOneNameByTheirDirectories) {
