@@ -6,11 +6,52 @@
 
 namespace zavo_host::plotting {
 
+namespace {
+
+// The length of the UTF-8 sequence at text[at], 0 if it is not one (a
+// stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF
+// or cut short).
+std::size_t sequence_at(const std::string &text, std::size_t at) {
+    const auto byte = [&](std::size_t k) {
+        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
+    };
+    const unsigned lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        if (lead == 0xE0) lo = 0xA0;  // overlong, below U+0800
+        if (lead == 0xED) hi = 0x9F;  // a surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        if (lead == 0xF0) lo = 0x90;  // overlong, below U+10000
+        if (lead == 0xF4) hi = 0x8F;  // beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (byte(1) < lo || byte(1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
+    return n;
+}
+
+}  // namespace
+
 std::string escaped(const std::string &text) {
     std::string out;
-    for (char c : text) {
-        if (c == '#') out += '#';
-        out += c;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = sequence_at(text, at);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD
+            ++at;
+            continue;
+        }
+        if (text[at] == '#') out += '#';
+        out.append(text, at, n);
+        at += n;
     }
     return out;
 }

@@ -7,7 +7,9 @@
 
 namespace zavo_host::plotting {
 
-// PLplot treats '#' as its escape character.
+// A text as PLplot takes it: '#', its escape character, doubled, and
+// U+FFFD for each byte that is not UTF-8 (a file name of other bytes, which
+// Linux allows), as PLplot refuses such a text and draws nothing of it.
 std::string escaped(const std::string &text);
 
 // A legend's name: at most `width` characters, the middle elided.

@@ -221,6 +221,29 @@ TEST_F(Plot, DrawsTheFitOfOneFrequency) {
     }
 }
 
+// A data file whose name is not UTF-8 (Linux allows any bytes) is named in
+// the title and the legend with U+FFFD for each such byte; PLplot refuses
+// the text otherwise, and drew neither.
+TEST_F(Plot, NamesAFileWhoseNameIsNotUtf8) {
+    write_spectrum("bad\xffname.csv", "1e-2:1e7:40");
+    write_spectrum("bad\xfe\xffother.csv", "1e-2:1e7:40", 1.1);
+    const std::vector<std::vector<std::string>> files = {
+        {"bad\xffname.csv"}, {"bad\xffname.csv", "bad\xfe\xffother.csv"}};
+    for (const std::vector<std::string> &data : files) {
+        std::vector<std::string> args = {"fit", "0"};
+        args.insert(args.end(), data.begin(), data.end());
+        args.insert(args.end(), {"--params", "start.json", "--plot", "p.pdf"});
+        Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string text = shell("pdftotext p.pdf -");
+        EXPECT_NE(text.find("bad\xef\xbf\xbdname"), std::string::npos) << text;
+        if (data.size() > 1) {
+            EXPECT_NE(text.find("bad\xef\xbf\xbd\xef\xbf\xbdother"), std::string::npos) << text;
+        }
+    }
+}
+
 // Files of one name in different directories are told apart by their
 // directories, as their curve files are.
 TEST_F(Plot, NamesFilesOfOneNameByTheirDirectories) {
