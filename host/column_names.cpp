@@ -155,6 +155,7 @@ Unit parse_unit(std::string_view field) {
     if (u == "MHz" || u == "mhz" || u == "MHZ") return Unit::megahertz;
     if (u == "GHz" || u == "ghz" || u == "GHZ") return Unit::gigahertz;
     const std::string l = lower(u);
+    if (l == "rad/s" || l == "rads-1") return Unit::radians_per_second;
     if (l == "s/m" || l == "sm-1" || l == "s_per_m") return Unit::siemens_per_metre;
     if (l == "s/cm" || l == "scm-1" || l == "s_per_cm") return Unit::siemens_per_cm;
     if (l == "-" || l == "1" || l == "au" || l == "none" || l == "arbunits")
@@ -206,6 +207,7 @@ const char *unit_symbol(Unit unit) {
         case Unit::kilohertz: return "kHz";
         case Unit::megahertz: return "MHz";
         case Unit::gigahertz: return "GHz";
+        case Unit::radians_per_second: return "rad/s";
         case Unit::siemens_per_metre: return "S/m";
         case Unit::siemens_per_cm: return "S/cm";
         case Unit::dimensionless: return "-";

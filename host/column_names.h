@@ -26,6 +26,7 @@ enum class Unit {
     kilohertz,
     megahertz,
     gigahertz,
+    radians_per_second,  // of an angular frequency, which is not read as one
     siemens_per_metre,
     siemens_per_cm,
     dimensionless,  // "-", "1", "a.u."

@@ -27,6 +27,58 @@ const char *quantity_label(Quantity q) {
 const char *const kAskForColumns =
     "choose the columns with --columns F,E1,E2 (numbers from 1 or header names)";
 
+// What each header field names, its unit from the name or else from the
+// units row under it.
+std::vector<ColumnName> header_meanings(const Layout &layout) {
+    std::vector<ColumnName> meaning;
+    for (std::size_t c = 0; c < layout.names.size(); ++c) {
+        meaning.push_back(classify_column(layout.names[c]));
+        if (meaning.back().unit == Unit::none && c < layout.units.size())
+            meaning.back().unit = parse_unit(layout.units[c]);
+    }
+    return meaning;
+}
+
+// The frequency's unit, by the header's word on column `at` (none: Hz).  A
+// unit the host does not know is an error where the header names the
+// frequency, and left as Hz on a column taken by its place or by --columns.
+std::optional<InputError> take_frequency_unit(Columns &columns, std::size_t at,
+                                              const std::vector<ColumnName> &meaning,
+                                              const Layout &layout, bool named,
+                                              const std::string &file) {
+    if (at >= meaning.size() || (meaning[at].unit == Unit::unknown && !named)) return std::nullopt;
+    columns.hertz_per_unit = hertz_per(meaning[at].unit);
+    if (columns.hertz_per_unit != 0) return std::nullopt;
+    return InputError{file, layout.header->number, at + 1,
+                      "column " + std::to_string(at + 1) + " ('" + printable(layout.names[at]) +
+                          "'): not a unit of frequency (Hz, kHz, MHz, GHz)"};
+}
+
+// The conductivity's unit, by the header's word on column `at`: S/m or
+// S/cm; none is S/m only as --sigma-si says.
+std::optional<InputError> take_conductivity_unit(Columns &columns, std::size_t at,
+                                                 const std::vector<ColumnName> &meaning,
+                                                 const Layout &layout, bool sigma_si,
+                                                 const std::string &file) {
+    const Unit u = at < meaning.size() ? meaning[at].unit : Unit::none;
+    auto fail = [&](std::string message) {
+        return InputError{file, layout.header->number, at + 1,
+                          "column " + std::to_string(at + 1) + " ('" + printable(layout.names[at]) +
+                              "')" + std::move(message)};
+    };
+    if (u == Unit::siemens_per_cm && sigma_si)
+        return fail(" is in S/cm, but --sigma-si reads S/m: leave --sigma-si out");
+    if (u == Unit::none && !sigma_si)
+        return fail(
+            " holds a conductivity without a unit: name it (S/m or S/cm) in the header or a "
+            "units row, or give --sigma-si for S/m");
+    if (u != Unit::none && u != Unit::siemens_per_metre && u != Unit::siemens_per_cm)
+        return fail(std::string(": '") + unit_symbol(u) +
+                    "' is not a unit of conductivity (S/m, S/cm)");
+    columns.sigma_unit = u == Unit::siemens_per_cm ? Unit::siemens_per_cm : Unit::siemens_per_metre;
+    return std::nullopt;
+}
+
 }  // namespace
 
 Expected<Columns> chosen_columns(const DataOptions &options, const Layout &layout,
@@ -61,6 +113,20 @@ Expected<Columns> chosen_columns(const DataOptions &options, const Layout &layou
                                   std::string("the columns chosen read ") + kQuantityLabel[r] +
                                       " and " + kQuantityLabel[q] + " from one column, " +
                                       std::to_string(columns.index[q] + 1)};
+    if (layout.header == nullptr) return columns;
+    // the header's units hold for the columns chosen as for those it names: a
+    // column in kHz is read in kHz, a conductivity named in S/cm in S/cm
+    const std::vector<ColumnName> meaning = header_meanings(layout);
+    if (std::optional<InputError> e =
+            take_frequency_unit(columns, columns.index[0], meaning, layout, false, file))
+        return *e;
+    const std::size_t third = columns.index[2];
+    if (!columns.sigma && third < meaning.size() && meaning[third].quantity == Quantity::sigma_real)
+        columns.sigma = true;
+    if (columns.sigma)
+        if (std::optional<InputError> e =
+                take_conductivity_unit(columns, third, meaning, layout, options.sigma_si, file))
+            return *e;
     return columns;
 }
 
@@ -70,19 +136,13 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
                                 const std::vector<std::string_view> &first_row,
                                 const std::string &file) {
     const std::vector<std::string> &names = layout.names;
-    const std::vector<std::string> &units = layout.units;
     const Line *header = layout.header;
     auto fail = [&](std::size_t line, std::size_t column, std::string message) {
         return InputError{file, line, column, std::move(message)};
     };
     Columns columns;
     columns.sigma = options.sigma_si;
-    std::vector<ColumnName> meaning;
-    for (std::size_t c = 0; c < names.size(); ++c) {
-        meaning.push_back(classify_column(names[c]));
-        if (meaning.back().unit == Unit::none && c < units.size())
-            meaning.back().unit = parse_unit(units[c]);
-    }
+    const std::vector<ColumnName> meaning = header_meanings(layout);
     auto named_column = [&](Quantity q, std::size_t &at) -> std::optional<InputError> {
         at = names.size();
         for (std::size_t c = 0; c < names.size(); ++c) {
@@ -119,25 +179,10 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
         found[2] = sigma_at;
         columns.sigma = true;
     }
-    if (columns.sigma && found[2] != none) {
-        const Unit u = meaning[found[2]].unit;
-        const std::string where =
-            "column " + std::to_string(found[2] + 1) + " ('" + printable(names[found[2]]) + "')";
-        if (u == Unit::siemens_per_cm && options.sigma_si)
-            return fail(header->number, found[2] + 1,
-                        where + " is in S/cm, but --sigma-si reads S/m: leave --sigma-si out");
-        if (u == Unit::none && !options.sigma_si)
-            return fail(header->number, found[2] + 1,
-                        where +
-                            " holds a conductivity without a unit: name it (S/m or S/cm) in the "
-                            "header or a units row, or give --sigma-si for S/m");
-        if (u != Unit::none && u != Unit::siemens_per_metre && u != Unit::siemens_per_cm)
-            return fail(
-                header->number, found[2] + 1,
-                where + ": '" + unit_symbol(u) + "' is not a unit of conductivity (S/m, S/cm)");
-        columns.sigma_unit =
-            u == Unit::siemens_per_cm ? Unit::siemens_per_cm : Unit::siemens_per_metre;
-    }
+    if (columns.sigma && found[2] != none)
+        if (std::optional<InputError> e =
+                take_conductivity_unit(columns, found[2], meaning, layout, options.sigma_si, file))
+            return *e;
     // a quantity the header does not name is taken by its place, if the rows
     // have no more than three columns and the name there says nothing else
     const std::size_t width = std::max(filled_width(first_row), [&] {
@@ -161,13 +206,10 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
         found[q] = q;
     }
     columns.index = found;
-    if (at[0] != none) {
-        columns.hertz_per_unit = hertz_per(meaning[at[0]].unit);
-        if (columns.hertz_per_unit == 0)
-            return fail(header->number, at[0] + 1,
-                        "column " + std::to_string(at[0] + 1) + " ('" + printable(names[at[0]]) +
-                            "'): not a unit of frequency (Hz, kHz, MHz, GHz)");
-    }
+    // a unit holds on the frequency's column whether it is named or taken by its place
+    if (std::optional<InputError> e =
+            take_frequency_unit(columns, found[0], meaning, layout, at[0] != none, file))
+        return *e;
     return columns;
 }
 

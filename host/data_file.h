@@ -26,7 +26,8 @@ struct DataOptions {
     // three empty for the columns the header names (column_names.h).  A
     // header that names none of them is read by place if the rows have at
     // most three columns, and is an error if they have more; a column whose
-    // name says it holds something else is never taken by its place.
+    // name says it holds something else is never taken by its place.  The
+    // header's units hold for the columns chosen as for those it names.
     std::array<std::string, 3> columns{};
     // The third quantity is the real conductivity, in S/m unless its name or
     // unit says S/cm, converted to eps'' = sigma' / (omega eps0).  Without

@@ -2,9 +2,11 @@
 // spectrum, parameter entries or a located error out.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "column_names.h"
@@ -67,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"named_among_others",
                      "T (K),eps'' [-],tan delta,f [Hz],eps' [-]\n300,1e3,400,100,2.5\n300,125,62.5,1000,2\n"},
         AcceptedCase{"kilohertz", "f (kHz),eps',eps''\n0.1,2.5,1e3\n1,2,125\n"},
-        AcceptedCase{"units_row_kilohertz", "f;eps';eps''\n[kHz];;\n0,1;2,5;1e3\n1;2;125\n"}),
+        AcceptedCase{"units_row_kilohertz", "f;eps';eps''\n[kHz];;\n0,1;2,5;1e3\n1;2;125\n"},
+        // a name the host does not know, taken by its place, keeps its unit
+        AcceptedCase{"by_place_kilohertz", "Frequenz [kHz];Eps';Eps''\n0,1;2,5;1e3\n1;2;125\n"}),
     [](const testing::TestParamInfo<AcceptedCase> &info) { return info.param.name; });
 // clang-format on
 
@@ -135,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"named_twice", "f,eps',eps'',e''\n100,2,3,4\n", 1, 4, "columns 3 ('eps''') and 4 ('e''') both hold eps''"},
         Fault{"sigma_without_unit", "f,eps',sigma\n100,2,3\n", 1, 3, "a conductivity without a unit"},
         Fault{"not_a_frequency_unit", "f (rad/s),eps',eps''\n100,2,3\n", 1, 1, "not a unit of frequency"},
+        // rad/s makes the row under the header a units row, and omega is no frequency
+        Fault{"angular_frequency_units_row", "omega,eps',eps''\nrad/s,-,-\n100,2,3\n", 1, 1,
+              "column 1 ('omega') holds a quantity that is not fitted, not frequency"},
         Fault{"not_a_conductivity_unit", "f,eps',sigma (F/m)\n100,2,3\n", 1, 3, "not a unit of conductivity"},
         Fault{"message_of_a_long_field", "1," + std::string(100000, 'x') + ",3\n", 1, 2,
               "eps_real: 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' is not a number"}),
@@ -225,6 +232,54 @@ TEST(SpectrumColumns, PicksColumnsByNumberOrHeaderName) {
     Expected<Spectrum> s = read_spectrum(bytes, "in.csv", unknown);
     ASSERT_FALSE(s.ok());
     EXPECT_NE(s.error().message.find("no column named 'nope'"), std::string::npos);
+}
+
+// --columns chooses where the quantities are; the header still says their units.
+TEST(SpectrumColumns, ChosenColumnsKeepTheirUnits) {
+    const double sigma_per_cm = conductivity_from_loss(1000, 50);
+    const std::string per_cm = zavo_test::number_text(sigma_per_cm),
+                      per_m = zavo_test::number_text(sigma_per_cm * 100);
+    struct Row {
+        std::string bytes;
+        std::array<std::string, 3> columns;
+        bool sigma_si;
+        double frequency, eps_imag;
+    };
+    const Row rows[] = {
+        {"f [kHz],eps',eps''\n0.05,4,1000\n", {"1", "2", "3"}, false, 50, 1000},
+        {"f [kHz],eps',eps''\n0.05,4,1000\n", {"f [kHz]", "eps'", "eps''"}, false, 50, 1000},
+        {"T;f;eps';eps''\n;MHz;;\n300;5e-5;4;1000\n", {"2", "3", "4"}, false, 50, 1000},
+        {"f,eps',eps'',sigma (S/cm)\n50,4,7," + per_cm + "\n", {"1", "2", "4"}, false, 50, 1000},
+        {"f,eps',sigma (S/m)\n50,4," + per_m + "\n", {"1", "2", "3"}, true, 50, 1000},
+        {"f,eps',sigma\n50,4," + per_m + "\n", {"1", "2", "3"}, true, 50, 1000},
+    };
+    for (const Row &r : rows) {
+        DataOptions o;
+        o.columns = r.columns;
+        o.sigma_si = r.sigma_si;
+        Expected<Spectrum> s = read_spectrum(r.bytes, "in.csv", o);
+        ASSERT_TRUE(s.ok()) << r.bytes << s.error().to_string();
+        EXPECT_EQ(s.value().frequency[0], r.frequency) << r.bytes;
+        EXPECT_EQ(s.value().eps_real[0], 4.0) << r.bytes;
+        EXPECT_NEAR(s.value().eps_imag[0], r.eps_imag, 1e-9) << r.bytes;
+    }
+    // a unit that says the column holds something else is an error, as for a named column
+    const Row refused[] = {
+        {"omega (rad/s),eps',eps''\n300,4,1000\n", {"1", "2", "3"}, false, 0, 0},
+        {"f,eps',sigma (S/cm)\n50,4,1\n", {"1", "2", "3"}, true, 0, 0},
+        {"f,eps',sigma\n50,4,1\n", {"1", "2", "3"}, false, 0, 0},
+    };
+    const char *const message[] = {"not a unit of frequency", "--sigma-si reads S/m",
+                                   "a conductivity without a unit"};
+    for (std::size_t k = 0; k < std::size(refused); ++k) {
+        DataOptions o;
+        o.columns = refused[k].columns;
+        o.sigma_si = refused[k].sigma_si;
+        Expected<Spectrum> s = read_spectrum(refused[k].bytes, "in.csv", o);
+        ASSERT_FALSE(s.ok()) << refused[k].bytes;
+        EXPECT_EQ(s.error().line, 1u);
+        EXPECT_NE(s.error().message.find(message[k]), std::string::npos) << s.error().message;
+    }
 }
 
 TEST(SpectrumColumns, ConvertsTheConductivityInSiemensPerMetre) {
