@@ -11,6 +11,16 @@
 #include "vacuum_permittivity.h"
 
 namespace zavo_host {
+namespace {
+
+// Where a field of the data was first written with a decimal comma, or
+// with a decimal point.
+struct DecimalSign {
+    std::size_t line = 0, column = 0;
+    std::string_view field;
+};
+
+}  // namespace
 
 bool chooses_columns(const DataOptions &options) {
     return std::none_of(options.columns.begin(), options.columns.end(),
@@ -45,6 +55,7 @@ Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file
                                      columns.sigma ? "sigma_real" : "eps_imag"};
     Spectrum spectrum;
     spectrum.file = file;
+    DecimalSign first_comma, first_point;
     for (std::size_t i = data; i < lines.size(); ++i) {
         const Line &line = lines[i];
         const std::vector<std::string_view> fields = split(line.text, dialect.delimiter);
@@ -69,6 +80,25 @@ Expected<Spectrum> read_spectrum(std::string_view bytes, const std::string &file
             if (!std::isfinite(number.value))
                 return fail(line.number, columns.index[q] + 1,
                             std::string(quantity[q]) + " is not finite: " + printable(field));
+            if (dialect.decimal_comma) {
+                // "1,000" beside "2.5" is a thousands separator, "1.500" beside
+                // "2,5" one too: with both signs, no field is read for sure
+                const bool comma = field.find(',') != std::string_view::npos,
+                           point = field.find('.') != std::string_view::npos;
+                DecimalSign &mine = comma ? first_comma : first_point;
+                const DecimalSign &other = comma ? first_point : first_comma;
+                if ((comma || point) && mine.line == 0)
+                    mine = {line.number, columns.index[q] + 1, field};
+                if ((comma || point) && other.line != 0)
+                    return fail(line.number, columns.index[q] + 1,
+                                std::string(quantity[q]) + ": '" + printable(field) + "' has a " +
+                                    (comma ? "comma" : "point") + ", '" + printable(other.field) +
+                                    "' (" + std::to_string(other.line) + ":" +
+                                    std::to_string(other.column) + ") a " +
+                                    (comma ? "point" : "comma") +
+                                    ": a thousands separator? Write the numbers with one "
+                                    "decimal sign");
+            }
             value[q] = number.value;
         }
         const std::string_view f_field = fields[columns.index[0]];

@@ -4,7 +4,8 @@
 // Accepted: UTF-8 with or without a byte-order mark, UTF-16 with one; LF,
 // CRLF or CR line ends; fields separated by commas, semicolons, tabs or runs
 // of spaces (the first data row decides), a decimal comma with semicolons or
-// tabs; a first line "sep=X" naming the separator; lines of metadata before
+// tabs (a field read with a comma and one with a point are an error: one of
+// them separates thousands); a first line "sep=X" naming the separator; lines of metadata before
 // the header, a units row under it; blank lines, rows of empty fields, lines
 // starting with '#', fields wrapped in double quotes.  The data start at the
 // first row whose first field is a number.
