@@ -7,7 +7,8 @@
 // tabs (a field read with a comma and one with a point are an error: one of
 // them separates thousands); a first line "sep=X" naming the separator; lines of metadata before
 // the header, a units row under it; blank lines, rows of empty fields, lines
-// starting with '#', fields wrapped in double quotes.  The data start at the
+// starting with '#', fields wrapped in double quotes (a separator within them
+// is text).  The data start at the
 // first row whose first field is a number.
 #pragma once
 

@@ -22,10 +22,17 @@ std::optional<char> named_separator(std::string_view raw) {
     return raw[4] == '\t' ? '\t' : raw[4];
 }
 
-// The separator of a data row: a tab, else a semicolon, else a comma, else blanks.
+// The separator of a data row: a tab, else a semicolon, else a comma, else
+// blanks; one between double quotes is text.
 char detect_delimiter(std::string_view text) {
-    for (char c : {'\t', ';', ','})
-        if (text.find(c) != std::string_view::npos) return c;
+    bool quoted = false, seen[3] = {false, false, false};
+    const char kOrder[3] = {'\t', ';', ','};
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        for (int k = 0; k < 3; ++k) seen[k] = seen[k] || (!quoted && c == kOrder[k]);
+    }
+    for (int k = 0; k < 3; ++k)
+        if (seen[k]) return kOrder[k];
     return ' ';
 }
 

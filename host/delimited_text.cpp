@@ -18,11 +18,44 @@ std::string_view unquote(std::string_view s) {
     return s;
 }
 
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The end of the field that starts at `start`: at the next `delimiter`
+// (' ': blank), or, for a field wrapped in double quotes, at the one after
+// its closing quote, so that a quoted field holds delimiters ("Temp, K").
+// A quote doubled inside is one of the text; a field whose quote does not
+// close before its delimiter ends at the next delimiter as any other.
+std::size_t field_end(std::string_view line, std::size_t start, char delimiter) {
+    auto ends_at = [&](std::size_t k) {
+        return k >= line.size() || (delimiter == ' ' ? is_blank(line[k]) : line[k] == delimiter);
+    };
+    std::size_t open = start;
+    while (open < line.size() && is_blank(line[open])) ++open;
+    if (open < line.size() && line[open] == '"') {
+        std::size_t k = open + 1;
+        while (k < line.size() && (line[k] != '"' || (k + 1 < line.size() && line[k + 1] == '"')))
+            k += line[k] == '"' ? 2 : 1;
+        if (k < line.size()) {
+            std::size_t after = k + 1;
+            if (delimiter != ' ')
+                while (after < line.size() && is_blank(line[after])) ++after;
+            if (ends_at(after)) return after;
+        }
+    }
+    std::size_t end = start;
+    while (!ends_at(end)) ++end;
+    return end;
+}
+
+}  // namespace
+
 std::vector<std::string_view> split(std::string_view line, char delimiter) {
     std::vector<std::string_view> fields;
     if (delimiter == ' ') {
         for (std::size_t start = line.find_first_not_of(" \t"); start != std::string_view::npos;) {
-            const std::size_t end = line.find_first_of(" \t", start);
+            const std::size_t end = field_end(line, start, delimiter);
             fields.push_back(unquote(line.substr(start, end - start)));
             start = line.find_first_not_of(" \t", end);
         }
@@ -31,9 +64,9 @@ std::vector<std::string_view> split(std::string_view line, char delimiter) {
     }
     std::size_t start = 0;
     for (;;) {
-        std::size_t end = line.find(delimiter, start);
+        const std::size_t end = field_end(line, start, delimiter);
         fields.push_back(unquote(line.substr(start, end - start)));
-        if (end == std::string_view::npos) return fields;
+        if (end >= line.size()) return fields;
         start = end + 1;
     }
 }

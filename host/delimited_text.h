@@ -22,7 +22,8 @@ struct Dialect {
 };
 
 // The fields of `line` at `delimiter` (' ': runs of blanks), each unquoted;
-// a line of blanks is one empty field.
+// a delimiter between a field's double quotes is text.  A line of blanks is
+// one empty field.
 std::vector<std::string_view> split(std::string_view line, char delimiter);
 
 // A header split at blanks keeps a bracketed unit with its name: "freq (Hz)".

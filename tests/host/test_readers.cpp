@@ -53,6 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"bom_crlf_tsv_no_header", "\xEF\xBB\xBF" "100\t2.5\t1e3\r\n1000\t2\t125\r\n"},
         AcceptedCase{"comments_blanks_spaces_quotes",
                      "# measured 2024\n\n\"f\", \"e1\", \"e2\"\n 100 , +2.5, 1E+3 \n\n1000,2,125,extra\n"},
+        // a delimiter inside quotes is text: the names after it keep their places
+        AcceptedCase{"quoted_delimiters", "\"Temp, K\",f,eps',eps'',\"tan d, x\"\"\"\n300,100,2.5,1e3,0.4\n300,1000,2,125,0.06\n"},
+        AcceptedCase{"quoted_semicolon_in_a_note", "f,eps',eps'',note\n100,2.5,1e3,\"a; b\"\n1000,2,125,\n"},
+        AcceptedCase{"quoted_blanks", "\"run no\"  f  eps'  eps''\n1  100  2.5  1e3\n2  1000  2  125\n"},
         AcceptedCase{"semicolon_decimal_comma", "Frequenz;Eps';Eps''\n100;2,5;1000\n1000;2;125\n"},
         AcceptedCase{"semicolon_decimal_point", "f;e1;e2\n100;2.5;1e3\n1000;2;125\n"},
         AcceptedCase{"tab_decimal_comma", "100\t2,5\t1,0E+03\n1000\t2\t125\n"},
