@@ -55,10 +55,11 @@ std::optional<InputError> take_frequency_unit(Columns &columns, std::size_t at,
 }
 
 // The conductivity's unit, by the header's word on column `at`: S/m or
-// S/cm; none is S/m only as --sigma-si says.
+// S/cm; none is S/m only as --sigma-si says.  `chosen`: the columns are
+// --columns', which read a third column without --sigma-si as eps''.
 std::optional<InputError> take_conductivity_unit(Columns &columns, std::size_t at,
                                                  const std::vector<ColumnName> &meaning,
-                                                 const Layout &layout, bool sigma_si,
+                                                 const Layout &layout, bool sigma_si, bool chosen,
                                                  const std::string &file) {
     const Unit u = at < meaning.size() ? meaning[at].unit : Unit::none;
     auto fail = [&](std::string message) {
@@ -67,7 +68,8 @@ std::optional<InputError> take_conductivity_unit(Columns &columns, std::size_t a
                               "')" + std::move(message)};
     };
     if (u == Unit::siemens_per_cm && sigma_si)
-        return fail(" is in S/cm, but --sigma-si reads S/m: leave --sigma-si out");
+        return fail(std::string(" is in S/cm, but --sigma-si reads S/m: leave --sigma-si ") +
+                    (chosen ? "and --columns out, for the header's names to choose" : "out"));
     if (u == Unit::none && !sigma_si)
         return fail(
             " holds a conductivity without a unit: name it (S/m or S/cm) in the header or a "
@@ -115,17 +117,14 @@ Expected<Columns> chosen_columns(const DataOptions &options, const Layout &layou
                                       std::to_string(columns.index[q] + 1)};
     if (layout.header == nullptr) return columns;
     // the header's units hold for the columns chosen as for those it names: a
-    // column in kHz is read in kHz, a conductivity named in S/cm in S/cm
+    // column in kHz is read in kHz, and --sigma-si's S/m must not be S/cm
     const std::vector<ColumnName> meaning = header_meanings(layout);
     if (std::optional<InputError> e =
             take_frequency_unit(columns, columns.index[0], meaning, layout, false, file))
         return *e;
-    const std::size_t third = columns.index[2];
-    if (!columns.sigma && third < meaning.size() && meaning[third].quantity == Quantity::sigma_real)
-        columns.sigma = true;
     if (columns.sigma)
-        if (std::optional<InputError> e =
-                take_conductivity_unit(columns, third, meaning, layout, options.sigma_si, file))
+        if (std::optional<InputError> e = take_conductivity_unit(columns, columns.index[2], meaning,
+                                                                 layout, true, true, file))
             return *e;
     return columns;
 }
@@ -180,8 +179,8 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
         columns.sigma = true;
     }
     if (columns.sigma && found[2] != none)
-        if (std::optional<InputError> e =
-                take_conductivity_unit(columns, found[2], meaning, layout, options.sigma_si, file))
+        if (std::optional<InputError> e = take_conductivity_unit(columns, found[2], meaning, layout,
+                                                                 options.sigma_si, false, file))
             return *e;
     // a quantity the header does not name is taken by its place, if the rows
     // have no more than three columns and the name there says nothing else

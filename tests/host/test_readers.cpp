@@ -247,8 +247,7 @@ TEST(SpectrumColumns, PicksColumnsByNumberOrHeaderName) {
 // --columns chooses where the quantities are; the header still says their units.
 TEST(SpectrumColumns, ChosenColumnsKeepTheirUnits) {
     const double sigma_per_cm = conductivity_from_loss(1000, 50);
-    const std::string per_cm = zavo_test::number_text(sigma_per_cm),
-                      per_m = zavo_test::number_text(sigma_per_cm * 100);
+    const std::string per_m = zavo_test::number_text(sigma_per_cm * 100);
     struct Row {
         std::string bytes;
         std::array<std::string, 3> columns;
@@ -259,7 +258,6 @@ TEST(SpectrumColumns, ChosenColumnsKeepTheirUnits) {
         {"f [kHz],eps',eps''\n0.05,4,1000\n", {"1", "2", "3"}, false, 50, 1000},
         {"f [kHz],eps',eps''\n0.05,4,1000\n", {"f [kHz]", "eps'", "eps''"}, false, 50, 1000},
         {"T;f;eps';eps''\n;MHz;;\n300;5e-5;4;1000\n", {"2", "3", "4"}, false, 50, 1000},
-        {"f,eps',eps'',sigma (S/cm)\n50,4,7," + per_cm + "\n", {"1", "2", "4"}, false, 50, 1000},
         {"f,eps',sigma (S/m)\n50,4," + per_m + "\n", {"1", "2", "3"}, true, 50, 1000},
         {"f,eps',sigma\n50,4," + per_m + "\n", {"1", "2", "3"}, true, 50, 1000},
     };
@@ -277,10 +275,9 @@ TEST(SpectrumColumns, ChosenColumnsKeepTheirUnits) {
     const Row refused[] = {
         {"omega (rad/s),eps',eps''\n300,4,1000\n", {"1", "2", "3"}, false, 0, 0},
         {"f,eps',sigma (S/cm)\n50,4,1\n", {"1", "2", "3"}, true, 0, 0},
-        {"f,eps',sigma\n50,4,1\n", {"1", "2", "3"}, false, 0, 0},
     };
-    const char *const message[] = {"not a unit of frequency", "--sigma-si reads S/m",
-                                   "a conductivity without a unit"};
+    const char *const message[] = {"not a unit of frequency",
+                                   "--sigma-si reads S/m: leave --sigma-si and --columns out"};
     for (std::size_t k = 0; k < std::size(refused); ++k) {
         DataOptions o;
         o.columns = refused[k].columns;
