@@ -36,15 +36,27 @@ char detect_delimiter(std::string_view text) {
     return ' ';
 }
 
-// A row of units under the header: every field empty or a unit, one at least a unit.
-bool is_units_row(const std::vector<std::string> &fields) {
-    bool any = false;
+bool names_a_quantity(const std::vector<std::string> &fields) {
+    for (const std::string &f : fields)
+        if (classify_column(f).quantity != Quantity::unknown) return true;
+    return false;
+}
+
+// A row of units under the header: every field empty or a unit, one at
+// least a unit; or, under a header that names a quantity, a row that names
+// none and gives a unit of frequency or conductivity among units the host
+// does not know ("kHz,,unitless").
+bool is_units_row(const std::vector<std::string> &fields, const std::vector<std::string> &above) {
+    bool any = false, known = true, telling = false;
     for (const std::string &f : fields) {
         const Unit u = parse_unit(f);
-        if (u == Unit::unknown) return false;
-        any = any || u != Unit::none;
+        known = known && u != Unit::unknown;
+        any = any || (u != Unit::none && u != Unit::unknown);
+        telling = telling || hertz_per(u) > 0 || u == Unit::siemens_per_metre ||
+                  u == Unit::siemens_per_cm;
     }
-    return any;
+    if (known) return any;
+    return telling && !names_a_quantity(fields) && names_a_quantity(above);
 }
 
 }  // namespace
@@ -85,10 +97,14 @@ Expected<Layout> find_layout(const std::vector<Line> &lines, const std::string &
     if (!before.empty()) {
         layout.header = before.back();
         layout.names = header_fields(layout.header->text, dialect.delimiter);
-        if (before.size() >= 2 && is_units_row(layout.names)) {
-            layout.units = layout.names;
-            layout.header = before[before.size() - 2];
-            layout.names = header_fields(layout.header->text, dialect.delimiter);
+        if (before.size() >= 2) {
+            std::vector<std::string> above =
+                header_fields(before[before.size() - 2]->text, dialect.delimiter);
+            if (is_units_row(layout.names, above)) {
+                layout.units = std::move(layout.names);
+                layout.header = before[before.size() - 2];
+                layout.names = std::move(above);
+            }
         }
     }
     return layout;

@@ -75,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "T (K),eps'' [-],tan delta,f [Hz],eps' [-]\n300,1e3,400,100,2.5\n300,125,62.5,1000,2\n"},
         AcceptedCase{"kilohertz", "f (kHz),eps',eps''\n0.1,2.5,1e3\n1,2,125\n"},
         AcceptedCase{"units_row_kilohertz", "f;eps';eps''\n[kHz];;\n0,1;2,5;1e3\n1;2;125\n"},
+        // a units row with units the host does not know beside those it does
+        AcceptedCase{"units_row_with_unknown_units", "freq,eps',eps''\nkHz,,unitless\n0.1,2.5,1e3\n1,2,125\n"},
+        AcceptedCase{"units_row_kelvin", "f;eps';eps'';T\n[kHz];;;[K]\n0,1;2,5;1e3;300\n1;2;125;300\n"},
         // a name the host does not know, taken by its place, keeps its unit
         AcceptedCase{"by_place_kilohertz", "Frequenz [kHz];Eps';Eps''\n0,1;2,5;1e3\n1;2;125\n"}),
     [](const testing::TestParamInfo<AcceptedCase> &info) { return info.param.name; });
