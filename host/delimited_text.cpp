@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "column_names.h"
 #include "text_decoding.h"
 
 namespace zavo_host {
@@ -74,8 +75,12 @@ std::vector<std::string_view> split(std::string_view line, char delimiter) {
 std::vector<std::string> header_fields(std::string_view line, char delimiter) {
     std::vector<std::string> fields;
     for (std::string_view f : split(line, delimiter)) {
+        // a unit after a blank is its name's: "Frequency Hz", "sigma S/cm"
+        const Unit u = parse_unit(f);
+        const bool unit = hertz_per(u) > 0 || u == Unit::siemens_per_metre ||
+                          u == Unit::siemens_per_cm || u == Unit::radians_per_second;
         if (delimiter == ' ' && !fields.empty() && !f.empty() &&
-            (f.front() == '(' || f.front() == '['))
+            (f.front() == '(' || f.front() == '[' || unit))
             fields.back() += " " + std::string(f);
         else fields.emplace_back(f);
     }

@@ -26,7 +26,7 @@ struct Dialect {
 // one empty field.
 std::vector<std::string_view> split(std::string_view line, char delimiter);
 
-// A header split at blanks keeps a bracketed unit with its name: "freq (Hz)".
+// A header split at blanks keeps a unit with its name: "freq (Hz)", "f kHz".
 std::vector<std::string> header_fields(std::string_view line, char delimiter);
 
 // Whether every field is empty.

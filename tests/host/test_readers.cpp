@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"tab_decimal_comma", "100\t2,5\t1,0E+03\n1000\t2\t125\n"},
         AcceptedCase{"tab_comma_in_a_note", "f\teps'\teps''\tnote\n100\t2.5\t1e3\trun 1, cold\n1000\t2\t125\t\n"},
         AcceptedCase{"whitespace", "freq  eps'  eps''\n  100   2.5   1e3\n 1000     2   125\n"},
+        AcceptedCase{"whitespace_bare_unit", "T  f kHz  eps'  eps''  tand\n300 0.1 2.5 1e3 400\n300 1 2 125 62.5\n"},
         AcceptedCase{"sep_line", "sep=,\nfreq,eps',eps''\n100,2.5,1e3\n1000,2,125\n"},
         AcceptedCase{"sep_line_semicolon", "SEP=;\r\n100;2,5;1e3\r\n1000;2;125\r\n"},
         AcceptedCase{"preamble", "Instrument: bridge\nSample: N87, ring 3\nfrequency,eps',eps''\n100,2.5,1e3\n1000,2,125\n"},
