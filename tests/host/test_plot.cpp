@@ -235,7 +235,8 @@ TEST_F(Plot, NamesAFileWhoseNameIsNotUtf8) {
         args.insert(args.end(), {"--params", "start.json", "--plot", "p.pdf"});
         Outcome r = run(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        // PLplot's complaint about the text (a sanitizer's summary may follow)
+        EXPECT_EQ(r.err.find("UTF-8"), std::string::npos) << r.err;
         const std::string text = shell("pdftotext p.pdf -");
         EXPECT_NE(text.find("bad\xef\xbf\xbdname"), std::string::npos) << text;
         if (data.size() > 1) {
