@@ -191,6 +191,30 @@ TEST_F(Results, AResultReloadsAndRefitsToTheSameChi2AtOnce) {
     }
 }
 
+// The start `guess --save-start` writes gives back, read as --params, the
+// box of every parameter the file named: a side removed with null stays
+// removed, and a side the name gives, open or closed, stays as it was.
+TEST_F(Results, ASavedStartReadsBackWithTheBoundsItWasGiven) {
+    write_text(path("given.json"),
+               R"({"ε∞": {"value": 0.5, "min": null}, "αHN1": {"value": 0.1, "min": null,
+                   "max": null}, "βHN1": 0.5, "s": {"value": 0.5, "max": 0.9},
+                   "R1": {"value": 1e10, "log": false}})");
+    Outcome guess =
+        run({"guess", "0", "data.csv", "--params", "given.json", "--save-start", "saved.json"});
+    ASSERT_EQ(guess.status, 0) << guess.err;
+    for (const char *params : {"given.json", "saved.json"}) {
+        Outcome r = run({"fit", "0", "data.csv", "--params", params, "--max-iterations", "1",
+                         "--out", std::string(params) + ".r"});
+        ASSERT_TRUE(r.status == 0 || r.status == 3) << params << ": " << r.err;
+    }
+    const Json given = fit_entry("given.json.r"), saved = fit_entry("saved.json.r");
+    for (const char *name : {"ε∞", "αHN1", "βHN1", "s", "R1"})
+        for (const char *member : {"min", "max", "min_excluded", "max_excluded", "log"})
+            EXPECT_EQ(saved["parameters"][name].value(member, Json()),
+                      given["parameters"][name].value(member, Json()))
+                << name << " " << member;
+}
+
 // Each element's columns in the curve file are the model with that element
 // alone switched on (and the DC conductivity and eps_inf, which no element
 // switches off), to the bit: `zavo eval` at the same frequencies with the
