@@ -1,5 +1,8 @@
 #include "inputs.h"
 
+#include <cmath>
+
+#include "default_bounds.h"
 #include "errors.h"
 #include "input_file.h"
 #include "parameter_file.h"
@@ -51,7 +54,17 @@ ParameterSetup parameters_from_text(const std::string &text, const std::string &
     if (!start.value().function.empty() && start.value().function != function.name)
         throw HostError(path + ": fit entry " + std::to_string(entry.value_or(0)) +
                         " is a fit of " + start.value().function + ", not of " + function.name);
-    return resolve(start.value().parameters, function, plugin);
+    // a side the fit had no bound on stays without one where the name
+    // implies one (the file removed it); where the name has none either,
+    // it is the name's, as it was
+    ParameterFile parameters = std::move(start).value().parameters;
+    for (ParameterEntry &e : parameters.entries)
+        if (const ParameterInfo *p = find_parameter(function, e.name)) {
+            const Bounds name = default_bounds(*p);
+            e.no_min = e.no_min && std::isfinite(name.min);
+            e.no_max = e.no_max && std::isfinite(name.max);
+        }
+    return resolve(parameters, function, plugin);
 }
 
 ParameterOverrides load_parameter_overrides(const std::string &path, const FunctionInfo &function,

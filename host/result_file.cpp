@@ -10,10 +10,12 @@ namespace {
 using Json = nlohmann::json;
 
 // A bound as the result file writes it: a number, or null, "inf" or "-inf"
-// where there is none.
-bool read_bound(const Json &member, std::optional<double> &bound) {
-    if (member.is_null() || (member.is_string() && (member == "inf" || member == "-inf")))
+// where the fit had none (`none`).
+bool read_bound(const Json &member, std::optional<double> &bound, bool &none) {
+    if (member.is_null() || (member.is_string() && (member == "inf" || member == "-inf"))) {
+        none = true;
         return true;
+    }
     if (!member.is_number()) return false;
     bound = member.get<double>();
     return std::isfinite(*bound);
@@ -72,15 +74,21 @@ Expected<ResultStart> read_result_start(std::string_view text, const std::string
         e.name = name;
         e.value = p["value"].get<double>();
         e.vary = p.contains("vary") && p["vary"].is_boolean() && p["vary"].get<bool>();
-        if (p.contains("min") && !read_bound(p["min"], e.min))
+        if (p.contains("min") && !read_bound(p["min"], e.min, e.no_min))
             return fail(what + ": \"min\" is not a bound");
-        if (p.contains("max") && !read_bound(p["max"], e.max))
+        if (p.contains("max") && !read_bound(p["max"], e.max, e.no_max))
             return fail(what + ": \"max\" is not a bound");
         if (e.min && e.max && !(*e.min <= *e.max)) return fail(what + ": \"min\" is above \"max\"");
         // a bound the value may not reach comes from the parameter's name,
         // which gives it again
-        if (p.contains("min_excluded") && p["min_excluded"] == true) e.min.reset();
-        if (p.contains("max_excluded") && p["max_excluded"] == true) e.max.reset();
+        if (p.contains("min_excluded") && p["min_excluded"] == true) {
+            e.min.reset();
+            e.no_min = false;
+        }
+        if (p.contains("max_excluded") && p["max_excluded"] == true) {
+            e.max.reset();
+            e.no_max = false;
+        }
         if (p.contains("log")) {
             if (!p["log"].is_boolean()) return fail(what + ": \"log\" is not true or false");
             e.log = p["log"].get<bool>();

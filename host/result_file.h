@@ -23,7 +23,8 @@ struct ResultStart {
 // Entry `entry` (from 0) of the result file `text` named `file`.  Fails on
 // an entry that is missing, failed or lacks a finite value for a
 // parameter, and on bounds with min above max.  "min" and "max" may be
-// numbers, null, or "-inf" and "inf" (unbounded); an excluded bound
+// numbers, or null, "-inf" and "inf" for a side the fit had none on
+// ("no_min", "no_max": removed, as a parameter file's null); an excluded bound
 // ("min_excluded": true) is left to the one the parameter's name implies.  Never throws; an error
 // names the file and the entry, never a line.
 Expected<ResultStart> read_result_start(std::string_view text, const std::string &file,

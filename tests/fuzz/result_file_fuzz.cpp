@@ -40,6 +40,8 @@ std::string as_parameter_file(const ParameterFile &file) {
         nlohmann::ordered_json p = {{"value", *e.value}, {"vary", e.vary}};
         if (e.min) p["min"] = *e.min;
         if (e.max) p["max"] = *e.max;
+        if (e.no_min) p["min"] = nullptr;
+        if (e.no_max) p["max"] = nullptr;
         if (e.log) p["log"] = *e.log;
         root[e.name] = p;
     }
@@ -79,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = 0; i < file.entries.size(); ++i) {
         const ParameterEntry &a = file.entries[i], &b = back.value().entries[i];
         FUZZ_CHECK(a.name == b.name && same_number(a.value, b.value) && a.vary == b.vary &&
-                       same_number(a.min, b.min) && same_number(a.max, b.max) && a.log == b.log,
+                       same_number(a.min, b.min) && same_number(a.max, b.max) &&
+                       a.no_min == b.no_min && a.no_max == b.no_max && a.log == b.log,
                    "the same entry read back");
     }
     return 0;

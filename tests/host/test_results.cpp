@@ -191,6 +191,33 @@ TEST_F(Results, AResultReloadsAndRefitsToTheSameChi2AtOnce) {
     }
 }
 
+// A result read back as --params is the setup it was fitted in: each
+// parameter starts from its fitted value, to the bit, with its vary flag,
+// log scale and bounds, a side the file removed (written "-inf") removed
+// again and a side of the name (open, or infinite as R's upper one) the
+// name's.
+TEST_F(Results, AResultReloadsWithTheSetupItWasFittedIn) {
+    write_text(path("given.json"),
+               R"({"R1": 1.5e10, "C1": {"value": 7e-10, "log": false}, "σdc": 1.3e-8,
+                   "ε∞": {"value": 3.5, "min": null}, "Deltaeps1": {"value": 4, "max": 50},
+                   "alphaHN1": {"value": 0.2, "min": null, "max": null}, "tauHN1": 1.5e-6,
+                   "alphadrc1": {"value": 0.1, "vary": false}})");
+    Outcome first = run({"fit", "0", "data.csv", "--params", "given.json", "--out", "r1.json"});
+    ASSERT_TRUE(first.status == 0 || first.status == 3) << first.err;
+    Outcome again = run({"fit", "0", "data.csv", "--params", "r1.json", "--max-iterations", "1",
+                         "--out", "r2.json"});
+    ASSERT_TRUE(again.status == 0 || again.status == 3) << again.err;
+    const Json a = fit_entry("r1.json"), b = fit_entry("r2.json");
+    for (const auto &[name, p] : a["parameters"].items()) {
+        const Json &q = b["parameters"][name];
+        EXPECT_TRUE(same_bits(q["start"].get<double>(), p["value"].get<double>())) << name;
+        for (const char *member :
+             {"vary", "min", "max", "min_excluded", "max_excluded", "bounds_from", "log"})
+            EXPECT_EQ(q.value(member, Json()), p.value(member, Json())) << name << " " << member;
+    }
+    EXPECT_EQ(a["parameters"]["ε∞"]["min"], "-inf");
+}
+
 // The start `guess --save-start` writes gives back, read as --params, the
 // box of every parameter the file named: a side removed with null stays
 // removed, and a side the name gives, open or closed, stays as it was.
