@@ -35,14 +35,16 @@ ParameterFile parse_parameter_file(const std::string &text, const std::string &p
 }  // namespace
 
 ParameterSetup load_parameters(const std::string &path, const FunctionInfo &function,
-                               const Plugin &plugin, std::optional<std::size_t> entry) {
+                               const Plugin &plugin, std::optional<std::size_t> entry,
+                               std::optional<ResultSettings> *recorded) {
     if (path.empty()) return resolve(ParameterFile{}, function, plugin);
-    return parameters_from_text(read_whole_file(path), path, function, plugin, entry);
+    return parameters_from_text(read_whole_file(path), path, function, plugin, entry, recorded);
 }
 
 ParameterSetup parameters_from_text(const std::string &text, const std::string &path,
                                     const FunctionInfo &function, const Plugin &plugin,
-                                    std::optional<std::size_t> entry) {
+                                    std::optional<std::size_t> entry,
+                                    std::optional<ResultSettings> *recorded) {
     if (!is_result_file(text)) {
         if (entry)
             throw UsageError("--entry " + std::to_string(*entry) + ": " + path +
@@ -57,6 +59,7 @@ ParameterSetup parameters_from_text(const std::string &text, const std::string &
     // a side the fit had no bound on stays without one where the name
     // implies one (the file removed it); where the name has none either,
     // it is the name's, as it was
+    if (recorded != nullptr) *recorded = start.value().settings;
     ParameterFile parameters = std::move(start).value().parameters;
     for (ParameterEntry &e : parameters.entries)
         if (const ParameterInfo *p = find_parameter(function, e.name)) {

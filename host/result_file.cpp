@@ -21,6 +21,21 @@ bool read_bound(const Json &member, std::optional<double> &bound, bool &none) {
     return std::isfinite(*bound);
 }
 
+// `member` of `object` where it is a number, or "inf" (a window's fmax).
+std::optional<double> recorded_number(const Json &object, const char *member) {
+    if (!object.is_object() || !object.contains(member)) return std::nullopt;
+    const Json &m = object[member];
+    if (m.is_number()) return m.get<double>();
+    if (m == "inf") return INFINITY;
+    return std::nullopt;
+}
+
+std::optional<std::string> recorded_string(const Json &object, const char *member) {
+    if (!object.is_object() || !object.contains(member) || !object[member].is_string())
+        return std::nullopt;
+    return object[member].get<std::string>();
+}
+
 // A name as a message quotes it: at most 80 bytes, cut where a UTF-8
 // sequence begins.
 std::string quoted_name(const std::string &name) {
@@ -64,6 +79,16 @@ Expected<ResultStart> read_result_start(std::string_view text, const std::string
         start.function = fit["function"]["name"].get<std::string>();
     else if (root.contains("function") && root["function"].is_string())
         start.function = root["function"].get<std::string>();
+
+    start.settings.weighting = recorded_string(fit, "weighting");
+    if (fit.contains("loss")) {
+        start.settings.loss = recorded_string(fit["loss"], "name");
+        start.settings.loss_scale = recorded_number(fit["loss"], "scale");
+    }
+    if (fit.contains("window")) {
+        start.settings.fmin = recorded_number(fit["window"], "fmin");
+        start.settings.fmax = recorded_number(fit["window"], "fmax");
+    }
 
     for (const auto &[name, p] : fit["parameters"].items()) {
         const std::string what = where + ", parameter " + quoted_name(name);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,19 @@ namespace zavo_host {
 // Whether `text` is a result file: a JSON object with a "fits" array.
 bool is_result_file(std::string_view text);
 
+// How an entry was fitted, as far as it records it: what a fit from its
+// values does not take over from it.
+struct ResultSettings {
+    std::optional<std::string> weighting;  // "log", "proportional", ...
+    std::optional<std::string> loss;       // "none", "huber", ...
+    std::optional<double> loss_scale;
+    std::optional<double> fmin, fmax;  // Hz; 0 and inf where unbounded
+};
+
 struct ResultStart {
     ParameterFile parameters;  // one entry per parameter of the fit
     std::string function;      // the name of the function fitted, "" if not recorded
+    ResultSettings settings;
 };
 
 // Entry `entry` (from 0) of the result file `text` named `file`.  Fails on

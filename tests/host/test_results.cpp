@@ -218,6 +218,38 @@ TEST_F(Results, AResultReloadsWithTheSetupItWasFittedIn) {
     EXPECT_EQ(a["parameters"]["ε∞"]["min"], "-inf");
 }
 
+// A result gives a refit its start, not its weighting, loss or window: a
+// refit under others says which, as the options that would repeat the fit.
+TEST_F(Results, ARefitSaysWhatItDoesNotTakeFromTheResult) {
+    const std::vector<std::string> fitted = {"--weight",     "proportional", "--loss", "huber",
+                                             "--loss-scale", "0.05",         "--fmin", "0.1"};
+    std::vector<std::string> args = {"fit",        "0",     "data.csv", "--params",
+                                     "start.json", "--out", "r.json"};
+    args.insert(args.end(), fitted.begin(), fitted.end());
+    ASSERT_EQ(run(args).status, 0);
+    const struct {
+        std::vector<std::string> options;
+        const char *warning;  // "" for none
+    } cases[] = {
+        {fitted, ""},
+        {{},
+         "zavo: warning: r.json: fit entry 0 was fitted with --weight proportional, --loss huber "
+         "--loss-scale 0.05, --fmin 0.1 Hz; this fit is with --weight log, no --loss, --fmin 0 "
+         "Hz (a result file gives the start values, not these options)\n"},
+        {{"--weight", "proportional", "--loss", "huber", "--loss-scale", "0.05", "--fmin", "0.1",
+          "--fmax", "1e6"},
+         "fitted with --fmax inf Hz; this fit is with --fmax 1e+06 Hz ("},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> refit = {"fit", "0", "data.csv", "--params", "r.json", "--quiet"};
+        refit.insert(refit.end(), c.options.begin(), c.options.end());
+        const Outcome r = run(refit);
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (*c.warning == '\0') EXPECT_EQ(r.err, "");
+        else EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    }
+}
+
 // The start `guess --save-start` writes gives back, read as --params, the
 // box of every parameter the file named: a side removed with null stays
 // removed, and a side the name gives, open or closed, stays as it was.
