@@ -45,8 +45,9 @@ tree beside the program; libzavo.so.4 on the loader's own search path.
 error; 3 a fit
 that did not converge (its results are written all the same); 130
 interrupted by SIGINT or SIGTERM (the fits that ended are written); 129
-and 141 after SIGHUP and SIGPIPE. zavo view stopped by SIGINT or SIGTERM
-exits 0.
+and 141 after SIGHUP and SIGPIPE; a signal ignored when zavo starts (nohup,
+a background job of a script) stays ignored. zavo view stopped by SIGINT or
+SIGTERM exits 0.
 ")
 file(WRITE ${include} "${text}")
 

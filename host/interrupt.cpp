@@ -84,6 +84,16 @@ sigset_t both_signals() {
     return set;
 }
 
+// `action` for `signal`, unless the signal was ignored when the program
+// started: `nohup` ignores SIGHUP, and a shell without job control SIGINT
+// for a command it runs in the background, so that they outlive the
+// terminal or the Ctrl-C of the foreground; such a signal stays ignored.
+void handle_unless_ignored(int signal_number, const struct sigaction &action) {
+    struct sigaction now;
+    if (sigaction(signal_number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) return;
+    sigaction(signal_number, &action, nullptr);
+}
+
 }  // namespace
 
 void install_interrupt_handlers() {
@@ -94,11 +104,11 @@ void install_interrupt_handlers() {
     sigaddset(&action.sa_mask, SIGINT);
     sigaddset(&action.sa_mask, SIGTERM);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    handle_unless_ignored(SIGINT, action);
+    handle_unless_ignored(SIGTERM, action);
     action.sa_handler = on_fatal_signal;
-    sigaction(SIGHUP, &action, nullptr);
-    sigaction(SIGPIPE, &action, nullptr);
+    handle_unless_ignored(SIGHUP, action);
+    handle_unless_ignored(SIGPIPE, action);
     // a library that ends the process (PLplot on a fault of its own) leaves
     // no temporary output either; a normal exit has none left
     std::atexit(remove_temporaries_at_exit);

@@ -7,7 +7,9 @@
 //
 // The handler runs on the main thread: threads the host starts block both
 // signals (SignalsBlocked).  SIGHUP and SIGPIPE (a closed terminal or pipe)
-// remove the temporary files too and end the program with 128 + the signal;
+// remove the temporary files too and end the program with 128 + the signal
+// (a signal ignored when the program starts, as nohup ignores SIGHUP, is
+// left ignored);
 // exit() called while outputs are under way (PLplot on a fault of its own)
 // removes them as well.
 #pragma once

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -640,8 +641,24 @@ struct Running {
     fs::path out, err;
 };
 
-Running start(const fs::path &dir, const fs::path &capture, const std::vector<std::string> &args) {
+// The signals the program handles start as a terminal's shell leaves them,
+// at their defaults, whatever the test runs under; `ignored` (if not 0)
+// starts ignored, as nohup leaves SIGHUP.
+Running start(const fs::path &dir, const fs::path &capture, const std::vector<std::string> &args,
+              int ignored = 0) {
     Running r;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        if (signal_number != ignored) sigaddset(&defaults, signal_number);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    struct sigaction ignore, before;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    if (ignored != 0) sigaction(ignored, &ignore, &before);
     r.out = capture / "stdout";
     r.err = capture / "stderr";
     posix_spawn_file_actions_t actions;
@@ -659,10 +676,12 @@ Running start(const fs::path &dir, const fs::path &capture, const std::vector<st
     // the child starts in `dir`
     const fs::path here = fs::current_path();
     fs::current_path(dir);
-    if (posix_spawn(&r.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&r.pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0)
         r.pid = -1;
     fs::current_path(here);
+    if (ignored != 0) sigaction(ignored, &before, nullptr);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     return r;
 }
 
@@ -748,6 +767,28 @@ TEST_P(Interrupted, SeriesWritesWhatItFinished) {
         // the next way starts from the inputs alone
         for (const auto &[name, what] : snapshot(dir_))
             if (before.count(name) == 0) fs::remove(path(name));
+    }
+}
+
+// A signal ignored when the program starts stays ignored: nohup's SIGHUP,
+// and SIGINT or SIGTERM, which a shell without job control ignores for a
+// command it runs in the background.  The series ends as it would have.
+TEST_P(Interrupted, ASignalIgnoredWhenItStartsStaysIgnored) {
+    std::vector<std::string> args = {"fit", "0"};
+    args.insert(args.end(), data_.begin(), data_.end());
+    args.insert(args.end(), {"--params", "start.json", "--out", "r.json"});
+    for (int signal_number : {GetParam(), SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        const Running r = start(dir_, capture_, args, signal_number);
+        ASSERT_GT(r.pid, 0);
+        while (read_text(r.out).find("== s100.csv") == std::string::npos &&
+               waitpid(r.pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(r.pid, signal_number);
+        EXPECT_EQ(exit_status(r.pid), 0) << read_text(r.err);
+        EXPECT_EQ(Json::parse(read_text(path("r.json")))["fits"].size(),
+                  static_cast<std::size_t>(kFiles));
+        fs::remove(path("r.json"));
     }
 }
 
