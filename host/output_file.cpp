@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "errors.h"
 #include "interrupt.h"
@@ -123,7 +124,13 @@ OutputFile::OutputFile(std::string destination)
 OutputFile::~OutputFile() {
     stream_.reset();
     if (fd_ >= 0) close(fd_);
-    if (!committed_) std::remove(temporary_.c_str());
+    // a directory made read-only meanwhile keeps the temporary file: the
+    // user is told its name, not left to find it
+    if (!committed_ && std::remove(temporary_.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        std::cerr << "zavo: warning: " << temporary_
+                  << " is left, half-written: cannot remove it: " << std::strerror(error) << "\n";
+    }
     unregister_temporary(slot_);
 }
 

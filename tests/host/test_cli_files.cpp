@@ -792,6 +792,38 @@ TEST_P(Interrupted, ASignalIgnoredWhenItStartsStaysIgnored) {
     }
 }
 
+// An output directory made read-only while a series runs: the next output
+// cannot be begun (exit 1), and the temporary files that can no longer be
+// removed are each named on stderr, not left to be found.
+TEST_P(Interrupted, ATemporaryFileThatCannotBeRemovedIsNamed) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes any directory: the refusal is not seen";
+    fs::create_directory(path("out"));
+    std::vector<std::string> args = {"fit", "0"};
+    args.insert(args.end(), data_.begin(), data_.end());
+    args.insert(args.end(),
+                {"--params", "start.json", "--out", "out/r.json", "--curve", "out/c.csv"});
+    const Running r = start(dir_, capture_, args);
+    ASSERT_GT(r.pid, 0);
+    while (read_text(r.out).find("== s100.csv") == std::string::npos &&
+           waitpid(r.pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(chmod(path("out").c_str(), 0555), 0);
+    EXPECT_EQ(exit_status(r.pid), 1);
+    const std::string err = read_text(r.err);
+    EXPECT_NE(err.find(": cannot create the output: Permission denied"), std::string::npos) << err;
+    std::size_t left = 0;
+    for (const auto &e : fs::directory_iterator(path("out"))) {
+        ++left;
+        EXPECT_NE(err.find("zavo: warning: out/" + e.path().filename().string() +
+                           " is left, half-written: cannot remove it: Permission denied"),
+                  std::string::npos)
+            << e.path() << "\n"
+            << err;
+    }
+    EXPECT_GE(left, 2u) << "the result file's and a curve's";
+    chmod(path("out").c_str(), 0755);
+}
+
 // A signal while the outputs are written removes every temporary file and
 // leaves the outputs as they were.  The result file and the curves are
 // written into their temporary files as the fits end; the plot, which draws
