@@ -361,6 +361,14 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
     result.bic = big_n * std::log(result.chi2 / big_n) + std::log(big_n) * static_cast<double>(p);
 
     space.fill(kept.q.data(), result.values);
+    // on a log scale exp(q) of a q on its bound can round beyond the bound
+    // itself (exp(log(100)) is 100.00000000000004): the value reported, and
+    // a refit's start, is the bound
+    for (std::size_t k = 0; k < p; ++k)
+        if (space.log(k)) {
+            const std::size_t at = static_cast<std::size_t>(space.position(k));
+            result.values[at] = std::clamp(result.values[at], setup[at].min, setup[at].max);
+        }
     std::string runaway;
     for (std::size_t k = 0; k < p; ++k) {
         const std::size_t at = static_cast<std::size_t>(result.varied[k]);

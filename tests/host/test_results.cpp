@@ -195,10 +195,12 @@ TEST_F(Results, AResultReloadsAndRefitsToTheSameChi2AtOnce) {
 // parameter starts from its fitted value, to the bit, with its vary flag,
 // log scale and bounds, a side the file removed (written "-inf") removed
 // again and a side of the name (open, or infinite as R's upper one) the
-// name's.
+// name's.  R1 is held at a bound of the file, 2e9, where exp(log(2e9)) is
+// 2000000000.0000024.
 TEST_F(Results, AResultReloadsWithTheSetupItWasFittedIn) {
-    write_text(path("given.json"),
-               R"({"R1": 1.5e10, "C1": {"value": 7e-10, "log": false}, "σdc": 1.3e-8,
+    write_text(
+        path("given.json"),
+        R"({"R1": {"value": 1.5e9, "max": 2e9}, "C1": {"value": 7e-10, "log": false}, "σdc": 1.3e-8,
                    "ε∞": {"value": 3.5, "min": null}, "Deltaeps1": {"value": 4, "max": 50},
                    "alphaHN1": {"value": 0.2, "min": null, "max": null}, "tauHN1": 1.5e-6,
                    "alphadrc1": {"value": 0.1, "vary": false}})");
@@ -216,6 +218,8 @@ TEST_F(Results, AResultReloadsWithTheSetupItWasFittedIn) {
             EXPECT_EQ(q.value(member, Json()), p.value(member, Json())) << name << " " << member;
     }
     EXPECT_EQ(a["parameters"]["ε∞"]["min"], "-inf");
+    EXPECT_EQ(a["parameters"]["R1"]["status"], "at upper bound");
+    EXPECT_EQ(a["parameters"]["R1"]["value"], 2e9);
 }
 
 // A result gives a refit its start, not its weighting, loss or window: a
