@@ -324,9 +324,13 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         PoolLease starts(threads_for(more.size()));
         starts->run(more.size(), [&](std::size_t i) {
             PoolLease columns(share);
-            tally.add_continued(more[i], scouted[i],
-                                fit_locally(residuals, space, result.values, scouted[i].q, rest,
-                                            share > 1 ? columns.get() : nullptr));
+            LocalFit further = fit_locally(residuals, space, result.values, scouted[i].q, rest,
+                                           share > 1 ? columns.get() : nullptr);
+            // the scouting and the rest of the budget are one fit, and the
+            // limit it ran out of is the whole of --max-iterations
+            if (further.message == iteration_limit_message(rest.max_iterations))
+                further.message = iteration_limit_message(options.max_iterations);
+            tally.add_continued(more[i], scouted[i], std::move(further));
         });
         if (abandoned()) throw FitInterrupted();
         if (adaptive && agreed()) break;

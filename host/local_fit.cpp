@@ -211,6 +211,10 @@ Examination examine(const SpectrumResiduals &residuals, const VariedSpace &space
 
 }  // namespace
 
+std::string iteration_limit_message(int limit) {
+    return "the iteration limit (" + std::to_string(limit) + ") was reached";
+}
+
 LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &space,
                      const std::vector<double> &values, const std::vector<double> &q0,
                      const FitOptions &options, WorkPool *pool) {
@@ -297,8 +301,7 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
                                   : "the solver stopped where a step would still lower chi2 (" +
                                         out.message + ")";
             else if (out.iterations >= options.max_iterations)
-                out.message = "the iteration limit (" + std::to_string(options.max_iterations) +
-                              ") was reached";
+                out.message = iteration_limit_message(options.max_iterations);
             else if (solve.interrupted) out.message = "the bounds held did not settle";
             break;
         }

@@ -55,4 +55,7 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
                      const std::vector<double> &values, const std::vector<double> &q0,
                      const FitOptions &options, WorkPool *pool);
 
+// The message of a local fit that spent its budget of `limit` iterations.
+std::string iteration_limit_message(int limit);
+
 }  // namespace zavo_host

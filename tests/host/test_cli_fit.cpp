@@ -181,6 +181,27 @@ TEST_F(CliFit, SaysNothingWasVaried) {
     EXPECT_EQ(result["evaluations"], 1);
 }
 
+// A multi-start scouts with part of the iteration budget and goes on with
+// the rest for the best: one that runs out names the whole budget.
+TEST_F(CliFit, AContinuedStartNamesTheWholeIterationLimit) {
+    write_spectrum("two.csv",
+                   R"({"R1": 1e11, "C1": 1e-10, "alphadrc1": 0.1, "betadrc1": 0.8,
+                       "sigmadc": 1e-10, "epsinf": 3, "Deltaeps1": 10, "alphaHN1": 0.2,
+                       "betaHN1": 0.6, "tauHN1": 1e-4, "Deltaeps2": 5, "alphaHN2": 0.1,
+                       "betaHN2": 0.8, "tauHN2": 1e-3})",
+                   91);
+    Outcome r;
+    const Json result =
+        fit("0", "two.csv",
+            R"({"R1": 3e11, "C1": 3e-11, "alphadrc1": 0.3, "betadrc1": 0.27, "sigmadc": 3e-10,
+                "epsinf": 9, "Deltaeps1": 3.3, "alphaHN1": 0.6, "betaHN1": 1, "tauHN1": 3e-4,
+                "Deltaeps2": 15, "alphaHN2": 0.033, "betaHN2": 0.27, "tauHN2": 3e-3})",
+            {"--max-iterations", "26"}, r);
+    ASSERT_EQ(r.status, 3) << r.err << r.out;
+    EXPECT_GT(result["starts"]["run"].get<int>(), 1);
+    EXPECT_EQ(result["solver_message"], "the iteration limit (26) was reached");
+}
+
 TEST_F(CliFit, LeavesABoundItStartsOnWhenTheOptimumIsInside) {
     // αHN1 (truth 0.2) from its lower bound 0, βHN1 (truth 0.8) from its upper bound 1
     Outcome r;
