@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "names.h"
+#include "text_decoding.h"
 
 namespace zavo_host {
 namespace {
@@ -78,17 +80,47 @@ FunctionInfo Plugin::describe(uint32_t index) const {
     info.version = text_or_empty(raw.version);
     info.x_dimension = raw.x_dimension;
     info.y_dimension = raw.y_dimension;
+    auto refused = [&](const std::string &why) {
+        return HostError(path_ + ": function " + std::to_string(index) + " " + why);
+    };
     if (raw.x_dimension != 1 || raw.y_dimension != 2)
-        throw HostError(path_ + ": function " + std::to_string(index) +
-                        " does not map a frequency to (eps', eps'')");
-    for (int32_t p = 0; p < raw.parameter_count; ++p) {
+        throw refused("does not map a frequency to (eps', eps'')");
+    if (!is_utf8(info.name))
+        throw refused("has a name that is not UTF-8: " + printable(info.name, 80));
+    const int32_t count = raw.parameter_count;
+    if (count < 0) throw refused("reports " + std::to_string(count) + " parameters");
+    // the four arrays hold `count` entries each; with none there is nothing to read
+    const std::pair<const void *, const char *> arrays[] = {
+        {raw.parameter_names, "parameter_names"},
+        {raw.parameter_descriptions, "parameter_descriptions"},
+        {raw.parameter_flags, "parameter_flags"},
+        {raw.parameter_defaults, "parameter_defaults"}};
+    for (const auto &[array, member] : arrays)
+        if (count > 0 && array == nullptr)
+            throw refused("reports " + std::to_string(count) + " parameters but no " + member);
+    // a parameter file names a parameter by its name or its ASCII spelling,
+    // so no two parameters may share either
+    std::map<std::string, int32_t> named;
+    for (int32_t p = 0; p < count; ++p) {
         ParameterInfo param;
         param.position = p;
         param.name = text_or_empty(raw.parameter_names[p]);
+        if (!is_utf8(param.name))
+            throw refused("has a parameter " + std::to_string(p) +
+                          " whose name is not UTF-8: " + printable(param.name, 80));
         param.ascii = ascii_spelling(param.name);
         param.description = text_or_empty(raw.parameter_descriptions[p]);
         param.flag = raw.parameter_flags[p];
         param.default_value = raw.parameter_defaults[p];
+        for (const std::string *spelling : {&param.name, &param.ascii}) {
+            const auto [at, fresh] = named.emplace(*spelling, p);
+            if (!fresh && at->second != p)
+                throw refused(
+                    "has parameters " + std::to_string(at->second) + " (" +
+                    printable(info.parameters[static_cast<std::size_t>(at->second)].name, 80) +
+                    ") and " + std::to_string(p) + " (" + printable(param.name, 80) +
+                    ") that a parameter file names alike: " + printable(*spelling, 80));
+        }
         info.parameters.push_back(std::move(param));
     }
     return info;

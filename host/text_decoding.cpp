@@ -85,6 +85,15 @@ std::string printable(std::string_view s, std::size_t limit) {
     return out;
 }
 
+bool is_utf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = utf8_length(s.substr(i));
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 Expected<std::string> decode_text(std::string_view bytes, const std::string &file) {
     const std::string_view utf8_bom = "\xEF\xBB\xBF";
     if (bytes.substr(0, utf8_bom.size()) == utf8_bom) bytes.remove_prefix(utf8_bom.size());

@@ -26,4 +26,7 @@ LineEnd next_line(std::string_view text, std::size_t start);
 // "..." added), control bytes and malformed UTF-8 as \xHH.
 std::string printable(std::string_view s, std::size_t limit = 40);
 
+// Whether `s` is well-formed UTF-8 throughout.
+bool is_utf8(std::string_view s);
+
 }  // namespace zavo_host
