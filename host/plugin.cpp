@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,11 +13,23 @@
 
 #include "names.h"
 #include "text_decoding.h"
+#include "text_format.h"
 
 namespace zavo_host {
 namespace {
 
 std::string text_or_empty(const char *s) { return s == nullptr ? std::string() : std::string(s); }
+
+// Every output before an evaluation: a quiet NaN of a payload of the host's
+// own, which no operation of the plug-in on numbers makes (an invalid one
+// gives the default NaN, and NaN operands pass on their own payload).
+constexpr uint64_t kUnwrittenBits = 0x7FF80000756E7772;  // "unwr"
+
+double unwritten_output() {
+    double value;
+    std::memcpy(&value, &kUnwrittenBits, sizeof value);
+    return value;
+}
 
 }  // namespace
 
@@ -173,7 +186,14 @@ int32_t Plugin::calculate(uint32_t index, const double *frequency, std::size_t c
     calc.x_values = frequency;
     calc.y_values = out;
     calc.parameters = parameters;
+    std::fill(out, out + 2 * count, unwritten_output());
     return calculate_(&calc);
+}
+
+bool unwritten(double output) {
+    uint64_t bits;
+    std::memcpy(&bits, &output, sizeof bits);
+    return bits == kUnwrittenBits;
 }
 
 std::vector<double> evaluate(const Plugin &plugin, const FunctionInfo &function,
@@ -185,6 +205,12 @@ std::vector<double> evaluate(const Plugin &plugin, const FunctionInfo &function,
         throw HostError(plugin.path() + ": the evaluation of function " +
                         std::to_string(function.index) + " returned status " +
                         std::to_string(status));
+    for (std::size_t k = 0; k < out.size(); ++k)
+        if (unwritten(out[k]))
+            throw HostError(plugin.path() + ": the evaluation of function " +
+                            std::to_string(function.index) + " left " +
+                            (k % 2 == 0 ? "eps'" : "eps''") + " at " +
+                            format_number("%g", frequency[k / 2]) + " Hz unwritten");
     return out;
 }
 

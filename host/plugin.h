@@ -66,8 +66,9 @@ class Plugin {
     std::vector<FunctionInfo> catalogue() const;
 
     // Evaluates function `index` at `frequency.size()` points; `out` receives
-    // eps' and eps'' of each point in turn.  Returns the plug-in's status.
-    // Reentrant, as the plug-in is.
+    // eps' and eps'' of each point in turn, and what the plug-in leaves
+    // unwritten there is a NaN that `unwritten` tells from any it computes.
+    // Returns the plug-in's status.  Reentrant, as the plug-in is.
     int32_t calculate(uint32_t index, const std::vector<double> &frequency,
                       const double *parameters, double *out) const;
     // The same at the `count` points of `frequency`.
@@ -89,8 +90,12 @@ class Plugin {
     CalculateFn calculate_ = nullptr;
 };
 
+// Whether `output` of Plugin::calculate is one the plug-in left unwritten.
+bool unwritten(double output);
+
 // Function `function` at `frequency` for the parameter vector `values`: eps'
-// and eps'' of each point in turn.  Throws HostError if the plug-in fails.
+// and eps'' of each point in turn.  Throws HostError if the plug-in fails or
+// leaves an output unwritten.
 std::vector<double> evaluate(const Plugin &plugin, const FunctionInfo &function,
                              const std::vector<double> &frequency,
                              const std::vector<double> &values);

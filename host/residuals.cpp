@@ -54,6 +54,13 @@ std::string SpectrumResiduals::describe_failure(const double *values) const {
     for (std::size_t i = 0; i < spectrum_.size(); ++i) {
         for (int c = 0; c < 2; ++c) {
             const double m = model[2 * i + static_cast<std::size_t>(c)];
+            if (unwritten(m)) {
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "the plug-in left %s at %g Hz (line %zu) unwritten",
+                              c == 0 ? "eps'" : "eps''", spectrum_.frequency[i], spectrum_.line[i]);
+                return text;
+            }
             if (!std::isfinite(m) || (weighting_ == Weighting::log && !(m > 0))) {
                 char text[160];
                 std::snprintf(text, sizeof text, "the model gives %s = %g at %g Hz (line %zu)",

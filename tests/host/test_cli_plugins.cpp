@@ -89,8 +89,22 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"parameter_name_not_utf8", "not_utf8", {"guess", "0", "data.csv"},
                 "function 0 has a parameter 0 whose name is not UTF-8: \\xFF\\xFE"},
         Refusal{"function_name_not_utf8", "function_name_not_utf8", {"list"},
-                "function 0 has a name that is not UTF-8: step \\xC3"}),
+                "function 0 has a name that is not UTF-8: step \\xC3"},
+        Refusal{"an_output_unwritten", "unwritten", {"eval", "0", "--freq", "1:10:2", "--out", "out.csv"},
+                "the evaluation of function 0 left eps'' at 10 Hz unwritten"}),
     [](const testing::TestParamInfo<Refusal> &info) { return info.param.name; });
 // clang-format on
+
+TEST_F(CliPlugins, AFitSaysWhichOutputThePluginLeftUnwritten) {
+    write_data();
+    write_text(path("start.json"), R"({"a": 1, "b": 2})");
+    const Outcome r = run({"fit", "0", "data.csv", "--plugin", odd_plugin("unwritten"), "--params",
+                           "start.json", "--out", "out.json"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err,
+              "zavo: error: data.csv: cannot fit from these start values: the plug-in left eps'' "
+              "at 10000 Hz (line 31) unwritten\n");
+    EXPECT_FALSE(fs::exists(path("out.json")));
+}
 
 }  // namespace
