@@ -10,8 +10,10 @@
 namespace zavo_host {
 
 void add_plugin_option(CLI::App *command, std::string &target) {
-    command->add_option("--plugin", target,
-                        "the plug-in library (default: " + plugin_search_description() + ")");
+    command
+        ->add_option("--plugin", target,
+                     "the plug-in library (default: " + plugin_search_description() + ")")
+        ->check(output_name());
 }
 
 std::string plugin_path(const std::string &given, const CommonOptions &common) {

@@ -47,8 +47,9 @@ std::string plugin_path(const std::string &given, const CommonOptions &common);
 // bound is some 300 digits long).
 const CLI::Validator &positive_integer();
 
-// The name of a file to write: not empty (an unset shell variable would
-// otherwise leave the output unwritten with no word of it).
+// The name of a file to write or of the plug-in to load: not empty (an unset
+// shell variable would otherwise leave the output unwritten, or load the
+// default plug-in, with no word of it).
 const CLI::Validator &output_name();
 
 // A finite number above 0, shown in the help as `name`; the message of any

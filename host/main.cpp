@@ -41,7 +41,8 @@ int main(int argc, char **argv) {
     CommonOptions common;
     common.command_line.assign(argv, argv + argc);
     app.add_option("--plugin", common.plugin,
-                   "the plug-in library, for every command (default: see a command's --help)");
+                   "the plug-in library, for every command (default: see a command's --help)")
+        ->check(output_name());
     // a command named first is the only one a command line can hold, so it
     // alone is built (the options of all six take 0.2 ms, a part of a short
     // fit's process); anything else (--help, --plugin before the command,
