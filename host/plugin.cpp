@@ -70,7 +70,12 @@ std::string Plugin::package_name() const { return text_or_empty(package_name_())
 
 void *Plugin::symbol(const char *name) const { return dlsym(handle_, name); }
 
-int32_t Plugin::functions_count() const { return functions_count_(); }
+int32_t Plugin::functions_count() const {
+    const int32_t count = functions_count_();
+    if (count < 0)
+        throw HostError(path_ + ": the plug-in reports " + std::to_string(count) + " functions");
+    return count;
+}
 
 FunctionInfo Plugin::describe(uint32_t index) const {
     FitFunctionInfo raw;

@@ -54,6 +54,7 @@ class Plugin {
     std::string package_name() const;
     // Any other symbol of the library, or nullptr.
     void *symbol(const char *name) const;
+    // Throws HostError if the plug-in reports a negative count.
     int32_t functions_count() const;
 
     // The descriptor of function `index`; throws HostError with the status

@@ -76,6 +76,8 @@ const std::vector<std::string> kFit = {"fit",        "0",     "data.csv", "--par
 INSTANTIATE_TEST_SUITE_P(
     Descriptors, CliPluginRefusal,
     testing::Values(
+        Refusal{"negative_function_count", "negative_function_count", {"list"},
+                "the plug-in reports -5 functions"},
         Refusal{"negative_parameter_count", "negative_parameter_count", kDescribe,
                 "function 0 reports -3 parameters"},
         Refusal{"no_parameter_names", "no_names", kDescribe,
