@@ -645,7 +645,7 @@ struct Running {
 // at their defaults, whatever the test runs under; `ignored` (if not 0)
 // starts ignored, as nohup leaves SIGHUP.
 Running start(const fs::path &dir, const fs::path &capture, const std::vector<std::string> &args,
-              int ignored = 0) {
+              int ignored = 0, bool as_nobody = false) {
     Running r;
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -667,8 +667,12 @@ Running start(const fs::path &dir, const fs::path &capture, const std::vector<st
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    const std::string program = ZAVO_PROGRAM;
+    // as nobody: setpriv changes the user and runs the program in its place
+    const std::string program = as_nobody ? "/usr/bin/setpriv" : ZAVO_PROGRAM;
     std::vector<std::string> all = {program};
+    if (as_nobody)
+        all.insert(all.end(),
+                   {"--reuid=65534", "--regid=65534", "--clear-groups", std::string(ZAVO_PROGRAM)});
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &a : all) argv.push_back(a.data());
@@ -796,13 +800,25 @@ TEST_P(Interrupted, ASignalIgnoredWhenItStartsStaysIgnored) {
 // cannot be begun (exit 1), and the temporary files that can no longer be
 // removed are each named on stderr, not left to be found.
 TEST_P(Interrupted, ATemporaryFileThatCannotBeRemovedIsNamed) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes any directory: the refusal is not seen";
+    // root writes any directory: under root (as in CI) the program runs as nobody
+    if (is_root()) {
+        if (zavo_test::run_program(
+                "/usr/bin/setpriv", dir_,
+                {"--reuid=65534", "--regid=65534", "--clear-groups", ZAVO_PROGRAM},
+                "nobody")
+                .status != 2)  // zavo with no command: a usage error
+            GTEST_SKIP() << "the program cannot run as nobody here";
+        ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    }
     fs::create_directory(path("out"));
+    if (is_root()) {
+        ASSERT_EQ(chmod(path("out").c_str(), 0777), 0);
+    }
     std::vector<std::string> args = {"fit", "0"};
     args.insert(args.end(), data_.begin(), data_.end());
     args.insert(args.end(),
                 {"--params", "start.json", "--out", "out/r.json", "--curve", "out/c.csv"});
-    const Running r = start(dir_, capture_, args);
+    const Running r = start(dir_, capture_, args, 0, is_root());
     ASSERT_GT(r.pid, 0);
     while (read_text(r.out).find("== s100.csv") == std::string::npos &&
            waitpid(r.pid, nullptr, WNOHANG) == 0)
