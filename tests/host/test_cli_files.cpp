@@ -262,13 +262,14 @@ INSTANTIATE_TEST_SUITE_P(
              }},
         Case{"out_into_a_character_device",
              [](Files &f) {
-                 // the null device's numbers, in the test's own directory
+                 // the null device's numbers, in the test's own directory; a
+                 // user who may not make a device links to the system's
                  if (is_root()) ASSERT_EQ(mknod(f.path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-                 else write_text(f.path("null"), "");
+                 else fs::create_symlink("/dev/null", f.path("null"));
              },
-             fit_with({"--out", "null", "--curve", "null"}), 0, {}, {is_root() ? "" : "null"},
+             fit_with({"--out", "null", "--curve", "null"}), 0, {}, {},
              [](Files &f, const Outcome &) {
-                 if (is_root()) expect_type(f.path("null"), S_IFCHR);
+                 expect_type(f.path("null"), is_root() ? S_IFCHR : S_IFLNK);
              }},
         // as /dev/stdout is a link to a device: the link stays, the device stays
         Case{"out_through_a_link_to_a_character_device",
