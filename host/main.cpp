@@ -61,11 +61,11 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
+        return with_output_written(app.exit(e));
     } catch (const CLI::CallForAllHelp &e) {
-        return app.exit(e);
+        return with_output_written(app.exit(e));
     } catch (const CLI::CallForVersion &e) {
-        return app.exit(e);
+        return with_output_written(app.exit(e));
     } catch (const CLI::ParseError &e) {
         // a misspelt command or option is left over, which says more than
         // that no command was given

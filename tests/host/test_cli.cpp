@@ -67,7 +67,7 @@ TEST_F(Cli, ListsAndDescribes) {
 }
 
 // A command whose standard output cannot take what it prints (a full disk)
-// fails, whatever it printed.
+// fails, whatever it printed; so do --help and --version.
 TEST_F(Cli, StandardOutputThatCannotBeWrittenIsAnError) {
     write_spectrum("s.csv", 1);
     write_text(path("start.json"), kSampleStart);
@@ -77,7 +77,10 @@ TEST_F(Cli, StandardOutputThatCannotBeWrittenIsAnError) {
         {"eval", "0", "--freq", "1:10:3"},
         {"guess", "0", "s.csv"},
         {"fit", "0", "s.csv", "--params", "start.json", "--starts", "1"},
-        {"fit", "0", "s.csv", "s.csv", "--params", "start.json", "--starts", "1", "--json"}};
+        {"fit", "0", "s.csv", "s.csv", "--params", "start.json", "--starts", "1", "--json"},
+        {"--help"},
+        {"fit", "--help"},
+        {"--version"}};
     for (const auto &args : commands) {
         std::string command =
             "cd " + zavo_test::quoted(dir_.string()) + " && " + zavo_test::quoted(ZAVO_PROGRAM);
