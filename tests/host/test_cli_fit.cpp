@@ -30,6 +30,12 @@ const char *const kTruth =
     R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8, "epsinf": 3,
                                "Deltaeps1": 5, "alphaHN1": 0.2, "betaHN1": 0.8, "tauHN1": 1e-6})";
 
+// Two overlapping relaxations and an electrode, 14 parameters.
+const char *const kTwoRelaxations =
+    R"({"R1": 1e11, "C1": 1e-10, "alphadrc1": 0.1, "betadrc1": 0.8, "sigmadc": 1e-10,
+        "epsinf": 3, "Deltaeps1": 10, "alphaHN1": 0.2, "betaHN1": 0.6, "tauHN1": 1e-4,
+        "Deltaeps2": 5, "alphaHN2": 0.1, "betaHN2": 0.8, "tauHN2": 1e-3})";
+
 class CliFit : public zavo_test::ProgramTest {
    protected:
     CliFit() : ProgramTest("fit") {}
@@ -184,12 +190,7 @@ TEST_F(CliFit, SaysNothingWasVaried) {
 // A multi-start scouts with part of the iteration budget and goes on with
 // the rest for the best: one that runs out names the whole budget.
 TEST_F(CliFit, AContinuedStartNamesTheWholeIterationLimit) {
-    write_spectrum("two.csv",
-                   R"({"R1": 1e11, "C1": 1e-10, "alphadrc1": 0.1, "betadrc1": 0.8,
-                       "sigmadc": 1e-10, "epsinf": 3, "Deltaeps1": 10, "alphaHN1": 0.2,
-                       "betaHN1": 0.6, "tauHN1": 1e-4, "Deltaeps2": 5, "alphaHN2": 0.1,
-                       "betaHN2": 0.8, "tauHN2": 1e-3})",
-                   91);
+    write_spectrum("two.csv", kTwoRelaxations, 91);
     Outcome r;
     const Json result =
         fit("0", "two.csv",
@@ -231,12 +232,7 @@ TEST_F(CliFit, HoldsAReleasedParameterTheStepPushesBackOntoItsBound) {
     // steps push it back: standing there it is held until the others
     // settle, then released for good, instead of crawling along the bound
     // to the iteration limit
-    write_spectrum("two.csv",
-                   R"({"R1": 1e11, "C1": 1e-10, "alphadrc1": 0.1, "betadrc1": 0.8,
-                       "sigmadc": 1e-10, "epsinf": 3, "Deltaeps1": 10, "alphaHN1": 0.2,
-                       "betaHN1": 0.6, "tauHN1": 1e-4, "Deltaeps2": 5, "alphaHN2": 0.1,
-                       "betaHN2": 0.8, "tauHN2": 1e-3})",
-                   91);
+    write_spectrum("two.csv", kTwoRelaxations, 91);
     Outcome r;
     const Json result =
         fit("0", "two.csv",

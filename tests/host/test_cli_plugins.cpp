@@ -33,13 +33,20 @@ class CliPlugins : public zavo_test::ProgramTest {
                                "truth.json", "--freq", "1e-2:1e4:30", "--out", "data.csv"});
         ASSERT_EQ(r.status, 0) << r.err;
     }
+
+    // A fit of the data from a = 1, b = 2 through the plug-in `oddity`.
+    Outcome fit_through(const std::string &oddity, const std::vector<std::string> &more) const {
+        write_data();
+        write_text(path("start.json"), R"({"a": 1, "b": 2})");
+        std::vector<std::string> args = {
+            "fit", "0", "data.csv", "--plugin", odd_plugin(oddity), "--params", "start.json"};
+        args.insert(args.end(), more.begin(), more.end());
+        return run(args);
+    }
 };
 
 TEST_F(CliPlugins, FitsThroughAPlainPluginOfAnotherPackage) {
-    write_data();
-    write_text(path("start.json"), R"({"a": 1, "b": 2})");
-    const Outcome r = run({"fit", "0", "data.csv", "--plugin", odd_plugin("plain"), "--params",
-                           "start.json", "--weight", "unit"});
+    const Outcome r = fit_through("plain", {"--weight", "unit"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("step, converged"), std::string::npos) << r.out;
 }
@@ -98,10 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 TEST_F(CliPlugins, AFitSaysWhichOutputThePluginLeftUnwritten) {
-    write_data();
-    write_text(path("start.json"), R"({"a": 1, "b": 2})");
-    const Outcome r = run({"fit", "0", "data.csv", "--plugin", odd_plugin("unwritten"), "--params",
-                           "start.json", "--out", "out.json"});
+    const Outcome r = fit_through("unwritten", {"--out", "out.json"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err,
               "zavo: error: data.csv: cannot fit from these start values: the plug-in left eps'' "
