@@ -110,36 +110,58 @@ std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup
     return out.str();
 }
 
-SeriesRow series_row(const std::vector<int> &varied, const FitResult &fit) {
-    SeriesRow row = {std::filesystem::path(fit.data).filename().string(),
-                     format_number("%.4g", fit.reduced_chi2) + (fit.converged ? "" : " (!)")};
-    for (int p : varied) {
+SeriesRow series_row(const FitResult &fit) {
+    SeriesRow row;
+    row.data = std::filesystem::path(fit.data).filename().string();
+    row.reduced_chi2 = format_number("%.4g", fit.reduced_chi2) + (fit.converged ? "" : " (!)");
+    row.varied = fit.varied;
+    for (int p : fit.varied) {
         const std::size_t i = static_cast<std::size_t>(p);
-        row.push_back(format_number("%.5g", fit.values[i]) + " ± " +
-                      (std::isfinite(fit.errors[i]) ? format_number("%.2g", fit.errors[i]) : "?"));
+        row.cells.push_back(
+            format_number("%.5g", fit.values[i]) + " ± " +
+            (std::isfinite(fit.errors[i]) ? format_number("%.2g", fit.errors[i]) : "?"));
     }
+    row.values = fit.values;
     return row;
 }
 
-std::string series_report(const FunctionInfo &function, const std::vector<int> &varied,
-                          const std::vector<SeriesRow> &rows) {
-    SeriesRow head = {"data", "reduced χ²"};
-    for (int p : varied) head.push_back(function.parameters[static_cast<std::size_t>(p)].name);
+std::string series_report(const FunctionInfo &function, const std::vector<SeriesRow> &rows) {
+    // the columns: every parameter a fit of the series varied, in the
+    // descriptor's order
+    std::vector<bool> shown(function.parameters.size(), false);
+    for (const SeriesRow &row : rows)
+        for (int p : row.varied) shown[static_cast<std::size_t>(p)] = true;
+    std::vector<std::size_t> columns;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (shown[i]) columns.push_back(i);
+    // a row's cells: a parameter its fit held fixed has a value and no error
+    const auto cells_of = [&columns](const SeriesRow &row) {
+        std::vector<std::string> cells = {row.data, row.reduced_chi2};
+        for (std::size_t i : columns) {
+            const auto at = std::find(row.varied.begin(), row.varied.end(), static_cast<int>(i));
+            cells.push_back(at != row.varied.end()
+                                ? row.cells[static_cast<std::size_t>(at - row.varied.begin())]
+                                : format_number("%.5g", row.values[i]) + " (fixed)");
+        }
+        return cells;
+    };
+    std::vector<std::string> head = {"data", "reduced χ²"};
+    for (std::size_t i : columns) head.push_back(function.parameters[i].name);
     std::vector<std::size_t> width(head.size(), 0);
-    const auto measure = [&width](const SeriesRow &row) {
-        for (std::size_t c = 0; c < row.size(); ++c)
-            width[c] = std::max(width[c], display_width(row[c]));
+    const auto measure = [&width](const std::vector<std::string> &cells) {
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            width[c] = std::max(width[c], display_width(cells[c]));
     };
     measure(head);
-    for (const SeriesRow &row : rows) measure(row);
+    for (const SeriesRow &row : rows) measure(cells_of(row));
     std::string out = "== series summary\n";
-    const auto lay_out = [&width, &out](const SeriesRow &row) {
+    const auto lay_out = [&width, &out](const std::vector<std::string> &cells) {
         std::string line = "  ";
-        for (std::size_t c = 0; c < row.size(); ++c) line += " " + pad(row[c], width[c]) + " ";
+        for (std::size_t c = 0; c < cells.size(); ++c) line += " " + pad(cells[c], width[c]) + " ";
         out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
     };
     lay_out(head);
-    for (const SeriesRow &row : rows) lay_out(row);
+    for (const SeriesRow &row : rows) lay_out(cells_of(row));
     return out;
 }
 

@@ -132,10 +132,7 @@ void SeriesOutput::take(SeriesPiece &&piece) {
     ++fitted_;
     const FitResult &fit = *piece.fit;
     if (!fit.converged) unconverged_.emplace_back(fit.data, fit.solver_message);
-    if (options_.reports) {
-        if (summary_.empty()) varied_ = fit.varied;
-        summary_.push_back(series_row(varied_, fit));
-    }
+    if (options_.reports) summary_.push_back(series_row(fit));
     if (!options_.plot.empty()) {
         fits_.push_back(std::move(*piece.fit));
         spectra_.push_back(std::move(piece.spectrum));
@@ -143,8 +140,7 @@ void SeriesOutput::take(SeriesPiece &&piece) {
 }
 
 int SeriesOutput::finish(const SeriesCounts &counts) {
-    if (fitted_ > 1 && options_.reports)
-        report_ << series_report(function_, varied_, summary_) << "\n";
+    if (fitted_ > 1 && options_.reports) report_ << series_report(function_, summary_) << "\n";
     report_.flush();
     if (fitted_ == 0 && counts.interrupted) {
         std::cerr << "zavo: error: interrupted after " << counts.entries << " of " << counts.files

@@ -87,7 +87,6 @@ class SeriesOutput {
     std::unique_ptr<OutputFile> out_;
     std::vector<std::unique_ptr<OutputFile>> curves_, starts_;
     std::vector<FitResult> fits_;     // trimmed, for the plot
-    std::vector<int> varied_;         // the first fit's, the summary's columns
     std::vector<SeriesRow> summary_;  // its rows, made as the fits end
     std::vector<Spectrum> spectra_;   // for the plot
     std::vector<std::string> lines_;  // --json lines held until a fit has ended

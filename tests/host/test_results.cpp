@@ -421,4 +421,59 @@ TEST_F(Results, AWindowOutsideTheDataOrUpsideDownIsAnError) {
     }
 }
 
+// A series' summary has a column for every parameter some fit of it varied;
+// a row gives value ± stderr where its fit varied the parameter and the
+// value marked "(fixed)" where it did not (--auto fits each spectrum with a
+// model of its own: here the electrode's DRC element in one and not in the
+// other).
+TEST_F(Results, TheSeriesSummaryShowsWhatEachFitVaried) {
+    write_text(path("bare.json"), R"({"sigmadc": 1e-8, "epsinf": 3, "Deltaeps1": 5,
+        "alphaHN1": 0.2, "tauHN1": 1e-6})");
+    write_measured("bare.csv", "bare.json", kFrequencies, 17);
+    Outcome r = run({"fit", "0", "data.csv", "bare.csv", "--auto", "--out", "r.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // the parameters in the descriptor's order
+    const nlohmann::ordered_json fits =
+        nlohmann::ordered_json::parse(read_text(path("r.json")))["fits"];
+    ASSERT_EQ(fits.size(), 2u);
+
+    // the table's lines after its title, split at runs of two blanks
+    const std::size_t title = r.out.find("== series summary\n");
+    ASSERT_NE(title, std::string::npos) << r.out;
+    std::istringstream table(r.out.substr(title + std::strlen("== series summary\n")));
+    std::vector<std::vector<std::string>> lines;
+    for (std::string line; std::getline(table, line) && !line.empty();) {
+        std::vector<std::string> cells;
+        for (std::size_t at = line.find_first_not_of(' '); at != std::string::npos;) {
+            const std::size_t end = line.find("  ", at);
+            cells.push_back(line.substr(at, end - at));
+            at = end == std::string::npos ? end : line.find_first_not_of(' ', end);
+        }
+        lines.push_back(cells);
+    }
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    const std::vector<std::string> &head = lines[0];
+
+    std::vector<std::string> expected = {"data", "reduced χ²"};
+    for (const auto &[name, p] : fits[0]["parameters"].items())
+        if (p["vary"] || fits[1]["parameters"][name]["vary"]) expected.push_back(name);
+    EXPECT_EQ(head, expected) << r.out;
+    bool differ = false;
+    for (std::size_t k = 0; k < 2; ++k) {
+        ASSERT_EQ(lines[k + 1].size(), head.size()) << r.out;
+        for (std::size_t c = 2; c < head.size(); ++c) {
+            const nlohmann::ordered_json &p = fits[k]["parameters"][head[c]];
+            const std::string &cell = lines[k + 1][c];
+            differ = differ || p["vary"] != fits[1 - k]["parameters"][head[c]]["vary"];
+            const bool fixed = cell.size() > 8 && cell.substr(cell.size() - 8) == " (fixed)";
+            EXPECT_EQ(fixed, !p["vary"].get<bool>())
+                << head[c] << " of entry " << k << ": " << cell;
+            const double value = p["value"];
+            EXPECT_NEAR(std::strtod(cell.c_str(), nullptr), value, 1e-4 * std::fabs(value))
+                << head[c] << " of entry " << k << ": " << cell;
+        }
+    }
+    EXPECT_TRUE(differ) << "the two fits varied the same parameters:\n" << r.out;
+}
+
 }  // namespace
