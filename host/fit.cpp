@@ -179,8 +179,7 @@ const char *status_name(ParameterStatus status) {
 
 std::optional<InputError> check_fittable(const Spectrum &spectrum, const ParameterSetup &setup,
                                          Weighting weighting) {
-    for (const ParameterSetting &s : setup)
-        if (s.vary && s.start_outside) return s.start_outside;
+    if (std::optional<InputError> outside = start_outside_bounds(setup)) return outside;
     const std::size_t varied = varied_positions(setup).size();
     if (spectrum.size() < varied)
         return InputError{spectrum.file, 0, 0,

@@ -175,4 +175,10 @@ std::vector<double> values_of(const ParameterSetup &setup) {
     return values;
 }
 
+std::optional<InputError> start_outside_bounds(const ParameterSetup &setup) {
+    for (const ParameterSetting &s : setup)
+        if (s.vary && s.start_outside) return s.start_outside;
+    return std::nullopt;
+}
+
 }  // namespace zavo_host

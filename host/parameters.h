@@ -69,4 +69,9 @@ std::vector<int> varied_positions(const ParameterSetup &setup);
 // The values of a setup, as the plug-in takes them.
 std::vector<double> values_of(const ParameterSetup &setup);
 
+// The first varied start outside the bounds of its name
+// (ParameterSetting::start_outside), which no fit starts from; none if
+// every one is inside.
+std::optional<InputError> start_outside_bounds(const ParameterSetup &setup);
+
 }  // namespace zavo_host

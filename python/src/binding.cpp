@@ -309,6 +309,8 @@ std::string guess(const Function &f, const py::object &frequency, const py::obje
                   const py::object &e2, const std::string &params_json) {
     const ParameterOverrides overrides =
         parameter_overrides_from_text(params_json, "params", f.info, *f.plugin);
+    if (std::optional<InputError> outside = start_outside_bounds(overrides.setup))
+        throw HostError(*outside);
     const Spectrum spectrum = spectrum_of(frequency, e1, e2, "");
     py::gil_scoped_release unlocked;
     const SpectrumEstimates estimates = estimate_spectrum(spectrum);

@@ -323,6 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"start_outside_bounds", {{"p.json", "{\"τHN1\": {\"value\": 1e-6, \"min\": 1e-5}}"}},
                  {"fit", "0", "good.csv", "--params", "p.json"}, 1,
                  {"p.json:1:2: parameter 'τHN1': start value 1e-06 is outside its bounds"}},
+        // a start the name's bounds leave out, which fit refuses: guess writes no start of it
+        BadInput{"guess_from_a_start_outside_the_bounds_of_its_name", {{"p.json", "{\"tauHN1\": 0}"}},
+                 {"guess", "0", "good.csv", "--params", "p.json", "--save-start", "s.json"}, 1,
+                 {"p.json:1:2: parameter 'tauHN1': start value 0 is outside its bounds (0, inf)"}},
         BadInput{"not_a_plugin", {}, {"fit", "0", "good.csv", "--params", "start.json", "--plugin", NOT_A_PLUGIN},
                  1, {"not a fit-function plug-in: entry point package_name is missing"}},
         BadInput{"not_a_library", {{"lib.so", "text"}}, {"list", "--plugin", "lib.so"}, 1,
