@@ -276,6 +276,9 @@ std::string fit(const Function &f, const py::object &frequency, const py::object
         const FitOptions options = fit_options(arguments);
         const ParameterOverrides overrides =
             parameter_overrides_from_text(params_json, "params", f.info, *f.plugin);
+        // the parameter file's error names its line, not a point of the arrays
+        if (std::optional<InputError> outside = start_outside_bounds(overrides.setup))
+            throw HostError(*outside);
         if (std::optional<InputError> error =
                 check_fittable(fitted, overrides.setup, options.weighting))
             throw unfittable(*error);
@@ -293,6 +296,7 @@ std::string fit(const Function &f, const py::object &frequency, const py::object
     if (!arguments.starts && is_result_file(params_json)) arguments.starts = 1;
     const FitOptions options = fit_options(arguments);
     const ParameterSetup setup = parameters_from_text(params_json, "params", f.info, *f.plugin);
+    if (std::optional<InputError> outside = start_outside_bounds(setup)) throw HostError(*outside);
     if (std::optional<InputError> error = check_fittable(fitted, setup, options.weighting))
         throw unfittable(*error);
     return interruptible([&](const std::function<bool()> &stop) {

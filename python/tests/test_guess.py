@@ -90,10 +90,13 @@ def test_numbers_are_no_spectrum(plugin):
 
 
 def test_a_start_outside_the_bounds_of_its_name_is_refused_by_guess_as_by_fit(plugin):
-    # tau 0 is no start within (0, inf): guess gave it back as a start fit refuses
+    # tau 0 is no start within (0, inf): guess gave it back as a start fit refuses;
+    # the error names the parameter file's line (fit called it "point 0" of the arrays)
     f = plugin.function(0)
     freq, e1, e2 = zavo.read_spectrum(str(SPECTRA[0]))
     for call in (lambda: zavo.guess(f, freq, e1, e2, {"tauHN1": 0}),
-                 lambda: zavo.fit(f, freq, e1, e2, {"tauHN1": 0}, auto=True)):
-        with pytest.raises(zavo.Error, match=r"parameter 'tauHN1': start value 0 is outside its bounds \(0, inf\)"):
+                 lambda: zavo.fit(f, freq, e1, e2, {"tauHN1": 0}, auto=True),
+                 lambda: zavo.fit(f, freq, e1, e2, {"sigmadc": 1e3, "tauHN1": 0})):
+        with pytest.raises(zavo.Error, match=r"^params:\d+:\d+: parameter 'tauHN1': start value 0 is outside its "
+                                             r"bounds \(0, inf\)"):
             call()
