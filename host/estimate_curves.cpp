@@ -18,14 +18,22 @@ SpectrumCurves spectrum_curves(const Spectrum &spectrum) {
         return spectrum.frequency[a] < spectrum.frequency[b];
     });
     // logarithms of values that must be positive; a value that is not is
-    // taken as a thousandth of the smallest positive one
-    auto floor_of = [&](const std::vector<double> &v) {
-        double m = std::numeric_limits<double>::max();
+    // taken as a thousandth of the smallest positive one, of the other part
+    // where this part has none (a loss-free eps'' of zeros: a loss a
+    // thousand times below eps', so a conductivity far below the window's,
+    // not one from the largest double), and 10^-3 where neither has one
+    auto smallest_positive = [](const std::vector<double> &v) {
+        double m = std::numeric_limits<double>::infinity();
         for (double e : v)
             if (e > 0) m = std::min(m, e);
-        return m * 1e-3;
+        return m;
     };
-    const double floor1 = floor_of(spectrum.eps_real), floor2 = floor_of(spectrum.eps_imag);
+    const double least1 = smallest_positive(spectrum.eps_real),
+                 least2 = smallest_positive(spectrum.eps_imag);
+    auto floor_of = [](double least, double other) {
+        return 1e-3 * (std::isfinite(least) ? least : std::isfinite(other) ? other : 1.0);
+    };
+    const double floor1 = floor_of(least1, least2), floor2 = floor_of(least2, least1);
     SpectrumCurves c;
     std::vector<double> x, ln_e1, ln_s;
     for (std::size_t k : order) {

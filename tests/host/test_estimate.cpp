@@ -96,6 +96,25 @@ TEST(Estimate, PureConductivityIsAPlateauOfSigma) {
     for (const RelaxationEstimate &r : e.relaxations) EXPECT_FALSE(r.in_window) << r.peak_frequency;
 }
 
+// A loss-free dielectric whose loss the instrument writes as 0 (or, offset,
+// as small negative numbers): no conductivity the window could show, where
+// the estimate was 10^289 S/cm, read off the largest double.
+TEST(Estimate, ALossFreeSpectrumHasNoConductivity) {
+    for (double loss : {0.0, -1e-6}) {
+        Spectrum s = spectrum_of({{"epsinf", 2.5}, {"sigmadc", 1e-18}}, 19);
+        for (double &e2 : s.eps_imag) e2 = loss;
+        const SpectrumEstimates e = estimate_spectrum(s);
+        EXPECT_FALSE(e.conduction.plateau) << loss;
+        // its loss at the lowest frequency below a thousandth of eps'
+        const double w_min = 2 * 3.141592653589793 * s.frequency.front();
+        EXPECT_LT(e.conduction.sigma_dc / (w_min * 8.854187817e-14), 1e-3 * 2.5)
+            << loss << ": " << e.conduction.sigma_dc;
+        EXPECT_NEAR(e.eps_inf, 2.5, 0.1) << loss;
+        EXPECT_TRUE(e.relaxations.empty()) << loss;
+        EXPECT_TRUE(e.drc.empty()) << loss;
+    }
+}
+
 TEST(Estimate, UniversalResponseIsThePowerLawAboveThePlateau) {
     const Spectrum s =
         spectrum_of({{"epsinf", 4}, {"sigmadc", 1e-8}, {"nuc", 100}, {"s", 0.6}}, 13);
