@@ -32,6 +32,7 @@ struct AutoCandidate {
     bool reshaped = false;       // the chosen model refitted with every shape exponent reset
     bool moved = false;          // the chosen model refitted with its weakest HN term moved
     bool continued = false;      // the chosen fit, stopped short, fitted on from its values
+    bool previous = false;       // a series continued: the previous spectrum's model and values
     bool swapped = false;        // a DRC element inside the window refitted as an HN term
     bool drc_in_window = false;  // a DRC element stands in for a relaxation inside the window
     bool abandoned = false;      // stopped after the first iterations, others being better

@@ -121,6 +121,7 @@ struct CandidateSearch {
     void from_previous(const AutoCandidate &previous) {
         AutoCandidate c;
         c.elements = previous.elements;
+        c.previous = true;
         c.start = continue_from(previous.start, previous.fit);
         add(c);
     }

@@ -59,14 +59,15 @@ std::string candidates_report(const AutoFit &fit) {
             why += std::string(why.empty() ? "" : ", ") + "element switched off at a bound";
         rows.push_back({i == fit.chosen ? "*" : "", std::to_string(i),
                         joined(element_names(c.elements)),
-                        c.continued  ? "continued"
-                        : c.reshaped ? "reshaped"
-                        : c.moved    ? "moved HN"
-                        : c.swapped  ? "DRC as HN"
-                        : c.released ? "released"
-                        : c.added    ? "added HN"
-                        : c.split    ? "split"
-                                     : "estimates",
+                        c.previous    ? "previous"
+                        : c.continued ? "continued"
+                        : c.reshaped  ? "reshaped"
+                        : c.moved     ? "moved HN"
+                        : c.swapped   ? "DRC as HN"
+                        : c.released  ? "released"
+                        : c.added     ? "added HN"
+                        : c.split     ? "split"
+                                      : "estimates",
                         std::to_string(c.free_parameters), format_number("%.5g", c.fit.chi2),
                         format_number("%.1f", c.aic), format_number("%.1f", c.bic),
                         c.fit.converged ? "yes" : "no", why});

@@ -204,6 +204,8 @@ TEST(AutoModel, TheProgramReportsCandidatesAndSavesAStartThatReloads) {
     EXPECT_GT(c["fits"][0]["auto"]["candidates"].size(), 1u);
     ASSERT_EQ(c["fits"][1]["auto"]["candidates"].size(), 1u);
     EXPECT_EQ(c["fits"][1]["auto"]["candidates"][0]["elements"], nlohmann::json({"HN1", "HN2"}));
+    // and its table says where it started (it said "estimates")
+    EXPECT_NE(series.out.find("  previous  "), std::string::npos) << series.out;
 
     // the saved start refits to the same chi2 by hand
     const zavo_test::Outcome again = zavo_test::run_program(
