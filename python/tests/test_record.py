@@ -170,6 +170,16 @@ def test_a_failed_entry_s_report_is_its_error(series_with_a_failure):
     assert zavo.report(good).startswith("== ") and zavo.report(other).startswith("== ")
 
 
+def test_a_failed_entry_is_no_start(program, plugin, series_with_a_failure, spectrum):
+    # refused as --params refuses it, not read as a parameter file naming "data"
+    path = series_with_a_failure[0]
+    r = run(program, "fit", 0, SPECTRA[0], "--params", path, "--entry", 1)
+    assert r.returncode == 1 and "fit entry 1 is a failed fit" in r.stderr
+    failed = zavo.load_results(path)[1]
+    with pytest.raises(zavo.Error, match="^params: fit entry 0 is a failed fit$"):
+        zavo.fit(plugin.function(0), *spectrum, failed)
+
+
 BAD_RESULTS = [
     ([], ValueError, "no entries"),
     ([{"data": "x"}], ValueError, "records no function"),

@@ -30,7 +30,7 @@ import sys
 
 from ._zavo import Error, Function, Plugin, __version__, default_plugin_path, read_spectrum
 from ._function import function_of
-from ._files import _json_number, load_params, load_results, report, save_params, save_results
+from ._files import _failed, _json_number, load_params, load_results, report, save_params, save_results
 from ._many import fit_many
 from ._lmfit import lmfit_model
 
@@ -218,12 +218,14 @@ def _choice(value, what):
 
 def _params_text(params, optional):
     # a parameter file, or a result entry wrapped as the result file the
-    # host reads its start from; NumPy scalars are the numbers they hold
+    # host reads its start from (a series' failed entry too, which the
+    # reader refuses as --params refuses it); NumPy scalars are the numbers
+    # they hold
     if params is None and optional:
         params = {}
     if not isinstance(params, dict):
         raise TypeError("params must be a dict in the parameter-file schema, or a result entry")
-    if isinstance(params.get("parameters"), dict):
+    if isinstance(params.get("parameters"), dict) or _failed(params):
         params = {"fits": [params]}
     return json.dumps(params, allow_nan=False, default=_json_number)
 
