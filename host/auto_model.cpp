@@ -191,6 +191,8 @@ struct CandidateSearch {
             cs[i].fit.evaluations += cs[i].first_leg_evaluations;
             cs[i].fit.seconds += cs[i].first_leg_seconds;
             cs[i].start = cs[i].original_start;
+            // the result records where the candidate started, as its report does
+            cs[i].fit.setup = cs[i].original_start;
         }
     }
 

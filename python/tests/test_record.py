@@ -300,6 +300,19 @@ def test_the_report_is_the_program_s(plugin, command_line, spectrum, start):
     assert zavo.report(dict(r, data="")).startswith("== DRC-DRC-(3HN|1UDR), converged\n")
 
 
+def test_an_auto_entry_s_report_is_the_program_s(program, plugin, spectrum, tmp_path):
+    # the chosen candidate here was fitted on after its first iterations:
+    # its init column is the candidate's start, in the entry as in the report
+    out = tmp_path / "auto.json"
+    r = run(program, "fit", 0, SPECTRA[0], "--auto", "--out", out)
+    assert r.returncode == 0, r.stderr
+    printed, table = r.stdout.split("   candidates", 1)
+    (entry,) = zavo.load_results(out)
+    assert zavo.report(entry) == printed and table.startswith(" (chosen")
+    ours = zavo.fit(plugin.function(0), *spectrum, auto=True, name=str(SPECTRA[0]))
+    assert [p.get("start") for p in ours["parameters"].values()] == [p.get("start") for p in entry["parameters"].values()]
+
+
 @pytest.mark.parametrize("change, match", [
     (lambda e: {k: v for k, v in e.items() if k != "chi2"}, "chi2 is missing"),
     (lambda e: dict(e, points="many"), "points: expected a whole number"),
