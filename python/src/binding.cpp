@@ -337,8 +337,13 @@ std::string read_result_file(const std::string &path) {
     return text;
 }
 
-// A parameter file's text, checked as --params checks its form.
+// A parameter file's text, checked as --params checks its form.  A result
+// file, which --params takes too, is named as one: its members are no
+// parameters, and load_results and save_results read and write it.
 std::string checked_parameter_file(const std::string &text, const std::string &name) {
+    if (is_result_file(text))
+        throw HostError(name + ": a result file, not a parameter file (load_results and " +
+                        "save_results read and write result files)");
     Expected<ParameterFile> file = read_parameter_file(text, name);
     if (!file) throw HostError(file.error());
     return text;

@@ -207,8 +207,15 @@ def test_files_that_are_not_what_is_asked_for(command_line, tmp_path):
         zavo.load_results(EXAMPLE / "params.json")
     with pytest.raises(zavo.Error, match="missing.json"):
         zavo.load_results(tmp_path / "missing.json")
-    with pytest.raises(zavo.Error, match="result.json"):
+    # a result file, which --params takes too, is named as one, not read as
+    # parameters named "function", "fits" or "data"
+    with pytest.raises(zavo.Error, match="^.*result.json: a result file, not a parameter file"):
         zavo.load_params(path)
+    (entry,) = zavo.load_results(path)
+    with pytest.raises(zavo.Error, match="^params: a result file, not a parameter file"):
+        zavo.save_params(tmp_path / "p.json", {"fits": [entry]})
+    with pytest.raises(ValueError, match="^params is a result entry, not a parameter file: save_results"):
+        zavo.save_params(tmp_path / "p.json", entry)
     with pytest.raises(zavo.Error):
         zavo.save_params(tmp_path / "p.json", {"R1": "five"})
     with pytest.raises(zavo.Error):

@@ -111,7 +111,9 @@ def _write(writer, path, text):
 
 def load_params(path):
     """A parameter file as a dict, its form checked as ``--params`` checks it
-    (a leading UTF-8 byte-order mark skipped, as there)."""
+    (a leading UTF-8 byte-order mark skipped, as there).  A result file,
+    which ``--params`` takes too, is an Error naming it as one:
+    :func:`load_results` reads its entries."""
     path = _native_path(path)
     return _parsed(_zavo._read_parameter_file(path), path)
 
@@ -124,6 +126,8 @@ def save_params(path, params):
     takes them.  ``path`` "-" is standard output, as for the program: the
     text goes to ``sys.stdout``, as :func:`save_results` writes it.
     """
+    if isinstance(params, dict) and (isinstance(params.get("parameters"), dict) or _failed(params)):
+        raise ValueError("params is a result entry, not a parameter file: save_results writes entries")
     text = json.dumps(params, allow_nan=False, ensure_ascii=False, default=_json_number)
     _write(_zavo._write_parameter_file, path, text)
 
