@@ -37,7 +37,8 @@ struct AutoCandidate {
     bool drc_in_window = false;  // a DRC element stands in for a relaxation inside the window
     bool abandoned = false;      // stopped after the first iterations, others being better
     // the first leg of a candidate fitted on (internal to fit_auto)
-    long first_leg_evaluations = 0;
+    long first_leg_evaluations = 0, first_leg_best_evaluations = 0;
+    int first_leg_iterations = 0;
     double first_leg_seconds = 0;
     ParameterSetup original_start;
 };

@@ -178,17 +178,25 @@ struct CandidateSearch {
             if (!cs[i].fit.converged && options.max_iterations > first_iterations) {
                 const ParameterSetup start = cs[i].start;
                 const long evaluations = cs[i].fit.evaluations;
+                const long best_evaluations = cs[i].fit.best_evaluations;
+                const int iterations = cs[i].fit.iterations;
                 const double seconds = cs[i].fit.seconds;
                 cs[i].start = continue_from(start, cs[i].fit);
                 unfinished.push_back(i);
-                // the candidate keeps its own start; the second leg's cost is added
+                // the candidate keeps its own start; the second leg's cost and
+                // iterations are added
                 cs[i].first_leg_evaluations = evaluations;
+                cs[i].first_leg_best_evaluations = best_evaluations;
+                cs[i].first_leg_iterations = iterations;
                 cs[i].first_leg_seconds = seconds;
                 cs[i].original_start = start;
             }
         fit(unfinished, options.max_iterations - first_iterations);
         for (std::size_t i : unfinished) {
             cs[i].fit.evaluations += cs[i].first_leg_evaluations;
+            // one start each leg: the local fit kept is the two legs together
+            cs[i].fit.best_evaluations += cs[i].first_leg_best_evaluations;
+            cs[i].fit.iterations += cs[i].first_leg_iterations;
             cs[i].fit.seconds += cs[i].first_leg_seconds;
             cs[i].start = cs[i].original_start;
             // the result records where the candidate started, as its report does

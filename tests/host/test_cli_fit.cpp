@@ -203,6 +203,20 @@ TEST_F(CliFit, AContinuedStartNamesTheWholeIterationLimit) {
     EXPECT_EQ(result["solver_message"], "the iteration limit (26) was reached");
 }
 
+// --auto fits its finalists on past their first iterations: the local fit
+// kept is both legs, its evaluations and iterations counted over both (the
+// N87 spectrum at 25 C ends with such a candidate).
+TEST_F(CliFit, AnAutoFitCountsTheKeptFitOverBothLegs) {
+    Outcome r;
+    const Json result = fit("0", n87(25), "{}", {"--auto"}, r);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(result["starts"]["run"], 1);
+    EXPECT_EQ(result["starts"]["best_evaluations"], result["evaluations"]);
+    const std::string kept = "(kept: start 0, " + result["iterations"].dump() + " iterations, " +
+                             result["evaluations"].dump() + " evaluations)";
+    EXPECT_NE(r.out.find(kept), std::string::npos) << kept << "\n" << r.out;
+}
+
 TEST_F(CliFit, LeavesABoundItStartsOnWhenTheOptimumIsInside) {
     // αHN1 (truth 0.2) from its lower bound 0, βHN1 (truth 0.8) from its upper bound 1
     Outcome r;
