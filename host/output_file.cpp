@@ -68,8 +68,15 @@ OutputTarget resolve_output(const std::string &destination) {
         std::error_code ec;
         const fs::path target = fs::read_symlink(path, ec);
         if (ec) throw HostError(destination + ": cannot read the link: " + ec.message());
-        path = target.is_absolute() ? target.string()
-                                    : (fs::path(directory_of(path)) / target).string();
+        std::string next = target.is_absolute() ? target.string()
+                                                : (fs::path(directory_of(path)) / target).string();
+        // a descriptor's link (/dev/stdout into a pipe: "pipe:[1234]") names
+        // no file, yet opening it opens what it stands for
+        struct stat opened;
+        if (lstat(next.c_str(), &st) != 0 && stat(path.c_str(), &opened) == 0 &&
+            !S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode))
+            return {OutputTarget::Kind::in_place, path};
+        path = std::move(next);
     }
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {

@@ -476,6 +476,24 @@ TEST_F(Files, WritesIntoAFifoInPlace) {
     EXPECT_EQ(Json::parse(received)["fits"].size(), 1u);
 }
 
+// /dev/stdout and /dev/stderr into a pipe are links to a descriptor that
+// name no file ("pipe:[1234]"): the output goes into the pipe, as `-` does.
+TEST_F(Files, WritesThroughDevStdoutIntoAPipe) {
+    for (const char *option : {"--out", "--curve"})
+        for (const char *name : {"/dev/stdout", "/dev/stderr"}) {
+            const std::string into = std::string(name) == "/dev/stdout" ? "" : "2>&1 >/dev/null ";
+            const std::string command = "cd " + zavo_test::quoted(dir_.string()) + " && { " +
+                                        zavo_test::quoted(ZAVO_PROGRAM) +
+                                        " fit 0 good.csv --params start.json --quiet " + option +
+                                        " " + name + " " + into + "; echo $? >status; } | cat >got";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            EXPECT_EQ(read_text(path("status")), "0\n") << option << " " << name;
+            const std::string got = read_text(path("got"));
+            EXPECT_EQ(got.rfind(std::string(option) == "--out" ? "{" : "frequency_hz,", 0), 0u)
+                << option << " " << name << ": " << got.substr(0, 200);
+        }
+}
+
 // Standard output closed early (a pipe into `head`): the program ends on
 // SIGPIPE, and the content that waited for standard output is removed.
 TEST_F(Files, AClosedPipeLeavesNoTemporaryFile) {
