@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +57,29 @@ bool copy_to(const std::string &from, int fd) {
     return ok;
 }
 
+// The temporary file beside `path`: its name followed by ".tmp-XXXXXX", the
+// name cut short (at a character) where a name or path that long could not
+// be made, so that a target whose own name is as long as the directory
+// allows is still written.
+std::string temporary_pattern(const std::string &path) {
+    static const std::string suffix = ".tmp-XXXXXX";
+    const std::string dir = directory_of(path);
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const long name_max = pathconf(dir.c_str(), _PC_NAME_MAX);
+    std::size_t keep =
+        (name_max > 0 ? static_cast<std::size_t>(name_max) : NAME_MAX) - suffix.size();
+    const std::size_t head = path.size() - name.size();
+    if (head + suffix.size() + 1 < PATH_MAX)
+        keep = std::min(keep, PATH_MAX - 1 - head - suffix.size());
+    if (name.size() > keep) {
+        // not within a UTF-8 character
+        while (keep > 1 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+        name.resize(keep);
+    }
+    return path.substr(0, head) + name + suffix;
+}
+
 }  // namespace
 
 OutputTarget resolve_output(const std::string &destination) {
@@ -101,7 +126,7 @@ OutputFile::OutputFile(std::string destination)
         mode = st.st_mode & 0777;
     }
     if (target_.kind == OutputTarget::Kind::replace) {
-        pattern = target_.path + ".tmp-XXXXXX";
+        pattern = temporary_pattern(target_.path);
     } else {
         std::error_code ec;
         const fs::path dir = fs::temp_directory_path(ec);

@@ -494,6 +494,30 @@ TEST_F(Files, WritesThroughDevStdoutIntoAPipe) {
         }
 }
 
+// An output whose name is as long as a name may be (255 bytes), or whose
+// path is as long as a path may be, is written: its temporary file's name is
+// cut short to fit beside it.
+TEST_F(Files, AnOutputOfTheLongestNameOrPathIsWritten) {
+    std::string deep;
+    while (deep.size() < 3900) deep += std::string(deep.empty() ? "" : "/") + std::string(200, 'd');
+    fs::create_directories(path(deep));
+    const std::string in_deep = deep + "/" + std::string(4090 - deep.size() - 1 - 5, 'r');
+    // the cut falls within the ε of the second
+    const std::vector<std::string> stems = {
+        std::string(250, 'r'), std::string(243, 'r') + "ε" + std::string(3, 's'), in_deep};
+    for (const std::string &stem : stems)
+        for (const char *extension : {".json", ".png"}) {
+            const std::string name = stem + extension;
+            const Outcome r =
+                run(fit_with({std::string(extension) == ".json" ? "--out" : "--plot", name}));
+            EXPECT_EQ(r.status, 0) << name.size() << ": " << r.err.substr(0, 300);
+            // a path too long to be made absolute: looked for from the directory
+            const std::string look =
+                "cd " + zavo_test::quoted(dir_.string()) + " && test -f " + zavo_test::quoted(name);
+            EXPECT_EQ(std::system(look.c_str()), 0) << name.size();
+        }
+}
+
 // Standard output closed early (a pipe into `head`): the program ends on
 // SIGPIPE, and the content that waited for standard output is removed.
 TEST_F(Files, AClosedPipeLeavesNoTemporaryFile) {
