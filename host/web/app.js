@@ -21,6 +21,7 @@
     plots: [],
     evaluating: false,
     stale: false,    // the controls changed since the evaluation in flight
+    evaluationFailed: false,  // the status is an evaluation's error, which the next one clears
     draws: 0,
   };
 
@@ -46,6 +47,7 @@
     const s = $("status");
     s.textContent = text || "";
     s.className = error ? "error" : "";
+    state.evaluationFailed = false;
   }
 
   // ---- numbers ----
@@ -456,13 +458,17 @@
           // request and parsed answer, then the redraw, for bench/view_page.py
           document.body.dataset.answerMs = String(answered - started);
           document.body.dataset.roundTripMs = String(performance.now() - started);
-          if ($("status").className === "error") setStatus("");
+          // an evaluation's error goes once the values evaluate; a fit's
+          // status (not converged, say) stays
+          if (state.evaluationFailed) setStatus("");
         } else {
           setStatus(r.json.error || "evaluation failed (" + r.status + ")", true);
+          state.evaluationFailed = true;
         }
       }
     } catch (e) {
       setStatus("the server does not answer: " + e.message, true);
+      state.evaluationFailed = true;
     } finally {
       setEvaluating(false);
     }

@@ -250,3 +250,17 @@ def test_reset_returns_to_the_start_values(browser, server):
     browser.find_element(By.ID, "reset").click()
     assert row_value(browser, "R1") == 500
     assert not browser.find_elements(By.ID, "chi2")
+
+
+def test_a_fit_that_does_not_converge_says_so_once_its_model_is_drawn(browser, workdir):
+    s = Server(["0", "n87_25C.csv", "--params", "params.json", "--max-iterations", "2"], workdir)
+    try:
+        open_page(browser, s)
+        count = draws(browser)
+        click(browser, "fit")
+        wait(browser, lambda d: draws(d) > count and d.execute_script("return document.body.dataset.evaluating") == "false")
+        assert browser.find_element(By.ID, "status").text == "fit: not converged"
+        assert "NOT converged" in browser.find_element(By.ID, "report").text
+        assert console_errors(browser) == []
+    finally:
+        assert s.stop() == 0
