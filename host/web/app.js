@@ -239,6 +239,8 @@
         setValue(row, v);
         requestEvaluate();
       });
+      // the server keeps it with the values, for a reloaded page
+      row.vary.addEventListener("change", requestEvaluate);
       for (const [field, key] of [[row.minField, "min"], [row.maxField, "max"]]) {
         field.addEventListener("change", () => {
           const v = parseBound(field.value);

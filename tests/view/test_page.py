@@ -264,3 +264,15 @@ def test_a_fit_that_does_not_converge_says_so_once_its_model_is_drawn(browser, w
         assert console_errors(browser) == []
     finally:
         assert s.stop() == 0
+
+
+def test_a_reloaded_page_keeps_a_vary_box_changed_by_hand(browser, server):
+    open_page(browser, server)
+    for name in ("ε∞", "R1"):
+        row(browser, name).find_element(By.CSS_SELECTOR, "input.vary").click()
+    wait(browser, lambda d: api(server, "/api/session")[1]["current"]["ε∞"]["vary"] is True
+         and api(server, "/api/session")[1]["current"]["R1"]["vary"] is False)
+    open_page(browser, server)
+    assert row(browser, "ε∞").find_element(By.CSS_SELECTOR, "input.vary").is_selected()
+    assert not row(browser, "R1").find_element(By.CSS_SELECTOR, "input.vary").is_selected()
+    assert console_errors(browser) == []
