@@ -182,6 +182,10 @@ std::variant<Request, std::string> parse_request(std::string_view body, const Vi
     Expected<ParameterSetup> setup = resolve_parameters(file, view.function, catalogue);
     if (!setup) return "parameters: " + setup.error().message;
     request.setup = std::move(setup).value();
+    // a varied start outside the bounds of its name, refused by a fit: its
+    // position, too, is one in that text
+    for (ParameterSetting &s : request.setup)
+        if (s.start_outside) s.start_outside->line = s.start_outside->column = 0;
     request.named.assign(request.setup.size(), false);
     for (const ParameterEntry &entry : file.entries)
         request

@@ -221,9 +221,11 @@ def test_a_bad_request_gets_400_and_a_message(server, body, message):
         assert message in json.loads(data)["error"]
 
 
-def test_a_varied_start_outside_the_bounds_of_its_name_gets_400(server):
-    status, reply = api(server, "/api/fit", {"parameters": {"epsinf": 0.5, "Deltaeps1": 1}})
-    assert status == 400 and "outside its bounds" in reply["error"]
+@pytest.mark.parametrize("path", ["/api/fit", "/api/auto"])
+def test_a_varied_start_outside_the_bounds_of_its_name_gets_400(server, path):
+    status, reply = api(server, path, {"parameters": {"epsinf": 0.5, "Deltaeps1": 1}})
+    # no position: it would be one in the request's text, not in a file
+    assert status == 400 and reply["error"].startswith("parameters: parameter 'epsinf': start value 0.5 is outside its bounds")
 
 
 def test_a_fit_from_values_the_data_cannot_be_compared_with_gets_400(server):
