@@ -21,7 +21,7 @@
     plots: [],
     evaluating: false,
     stale: false,    // the controls changed since the evaluation in flight
-    evaluationFailed: false,  // the status is an evaluation's error, which the next one clears
+    valuesError: false,  // the status is an error of the values, which the next evaluation clears
     draws: 0,
   };
 
@@ -47,7 +47,14 @@
     const s = $("status");
     s.textContent = text || "";
     s.className = error ? "error" : "";
-    state.evaluationFailed = false;
+    state.valuesError = false;
+  }
+
+  // An error of the values (an evaluation's, or a field's text that its row
+  // cannot take), which goes once they evaluate.
+  function setValuesError(text) {
+    setStatus(text, true);
+    state.valuesError = true;
   }
 
   // ---- numbers ----
@@ -161,6 +168,21 @@
     return Number.isFinite(v) ? v : NaN;
   }
 
+  // A field whose text the row cannot take: marked, and said in the status;
+  // the row keeps the value it had, which Fit, Auto and Save would not show.
+  function refuseText(field, why) {
+    field.classList.add("invalid");
+    const text = field.value.trim();
+    field.dataset.error = field.getAttribute("aria-label") + (text ? ": '" + text + "' " + why : ": a number is needed");
+    setValuesError(field.dataset.error);
+  }
+
+  // what a field marked so says, or null when every field holds what its row uses
+  function refusedText() {
+    const field = document.querySelector("#parameters input.invalid");
+    return field ? field.dataset.error : null;
+  }
+
   function boundPlaceholder(info, side) {
     const b = info.bounds;
     if (side === "min") return b.min === null ? "none" : (b.min_open ? "> " : "≥ ") + format(b.min, 4);
@@ -235,7 +257,10 @@
       row.slider.addEventListener("change", () => centreSlider(row));
       row.number.addEventListener("change", () => {
         const v = parseNumber(row.number.value);
-        if (v === undefined || v === null) { row.number.classList.add("invalid"); return; }
+        if (v === undefined || v === null) {
+          refuseText(row.number, "is not a number (a decimal point, e.g. 1.5e-8)");
+          return;
+        }
         setValue(row, v);
         requestEvaluate();
       });
@@ -244,7 +269,10 @@
       for (const [field, key] of [[row.minField, "min"], [row.maxField, "max"]]) {
         field.addEventListener("change", () => {
           const v = parseBound(field.value);
-          if (Number.isNaN(v)) { field.classList.add("invalid"); return; }
+          if (Number.isNaN(v)) {
+            refuseText(field, "is neither a number nor none (empty: the bound of the name)");
+            return;
+          }
           field.classList.remove("invalid");
           row[key] = v;
           centreSlider(row);
@@ -462,15 +490,16 @@
           document.body.dataset.roundTripMs = String(performance.now() - started);
           // an evaluation's error goes once the values evaluate; a fit's
           // status (not converged, say) stays
-          if (state.evaluationFailed) setStatus("");
+          if (state.valuesError) {
+            const refused = refusedText();
+            if (refused) setValuesError(refused); else setStatus("");
+          }
         } else {
-          setStatus(r.json.error || "evaluation failed (" + r.status + ")", true);
-          state.evaluationFailed = true;
+          setValuesError(r.json.error || "evaluation failed (" + r.status + ")");
         }
       }
     } catch (e) {
-      setStatus("the server does not answer: " + e.message, true);
-      state.evaluationFailed = true;
+      setValuesError("the server does not answer: " + e.message);
     } finally {
       setEvaluating(false);
     }
@@ -559,6 +588,11 @@
   }
 
   async function runFit(path, label, parameters) {
+    const refused = refusedText();
+    if (refused) {
+      setValuesError(refused + ": " + label + " not started");
+      return;
+    }
     setBusy(true);
     setStatus(label + "…");
     try {
@@ -588,6 +622,11 @@
   }
 
   function save() {
+    const refused = refusedText();
+    if (refused) {
+      setValuesError(refused + ": not saved");
+      return;
+    }
     const text = JSON.stringify(parameterFile(), null, 2) + "\n";
     const url = URL.createObjectURL(new Blob([text], { type: "application/json" }));
     const a = document.createElement("a");

@@ -276,3 +276,30 @@ def test_a_reloaded_page_keeps_a_vary_box_changed_by_hand(browser, server):
     assert row(browser, "ε∞").find_element(By.CSS_SELECTOR, "input.vary").is_selected()
     assert not row(browser, "R1").find_element(By.CSS_SELECTOR, "input.vary").is_selected()
     assert console_errors(browser) == []
+
+
+@pytest.mark.parametrize("field,text,message", [
+    ("input.number", "1,5", "R1 value: '1,5' is not a number"),
+    ("input.number", "500 Ω", "R1 value: '500 Ω' is not a number"),
+    ("input.number", "", "R1 value: a number is needed"),
+    ("input.bound.max", "abc", "R1 maximum: 'abc' is neither a number nor none"),
+])
+def test_text_a_row_cannot_take_is_said_and_neither_fitted_nor_saved(browser, server, downloads, field, text, message):
+    open_page(browser, server)
+    settled(browser, server, "R1")
+    typed = row(browser, "R1").find_element(By.CSS_SELECTOR, field)
+    typed.clear()
+    typed.send_keys(text, Keys.TAB)
+    status = lambda d: d.find_element(By.ID, "status").text
+    wait(browser, lambda d: status(d).startswith(message))
+    # what the field shows is not what the row holds: Fit and Save refuse
+    browser.find_element(By.ID, "fit").click()
+    assert status(browser).startswith(message) and status(browser).endswith("fit not started")
+    browser.find_element(By.ID, "save").click()
+    assert status(browser).endswith("not saved")
+    assert not browser.find_elements(By.ID, "chi2") and not list(downloads.iterdir())
+    # corrected, the message goes and the fit runs
+    typed.clear()
+    typed.send_keys("600" if field == "input.number" else "", Keys.TAB)
+    wait(browser, lambda d: status(d) == "" and d.execute_script("return document.body.dataset.evaluating") == "false")
+    click_fit(browser)
