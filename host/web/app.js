@@ -509,6 +509,8 @@
 
   function setBusy(busy) {
     for (const id of ["auto", "fit", "reset"]) $(id).disabled = busy;
+    // the answer is the fit of the file shown: the file stays until it comes
+    $("spectrum").disabled = busy || state.session.spectra.length < 2;
   }
 
   function line(parent, text, cls) {

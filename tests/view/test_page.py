@@ -303,3 +303,25 @@ def test_text_a_row_cannot_take_is_said_and_neither_fitted_nor_saved(browser, se
     typed.send_keys("600" if field == "input.number" else "", Keys.TAB)
     wait(browser, lambda d: status(d) == "" and d.execute_script("return document.body.dataset.evaluating") == "false")
     click_fit(browser)
+
+
+@pytest.mark.parametrize("button", ["fit", "auto"])
+def test_the_file_stays_while_a_fit_is_under_way(browser, server, button):
+    open_page(browser, server)
+    # the fit's request held until the test lets it go
+    browser.execute_script("""
+        const fetch = window.fetch;
+        window.fetch = (path, init) => !['/api/fit', '/api/auto'].includes(path) ? fetch(path, init)
+            : new Promise((resolve) => { window.letGo = () => resolve(fetch(path, init)); });""")
+    browser.find_element(By.ID, button).click()
+    wait(browser, lambda d: d.execute_script("return typeof window.letGo") == "function")
+    spectrum = browser.find_element(By.ID, "spectrum")
+    if spectrum.is_enabled():
+        Select(spectrum).select_by_index(1)
+    browser.execute_script("window.letGo()")
+    wait(browser, lambda d: d.find_elements(By.ID, "chi2"), 120)
+    # the report is the fit of the file the selector shows
+    assert Select(spectrum).first_selected_option.text == "n87_25C.csv"
+    assert browser.find_element(By.ID, "report").text.startswith("n87_25C.csv")
+    assert spectrum.is_enabled()
+    assert console_errors(browser) == []
