@@ -652,6 +652,24 @@
 
   // ---- start ----
 
+  // The file and the view shown, kept in the tab for a reload (the server
+  // keeps the values); a tab holds none where its storage is refused.
+  const PLACE = "zavo-view-place-" + token;
+
+  function keepPlace() {
+    try {
+      sessionStorage.setItem(PLACE, JSON.stringify({ spectrum: state.spectrum, view: state.view }));
+    } catch (e) { /* the place is not kept */ }
+  }
+
+  function keptPlace() {
+    try {
+      return JSON.parse(sessionStorage.getItem(PLACE)) || {};
+    } catch (e) {
+      return {};
+    }
+  }
+
   async function start() {
     const r = await call("GET", "/api/session");
     if (r.status !== 200) {
@@ -671,6 +689,13 @@
     });
     select.disabled = session.spectra.length < 2;
     $("auto").disabled = !session.auto;
+    // a reloaded page: the file and the view it showed
+    const place = keptPlace();
+    if (Number.isInteger(place.spectrum) && place.spectrum >= 0 && place.spectrum < session.spectra.length)
+      state.spectrum = place.spectrum;
+    if (Object.hasOwn(VIEWS, place.view)) state.view = place.view;
+    select.value = String(state.spectrum);
+    $("view").value = state.view;
     buildRows();
     applySetup(session.current);
     buildPlots();
@@ -678,6 +703,7 @@
     // a series: the values carry over from one file to the next
     select.addEventListener("change", () => {
       state.spectrum = Number(select.value);
+      keepPlace();
       state.model = null;
       buildPlots();
       showReport();
@@ -685,6 +711,7 @@
     });
     $("view").addEventListener("change", () => {
       state.view = $("view").value;
+      keepPlace();
       buildPlots();
       draw();
     });

@@ -325,3 +325,21 @@ def test_the_file_stays_while_a_fit_is_under_way(browser, server, button):
     assert browser.find_element(By.ID, "report").text.startswith("n87_25C.csv")
     assert spectrum.is_enabled()
     assert console_errors(browser) == []
+
+
+def test_a_reloaded_page_shows_the_file_and_the_view_it_showed(browser, server):
+    open_page(browser, server)
+    Select(browser.find_element(By.ID, "spectrum")).select_by_index(1)
+    Select(browser.find_element(By.ID, "view")).select_by_value("tand")
+    click_fit(browser)
+    r1 = row_value(browser, "R1")
+    open_page(browser, server)
+    assert Select(browser.find_element(By.ID, "spectrum")).first_selected_option.text == "n87_55C.csv"
+    assert Select(browser.find_element(By.ID, "view")).first_selected_option.get_attribute("value") == "tand"
+    # tan δ has one panel
+    assert browser.find_elements(By.CSS_SELECTOR, "#plot-a canvas") and not browser.find_elements(By.CSS_SELECTOR, "#plot-b canvas")
+    # the values the fit left, and the next fit that file's
+    assert row_value(browser, "R1") == r1
+    click_fit(browser)
+    assert browser.find_element(By.ID, "report").text.startswith("n87_55C.csv")
+    assert console_errors(browser) == []
