@@ -132,7 +132,12 @@
     // an open bound is approached, never reached
     if (row.fromOpen && u <= row.from) u = row.from + step / 2;
     if (row.toOpen && u >= row.to) u = row.to - step / 2;
-    return onLogSlider(row) ? Math.pow(10, u) : u;
+    const v = onLogSlider(row) ? Math.pow(10, u) : u;
+    // a closed bound at an end is reached exactly, not a rounding beyond it
+    const b = bounds(row);
+    if (b.lo.at !== null && v < b.lo.at) return b.lo.at;
+    if (b.hi.at !== null && v > b.hi.at) return b.hi.at;
+    return v;
   }
 
   function showValue(row) {

@@ -343,3 +343,23 @@ def test_a_reloaded_page_shows_the_file_and_the_view_it_showed(browser, server):
     click_fit(browser)
     assert browser.find_element(By.ID, "report").text.startswith("n87_55C.csv")
     assert console_errors(browser) == []
+
+
+@pytest.mark.parametrize("key,side", [(Keys.END, "max"), (Keys.HOME, "min")])
+def test_a_log_slider_at_a_bound_of_the_file_stops_on_it(browser, workdir, key, side):
+    params = json.loads((workdir / "params.json").read_text())
+    params["R1"] = {"value": 500, "min": 0.7, "max": 2204224.625}
+    (workdir / "bounded.json").write_text(json.dumps(params))
+    s = Server(["0", "n87_25C.csv", "--params", "bounded.json"], workdir)
+    try:
+        open_page(browser, s)
+        slider = row(browser, "R1").find_element(By.CSS_SELECTOR, "input.slider")
+        # at the end the slider's range moves to the bound
+        for _ in range(4):
+            slider.send_keys(key)
+        settled(browser, s, "R1")
+        assert row_value(browser, "R1") == params["R1"][side]
+        assert browser.find_element(By.ID, "status").text == ""
+        click_fit(browser)
+    finally:
+        assert s.stop() == 0
