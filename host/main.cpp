@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <new>
@@ -14,6 +13,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "interrupt.h"
+#include "standard_output.h"
 
 using namespace zavo_host;
 
@@ -22,9 +22,8 @@ namespace {
 // A command's exit status, once what it wrote to standard output is out: a
 // write that failed (a full disk, /dev/full) is an error, never a success.
 int with_output_written(int status) {
-    std::cout.flush();
-    const bool written = std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (written || (status != kExitOk && status != kExitNotConverged)) return status;
+    if (standard_output_written() || (status != kExitOk && status != kExitNotConverged))
+        return status;
     std::cerr << "zavo: error: cannot write to standard output\n";
     return kExitError;
 }

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include "errors.h"
 #include "module_entry.h"
+#include "standard_output.h"
 #include "view_access.h"
 #include "view_page.h"
 
@@ -224,7 +224,7 @@ void serve(const ViewServerCalls &calls) {
     std::cout << "http://127.0.0.1:" << port << "/?token=" << token << std::endl;
     // without a browser to open, the printed URL is the only way in: a server
     // whose token no one can learn is an error, not a session
-    if (!calls.open_browser && (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)))
+    if (!calls.open_browser && !standard_output_written())
         throw HostError("cannot write to standard output");
     if (calls.open_browser)
         open_browser("http://127.0.0.1:" + std::to_string(port) + "/?token=" + token);
