@@ -33,13 +33,12 @@ int run_view(const ViewCommandOptions &options, const CommonOptions &common) {
     const Plugin plugin(plugin_path(options.plugin, common));
     ViewSetup setup;
     setup.function = plugin.find(options.function);
-    setup.start = load_parameters(options.params, setup.function, plugin);
+    std::optional<ResultSettings> recorded;
+    setup.start = load_parameters(options.params, setup.function, plugin, std::nullopt, &recorded);
     setup.fit = fit_options_of(options.fit);
     // a result refitted starts from its fitted values alone, as `zavo fit
     // --params RESULT` does: a converged one then converges at once
-    if (options.fit.starts == 0 && !options.params.empty() &&
-        is_result_file(read_whole_file(options.params)))
-        setup.fit.starts = 1;
+    if (recorded && options.fit.starts == 0) setup.fit.starts = 1;
     setup.fit.stop = &view_stop_requested;
     // the result entries say how they were made, as `zavo fit`'s do
     for (const std::string &path : options.data) {
