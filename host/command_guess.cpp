@@ -3,7 +3,6 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
-#include <optional>
 
 #include "auto_model.h"
 #include "auto_report.h"
@@ -38,8 +37,7 @@ int run_guess(const GuessOptions &options, const CommonOptions &common) {
     const FunctionInfo function = plugin.find(options.function);
     const ParameterOverrides overrides = load_parameter_overrides(options.params, function, plugin);
     // a start no fit would take is no start to write
-    if (std::optional<InputError> outside = start_outside_bounds(overrides.setup))
-        throw HostError(*outside);
+    refuse_start_outside_bounds(overrides.setup);
     const Spectrum spectrum = load_spectrum(options.data.front(), data_options);
     const SpectrumEstimates estimates = estimate_spectrum(spectrum);
     const ModelElements elements =

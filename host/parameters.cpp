@@ -181,4 +181,8 @@ std::optional<InputError> start_outside_bounds(const ParameterSetup &setup) {
     return std::nullopt;
 }
 
+void refuse_start_outside_bounds(const ParameterSetup &setup) {
+    if (std::optional<InputError> outside = start_outside_bounds(setup)) throw HostError(*outside);
+}
+
 }  // namespace zavo_host

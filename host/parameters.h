@@ -74,4 +74,8 @@ std::vector<double> values_of(const ParameterSetup &setup);
 // every one is inside.
 std::optional<InputError> start_outside_bounds(const ParameterSetup &setup);
 
+// The same refused: throws it as the parameter file's error (HostError),
+// its line and column as they stand.
+void refuse_start_outside_bounds(const ParameterSetup &setup);
+
 }  // namespace zavo_host

@@ -277,8 +277,7 @@ std::string fit(const Function &f, const py::object &frequency, const py::object
         const ParameterOverrides overrides =
             parameter_overrides_from_text(params_json, "params", f.info, *f.plugin);
         // the parameter file's error names its line, not a point of the arrays
-        if (std::optional<InputError> outside = start_outside_bounds(overrides.setup))
-            throw HostError(*outside);
+        refuse_start_outside_bounds(overrides.setup);
         if (std::optional<InputError> error =
                 check_fittable(fitted, overrides.setup, options.weighting))
             throw unfittable(*error);
@@ -296,7 +295,8 @@ std::string fit(const Function &f, const py::object &frequency, const py::object
     if (!arguments.starts && is_result_file(params_json)) arguments.starts = 1;
     const FitOptions options = fit_options(arguments);
     const ParameterSetup setup = parameters_from_text(params_json, "params", f.info, *f.plugin);
-    if (std::optional<InputError> outside = start_outside_bounds(setup)) throw HostError(*outside);
+    // the parameter file's error names its line, not a point of the arrays
+    refuse_start_outside_bounds(setup);
     if (std::optional<InputError> error = check_fittable(fitted, setup, options.weighting))
         throw unfittable(*error);
     return interruptible([&](const std::function<bool()> &stop) {
@@ -313,8 +313,7 @@ std::string guess(const Function &f, const py::object &frequency, const py::obje
                   const py::object &e2, const std::string &params_json) {
     const ParameterOverrides overrides =
         parameter_overrides_from_text(params_json, "params", f.info, *f.plugin);
-    if (std::optional<InputError> outside = start_outside_bounds(overrides.setup))
-        throw HostError(*outside);
+    refuse_start_outside_bounds(overrides.setup);
     const Spectrum spectrum = spectrum_of(frequency, e1, e2, "");
     py::gil_scoped_release unlocked;
     const SpectrumEstimates estimates = estimate_spectrum(spectrum);
