@@ -145,23 +145,19 @@ std::string series_report(const FunctionInfo &function, const std::vector<Series
         }
         return cells;
     };
-    std::vector<std::string> head = {"data", "reduced χ²"};
-    for (std::size_t i : columns) head.push_back(function.parameters[i].name);
-    std::vector<std::size_t> width(head.size(), 0);
-    const auto measure = [&width](const std::vector<std::string> &cells) {
+    std::vector<std::vector<std::string>> table = {{"data", "reduced χ²"}};
+    for (std::size_t i : columns) table[0].push_back(function.parameters[i].name);
+    for (const SeriesRow &row : rows) table.push_back(cells_of(row));
+    std::vector<std::size_t> width(table[0].size(), 0);
+    for (const std::vector<std::string> &cells : table)
         for (std::size_t c = 0; c < cells.size(); ++c)
             width[c] = std::max(width[c], display_width(cells[c]));
-    };
-    measure(head);
-    for (const SeriesRow &row : rows) measure(cells_of(row));
     std::string out = "== series summary\n";
-    const auto lay_out = [&width, &out](const std::vector<std::string> &cells) {
+    for (const std::vector<std::string> &cells : table) {
         std::string line = "  ";
         for (std::size_t c = 0; c < cells.size(); ++c) line += " " + pad(cells[c], width[c]) + " ";
         out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
-    };
-    lay_out(head);
-    for (const SeriesRow &row : rows) lay_out(cells_of(row));
+    }
     return out;
 }
 
