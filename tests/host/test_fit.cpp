@@ -22,6 +22,7 @@
 #include "parameters.h"
 #include "plugin.h"
 #include "residuals.h"
+#include "start_file.h"
 #include "start_points.h"
 #include "start_tally.h"
 #include "synthetic.h"
@@ -133,15 +134,8 @@ bool stop_after_some() { return ++g_stop_asked > g_stop_after.load(); }
 // A start of five varied parameters of electrodes and one relaxation (the
 // default waves of starts).
 ParameterFile five_varied() {
-    ParameterFile file;
-    for (const auto &[name, value] : std::vector<std::pair<const char *, double>>{
-             {"R1", 1.4e10}, {"C1", 7e-10}, {"σdc", 1.3e-8}, {"Δε1", 4.0}, {"τHN1", 1.5e-6}}) {
-        ParameterEntry e;
-        e.name = name;
-        e.value = value;
-        file.entries.push_back(e);
-    }
-    return file;
+    return start_file(
+        {{"R1", 1.4e10}, {"C1", 7e-10}, {"σdc", 1.3e-8}, {"Δε1", 4.0}, {"τHN1", 1.5e-6}});
 }
 
 // A fit asked to stop throws FitInterrupted, whether the stop comes before

@@ -17,6 +17,7 @@
 #include "errors.h"
 #include "fit.h"
 #include "parameters.h"
+#include "start_file.h"
 #include "test_plugin.h"
 
 namespace {
@@ -70,20 +71,10 @@ struct Relaxation {
     Spectrum spectrum;
 
     explicit Relaxation(double ripple) {
-        ParameterFile file;
-        for (const auto &[name, value] : std::vector<std::pair<const char *, double>>{
-                 {"ε∞", 3.0}, {"Δε1", 10.0}, {"τHN1", 1e-4}}) {
-            ParameterEntry e;
-            e.name = name;
-            e.value = value;
-            file.entries.push_back(e);
-        }
-        ParameterEntry sigma;
-        sigma.name = "σdc";
-        sigma.value = 1e-12;
-        sigma.vary = false;
-        file.entries.push_back(sigma);
-        setup = resolve_parameters(file, function).value();
+        setup = resolve_parameters(
+                    start_file({{"ε∞", 3.0}, {"Δε1", 10.0}, {"τHN1", 1e-4}}, {{"σdc", 1e-12}}),
+                    function)
+                    .value();
         Spectrum &s = spectrum;
         s.file = "relaxation";
         for (int k = 0; k < 31; ++k) s.frequency.push_back(std::pow(10.0, k / 5.0));

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "start_file.h"
 #include "synthetic.h"
 #include "test_plugin.h"
 #include "view_access.h"
@@ -123,20 +124,9 @@ class Api : public testing::Test {
         for (unsigned seed : {1u, 2u})
             setup.spectra.push_back(
                 synthetic_spectrum(plugin(), setup.function, truth, 40, 0.01, seed));
-        ParameterFile file;
+        ParameterFile file =
+            start_file({{"sigmadc", 2e-9}, {"Deltaeps1", 4}, {"tauHN1", 2e-4}}, {{"epsinf", 3}});
         file.file = "start";
-        for (const auto &[name, value] : std::vector<std::pair<const char *, double>>{
-                 {"sigmadc", 2e-9}, {"Deltaeps1", 4}, {"tauHN1", 2e-4}}) {
-            ParameterEntry e;
-            e.name = name;
-            e.value = value;
-            file.entries.push_back(e);
-        }
-        ParameterEntry epsinf;
-        epsinf.name = "epsinf";
-        epsinf.value = 3;
-        epsinf.vary = false;
-        file.entries.push_back(epsinf);
         setup.start = resolve_parameters(file, setup.function).value();
         setup.fit.max_iterations = 50;
         api_ = std::make_unique<ViewApi>(plugin(), setup);
