@@ -30,7 +30,7 @@ import sys
 
 from ._zavo import Error, Function, Plugin, __version__, default_plugin_path, read_spectrum
 from ._function import function_of
-from ._files import _failed, _json_number, load_params, load_results, report, save_params, save_results
+from ._files import _entry, _json_number, load_params, load_results, report, save_params, save_results
 from ._many import fit_many
 from ._lmfit import lmfit_model
 
@@ -225,7 +225,7 @@ def _params_text(params, optional):
         params = {}
     if not isinstance(params, dict):
         raise TypeError("params must be a dict in the parameter-file schema, or a result entry")
-    if isinstance(params.get("parameters"), dict) or _failed(params):
+    if _entry(params):
         params = {"fits": [params]}
     return json.dumps(params, allow_nan=False, default=_json_number)
 

@@ -58,6 +58,11 @@ def _failed(entry):
     return isinstance(entry, dict) and isinstance(entry.get("error"), str) and "function" not in entry
 
 
+def _entry(params):
+    # a result entry, fitted or failed, where a parameter file may stand
+    return isinstance(params, dict) and (isinstance(params.get("parameters"), dict) or _failed(params))
+
+
 def save_results(path, entries):
     """Writes ``entries`` as a result file laid out as ``zavo fit --out`` lays it out.
 
@@ -126,7 +131,7 @@ def save_params(path, params):
     takes them.  ``path`` "-" is standard output, as for the program: the
     text goes to ``sys.stdout``, as :func:`save_results` writes it.
     """
-    if isinstance(params, dict) and (isinstance(params.get("parameters"), dict) or _failed(params)):
+    if _entry(params):
         raise ValueError("params is a result entry, not a parameter file: save_results writes entries")
     text = json.dumps(params, allow_nan=False, ensure_ascii=False, default=_json_number)
     _write(_zavo._write_parameter_file, path, text)
