@@ -72,7 +72,7 @@ class OutputFile {
     std::string temporary_;
     int slot_ = -1;  // the temporary file's place among those a signal removes
     std::unique_ptr<std::ofstream> stream_;
-    int fd_ = -1;                 // the temporary file, for start_writeback
+    int fd_ = -1;                 // the temporary file, for piece_written
     long long written_back_ = 0;  // how much of it piece_written has sent
     int error_ = 0;               // the errno of the stream's first failed write
     bool committed_ = false;
