@@ -1,23 +1,39 @@
-# Installs the build tree into a scratch prefix, builds a downstream project
-# against it with find_package and with pkg-config, and runs both programs.
+# Installs the build tree into a scratch prefix and moves it, builds a
+# downstream project against it with find_package and with pkg-config, and
+# the example host with the header alone, and runs them.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -P CheckInstall.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 set(prefix ${SCRATCH}/prefix)
 
 include(${CMAKE_CURRENT_LIST_DIR}/CheckRun.cmake)
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# installed, then moved: nothing in the tree may name where it was installed
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${SCRATCH}/installed)
+file(RENAME ${SCRATCH}/installed ${prefix})
 file(GLOB_RECURSE pcs ${prefix}/*/zavo.pc)
 list(GET pcs 0 pc)
 get_filename_component(pcdir ${pc} DIRECTORY)
+get_filename_component(libdir ${pcdir} DIRECTORY)
 set(ENV{PKG_CONFIG_PATH} ${pcdir})
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install -B ${SCRATCH}/build -G Ninja
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_RPATH=${prefix}/lib)
+    -DCMAKE_PREFIX_PATH=${prefix} -DZAVO_EXAMPLES=${SOURCE_DIR}/examples)
 run(${CMAKE_COMMAND} --build ${SCRATCH}/build)
 foreach(exe consumer_cmake consumer_pkgconfig)
   run(${SCRATCH}/build/${exe})
 endforeach()
 message(STATUS "installed package found by find_package and pkg-config")
+
+# the example host, given the library and by its default, the installed
+# plug-in by the loader's search
+foreach(args "${libdir}/libzavo.so" "")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir}
+                          ${SCRATCH}/build/describe_plugin ${args}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^package zavo, 2 functions\n\nfunction 0: DRC-DRC-")
+    message(FATAL_ERROR "describe_plugin ${args} failed (${rc}): ${out}${err}")
+  endif()
+endforeach()
+message(STATUS "the example host built from its file alone describes the installed plug-in")
 
 # With the host: the installed program finds the installed plug-in by
 # itself, and its man page and bash completion are there.

@@ -2,13 +2,21 @@
  * reads it: load the library, ask its name and count, fill a descriptor for
  * each index.
  *
- *   describe_plugin [LIBRARY]     (default: the libzavo built beside it)
+ *   describe_plugin [LIBRARY]
+ *
+ * Without LIBRARY it loads the libzavo built beside it in the project's
+ * build, and compiled on its own (cc describe_plugin.c $(pkg-config --cflags
+ * zavo) -ldl) the installed one, libzavo.so.4, by the loader's search.
  */
 #include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "zavo.h"
+
+#ifndef ZAVO_DEFAULT_PLUGIN
+#define ZAVO_DEFAULT_PLUGIN "libzavo.so.4"
+#endif
 
 typedef const char *(*package_name_fn)(void);
 typedef int32_t (*functions_count_fn)(void);
