@@ -22,6 +22,7 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib.backend_bases import FigureCanvasBase  # noqa: E402
 import numpy as np  # noqa: E402
 
 import zavo  # noqa: E402
@@ -32,13 +33,20 @@ TEMPERATURES = (25, 55, 85)
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("out", nargs="?", default="n87_fits.png", help="the figure (PNG, SVG, PDF)")
+    parser.add_argument("out", nargs="?", default="n87_fits.png",
+                        help="the figure, in the format its suffix names (.png, .svg, .pdf, ...)")
     parser.add_argument("--jobs", type=int, default=3, help="fits at once")
     args = parser.parse_args()
     if args.jobs < 1:
         parser.error(f"--jobs must be at least 1, not {args.jobs}")
     if not pathlib.Path(args.out).resolve().parent.is_dir():
         parser.error(f"{args.out}: its directory does not exist")
+    # matplotlib takes the format from the suffix, and without one writes
+    # OUT.png instead of OUT
+    formats = sorted(FigureCanvasBase.get_supported_filetypes())
+    if pathlib.Path(args.out).suffix.lower()[1:] not in formats:
+        parser.error(f"{args.out}: the suffix names the figure's format, one of "
+                     + ", ".join("." + f for f in formats))
 
     f = zavo.Plugin().function(0)
     start = json.loads((EXAMPLE / "params.json").read_text(encoding="utf-8"))

@@ -27,8 +27,10 @@ def test_fit_n87_draws_the_three_fits(tmp_path):
 @pytest.mark.parametrize("args, message", [
     (["--jobs", "0"], "--jobs must be at least 1, not 0"),
     (["no/such/dir/n87.png"], "no/such/dir/n87.png: its directory does not exist"),
+    (["{tmp}/n87"], "{tmp}/n87: the suffix names the figure's format, one of .eps, "),
+    (["{tmp}/n87.txt"], "{tmp}/n87.txt: the suffix names the figure's format, one of .eps, "),
 ])
 def test_fit_n87_refuses_what_it_cannot_do_before_fitting(tmp_path, args, message):
-    r = run_example(*args)
-    assert r.returncode == 2 and message in r.stderr and "Traceback" not in r.stderr, r.stderr
-    assert r.stdout == ""
+    r = run_example(*(a.format(tmp=tmp_path) for a in args))
+    assert r.returncode == 2 and message.format(tmp=tmp_path) in r.stderr and "Traceback" not in r.stderr, r.stderr
+    assert r.stdout == "" and list(tmp_path.iterdir()) == []
