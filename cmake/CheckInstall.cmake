@@ -3,12 +3,33 @@
 # the example host with the header alone, and runs them.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -P CheckInstall.cmake
 file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
 set(prefix ${SCRATCH}/prefix)
 
 include(${CMAKE_CURRENT_LIST_DIR}/CheckRun.cmake)
 
+# The build's install_manifest.txt lists what its user installed, the
+# files an uninstall removes; `cmake --install` rewrites it, so the scratch
+# install puts back what was there (nothing, or the user's list).
+set(manifest ${BUILD_DIR}/install_manifest.txt)
+set(had_manifest NO)
+set(users_manifest "")
+if(EXISTS ${manifest})
+  set(had_manifest YES)
+  file(READ ${manifest} users_manifest)
+  file(COPY_FILE ${manifest} ${SCRATCH}/users_manifest.txt)
+endif()
 # installed, then moved: nothing in the tree may name where it was installed
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${SCRATCH}/installed)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${SCRATCH}/installed
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(EXISTS ${SCRATCH}/users_manifest.txt)
+  file(RENAME ${SCRATCH}/users_manifest.txt ${manifest})
+else()
+  file(REMOVE ${manifest})
+endif()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${rc}):\n${out}")
+endif()
 file(RENAME ${SCRATCH}/installed ${prefix})
 file(GLOB_RECURSE pcs ${prefix}/*/zavo.pc)
 list(GET pcs 0 pc)
@@ -94,4 +115,15 @@ wait $server
     message(FATAL_ERROR "installed zavo view failed (${rc}): ${out}${err}")
   endif()
   message(STATUS "installed zavo loads its modules: the plot drawn, the view served")
+endif()
+
+# the user's list of installed files, as it was
+set(has_manifest NO)
+set(now "")
+if(EXISTS ${manifest})
+  set(has_manifest YES)
+  file(READ ${manifest} now)
+endif()
+if(NOT has_manifest STREQUAL had_manifest OR NOT "${now}" STREQUAL "${users_manifest}")
+  message(FATAL_ERROR "${manifest}, the list of what the build's user installed, was changed")
 endif()

@@ -5,6 +5,7 @@ program, with no path or variable telling it where."""
 import glob
 import json
 import os
+import pathlib
 import subprocess
 import sys
 
@@ -29,9 +30,22 @@ def prefix(tmp_path_factory):
     if not build:
         pytest.skip("ZAVO_BUILD_DIR names no CMake build to install")
     prefix = tmp_path_factory.mktemp("install") / "prefix"
+    # the build's list of what its user installed, which `cmake --install`
+    # rewrites, put back as it was (ctest runs no other install meanwhile)
+    manifest = pathlib.Path(build) / "install_manifest.txt"
+    users_manifest = manifest.read_bytes() if manifest.exists() else None
     r = subprocess.run(["cmake", "--install", build, "--prefix", str(prefix)], capture_output=True, text=True)
+    if users_manifest is None:
+        manifest.unlink(missing_ok=True)
+    else:
+        manifest.write_bytes(users_manifest)
     assert r.returncode == 0, r.stderr
     return prefix
+
+
+def test_the_build_keeps_the_list_of_what_its_user_installed(prefix):
+    manifest = pathlib.Path(os.environ["ZAVO_BUILD_DIR"]) / "install_manifest.txt"
+    assert not manifest.exists() or str(prefix) not in manifest.read_text(encoding="utf-8")
 
 
 def test_the_installed_module_finds_the_installed_plug_in(prefix, plugin, start):
