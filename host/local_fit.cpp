@@ -166,7 +166,8 @@ Solve solve_free(DifferenceCost &cost, const std::vector<std::unique_ptr<Residua
     return out;
 }
 
-// What the residuals r and Jacobian (row-major, loss weights applied) say at q.
+// What the residuals r and Jacobian (row-major, loss weights applied) say at
+// q; `plain` are the residuals without the loss's weights.
 struct Examination {
     std::vector<bool> hold;       // on a bound with the gradient pointing out
     std::vector<BoundSide> side;  // the bound each held parameter is on
@@ -177,7 +178,7 @@ struct Examination {
 
 Examination examine(const SpectrumResiduals &residuals, const VariedSpace &space,
                     const std::vector<double> &q, const std::vector<double> &r,
-                    const std::vector<double> &jacobian) {
+                    const std::vector<double> &jacobian, const std::vector<double> &plain) {
     const std::size_t p = q.size(), n = r.size();
     Examination e;
     e.hold.assign(p, false);
@@ -204,8 +205,14 @@ Examination examine(const SpectrumResiduals &residuals, const VariedSpace &space
         analyse_jacobian(jacobian, r, space, q, free, 1.0, std::vector<std::string>(p));
     const double dof = std::max(1.0, static_cast<double>(n) - static_cast<double>(p));
     e.open_step = rnorm > 0 ? std::sqrt(a.predicted_decrease / (rnorm * rnorm) * dof) : 0.0;
+    // rounding level is that of the residuals themselves: a robust loss of a
+    // tiny scale weighs every residual down to its scale (Cauchy's to about
+    // the scale, Huber's to the root of scale times residual) and so says
+    // nothing of how close the model is
+    double plain_norm = 0;
+    for (double x : plain) plain_norm += x * x;
     e.first_order = (e.cosine <= kGradientTolerance && e.open_step <= kStepTolerance) ||
-                    rnorm <= residuals.negligible();
+                    std::sqrt(plain_norm) <= residuals.negligible();
     return e;
 }
 
@@ -273,7 +280,7 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
         }
         std::vector<double> r = out.residuals, jacobian = out.jacobian;
         weigh(loss.get(), r, jacobian, p);
-        const Examination e = examine(residuals, space, out.q, r, jacobian);
+        const Examination e = examine(residuals, space, out.q, r, jacobian, out.residuals);
         out.side = e.side;
         out.gradient_cosine = e.cosine;
         out.open_step = e.open_step;

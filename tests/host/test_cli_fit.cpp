@@ -30,6 +30,10 @@ const char *const kTruth =
     R"({"R1": 1e10, "C1": 1e-9, "alphadrc1": 0.1, "sigmadc": 1e-8, "epsinf": 3,
                                "Deltaeps1": 5, "alphaHN1": 0.2, "betaHN1": 0.8, "tauHN1": 1e-6})";
 
+// A start for fits of it, eight parameters varied, off its values.
+const char *const kTruthStart = R"({"R1": 1.5e10, "C1": 7e-10, "σdc": 1.3e-8, "ε∞": 3.5, "Δε1": 4,
+                                    "αHN1": 0.3, "βHN1": 0.7, "τHN1": 1.5e-6})";
+
 // Two overlapping relaxations and an electrode, 14 parameters.
 const char *const kTwoRelaxations =
     R"({"R1": 1e11, "C1": 1e-10, "alphadrc1": 0.1, "betadrc1": 0.8, "sigmadc": 1e-10,
@@ -172,7 +176,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"iteration_limit", "0", n87(25), n87_parameters(), {"--max-iterations", "2", "--starts", "1"}, 3,
              "did not converge: the iteration limit (2) was reached", false, {}},
         Case{"iteration_limit_8", "0", n87(25), n87_parameters(), {"--max-iterations", "8", "--starts", "1"}, 3,
-             "did not converge: the iteration limit (8) was reached", false, {}}),
+             "did not converge: the iteration limit (8) was reached", false, {}},
+        // a robust loss whose scale is far below every residual weighs each
+        // down to about its scale: the robust cost's gradient vanishes at the
+        // start, whose residuals are nowhere near rounding level
+        Case{"cauchy_scale_below_every_residual", "0", "truth.csv", kTruthStart,
+             {"--loss", "cauchy", "--loss-scale", "1e-10"}, 3,
+             "did not converge: the solver stopped where a step would still lower chi2", false, {}},
+        Case{"huber_scale_below_every_residual", "0", "truth.csv", kTruthStart,
+             {"--loss", "huber", "--loss-scale", "1e-20"}, 3,
+             "did not converge: the solver stopped where a step would still lower chi2", false, {}}),
     [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
 // clang-format on
 
