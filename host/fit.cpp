@@ -178,13 +178,21 @@ const char *status_name(ParameterStatus status) {
 }
 
 std::optional<InputError> check_fittable(const Spectrum &spectrum, const ParameterSetup &setup,
-                                         Weighting weighting) {
+                                         Weighting weighting, std::size_t file_points) {
     if (std::optional<InputError> outside = start_outside_bounds(setup)) return outside;
     const std::size_t varied = varied_positions(setup).size();
-    if (spectrum.size() < varied)
-        return InputError{spectrum.file, 0, 0,
-                          std::to_string(spectrum.size()) + " data points are fewer than the " +
-                              std::to_string(varied) + " varied parameters"};
+    if (spectrum.size() < varied) {
+        const std::size_t n = spectrum.size();
+        const std::string are = n == 1 ? " is " : " are ";
+        const std::string fewer = "fewer than the " + std::to_string(varied) + " varied parameters";
+        if (file_points > n)
+            return InputError{spectrum.file, 0, 0,
+                              std::to_string(n) + " of its " + std::to_string(file_points) +
+                                  " data points" + are + "between --fmin and --fmax, " + fewer};
+        return InputError{
+            spectrum.file, 0, 0,
+            std::to_string(n) + (n == 1 ? " data point" : " data points") + are + fewer};
+    }
     for (std::size_t i = 0; i < spectrum.size(); ++i) {
         const double d[2] = {spectrum.eps_real[i], spectrum.eps_imag[i]};
         const char *const name[2] = {"eps'", "eps''"};

@@ -118,9 +118,10 @@ struct FitResult {
 // within the bounds of their names (ParameterSetting::start_outside),
 // enough points for the varied parameters and data the weighting can divide
 // by or take the logarithm of.  The error names the file and the offending
-// line.
+// line.  `file_points`, when more than the spectrum's, are the points of the
+// file the spectrum is the fit window (--fmin, --fmax) of.
 std::optional<InputError> check_fittable(const Spectrum &spectrum, const ParameterSetup &setup,
-                                         Weighting weighting);
+                                         Weighting weighting, std::size_t file_points = 0);
 
 // Fits `spectrum` from the start values of `setup` and from
 // `options.starts` - 1 further starts around them, and returns the fit of

@@ -20,7 +20,8 @@ std::optional<SeriesEntry> series_entry(std::size_t file, SeriesInput &&input,
         entry.error = entry.input.error;
         return entry;
     }
-    if (std::optional<InputError> error = check_fittable(entry.input.fitted, start, weighting)) {
+    if (std::optional<InputError> error =
+            check_fittable(entry.input.fitted, start, weighting, entry.input.spectrum.size())) {
         entry.error = error->to_string();
         return entry;
     }
