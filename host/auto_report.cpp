@@ -4,7 +4,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "names.h"
 #include "report.h"
 
 namespace zavo_host {
@@ -23,7 +22,7 @@ std::string table(const std::vector<std::vector<std::string>> &rows, const std::
     for (const auto &row : rows)
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (width.size() <= c) width.push_back(0);
-            width[c] = std::max(width[c], display_width(row[c]));
+            width[c] = std::max(width[c], columns_shown(row[c]));
         }
     std::ostringstream out;
     for (const auto &row : rows) {

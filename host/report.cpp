@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "names.h"
-
 namespace zavo_host {
 
 std::string list_report(const Plugin &plugin) {
@@ -29,7 +27,7 @@ std::string describe_report(const FunctionInfo &f) {
         << "  " << f.parameters.size() << " parameters:\n";
     std::size_t name_width = 4, ascii_width = 5;
     for (const ParameterInfo &p : f.parameters) {
-        name_width = std::max(name_width, display_width(p.name));
+        name_width = std::max(name_width, columns_shown(p.name));
         ascii_width = std::max(ascii_width, p.ascii.size());
     }
     out << "  pos  " << pad("name", name_width) << "  " << pad("ascii", ascii_width) << "  flag  "
@@ -68,7 +66,7 @@ std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup
     out << "   [[variables]]\n";
     std::size_t width = 0;
     for (int p : fit.varied)
-        width = std::max(width, display_width(name(static_cast<std::size_t>(p))));
+        width = std::max(width, columns_shown(name(static_cast<std::size_t>(p))));
     for (int p : fit.varied) {
         const std::size_t i = static_cast<std::size_t>(p);
         const ParameterSetting &s = setup[i];
@@ -151,7 +149,7 @@ std::string series_report(const FunctionInfo &function, const std::vector<Series
     std::vector<std::size_t> width(table[0].size(), 0);
     for (const std::vector<std::string> &cells : table)
         for (std::size_t c = 0; c < cells.size(); ++c)
-            width[c] = std::max(width[c], display_width(cells[c]));
+            width[c] = std::max(width[c], columns_shown(cells[c]));
     std::string out = "== series summary\n";
     for (const std::vector<std::string> &cells : table) {
         std::string line = "  ";

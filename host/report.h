@@ -1,5 +1,5 @@
 // The text the commands print: descriptor tables and fit reports, with
-// columns aligned by the number of characters shown.
+// columns aligned as a terminal shows them.
 #pragma once
 
 #include <string>

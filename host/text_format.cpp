@@ -1,6 +1,9 @@
 #include "text_format.h"
 
+#include <locale.h>
+
 #include <cstdio>
+#include <cwchar>
 
 #include "names.h"
 
@@ -12,8 +15,35 @@ std::string format_number(const char *fmt, double value) {
     return text;
 }
 
+std::size_t columns_shown(const std::string &text) {
+    // the program runs in the C locale whatever the user's is; the widths
+    // are the C.UTF-8 locale's, on this thread only for the while
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8 == static_cast<locale_t>(0)) return display_width(text);
+    const locale_t before = uselocale(utf8);
+    std::mbstate_t state{};
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        wchar_t c;
+        std::size_t length = std::mbrtowc(&c, text.data() + i, text.size() - i, &state);
+        if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
+            // a byte that is not UTF-8 shows as a replacement character
+            state = std::mbstate_t{};
+            length = 1;
+            c = L'\uFFFD';
+        } else if (length == 0) {
+            length = 1;  // a NUL byte
+        }
+        const int width = wcwidth(c);
+        columns += width < 0 ? 1 : static_cast<std::size_t>(width);
+        i += length;
+    }
+    uselocale(before);
+    return columns;
+}
+
 std::string pad(const std::string &text, std::size_t width) {
-    const std::size_t shown = display_width(text);
+    const std::size_t shown = columns_shown(text);
     return shown >= width ? text : text + std::string(width - shown, ' ');
 }
 

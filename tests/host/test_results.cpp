@@ -476,4 +476,42 @@ TEST_F(Results, TheSeriesSummaryShowsWhatEachFitVaried) {
     EXPECT_TRUE(differ) << "the two fits varied the same parameters:\n" << r.out;
 }
 
+// The series summary lines its columns up as a terminal shows them: a wide
+// East Asian character takes two columns, a combining mark none (a file name
+// decomposed as macOS writes it), whatever the bytes or code points.
+TEST_F(Results, TheSeriesSummaryAlignsItsColumnsAsATerminalShowsThem) {
+    struct Name {
+        const char *file;
+        std::size_t columns;
+    };
+    const Name names[] = {{"plain.csv", 9},
+                          {"\u8a66\u6599.csv", 8},  // two wide characters
+                          {"prob\u00e9.csv", 9},    // é composed
+                          {"probe\u0301.csv", 9},   // e and a combining acute accent
+                          {"a long name of a sample.csv", 27}};
+    std::vector<std::string> args = {"fit", "0"};
+    for (const Name &n : names) {
+        fs::copy_file(path("data.csv"), path(n.file));
+        args.push_back(n.file);
+    }
+    args.insert(args.end(), {"--params", "start.json", "--starts", "1", "--jobs", "2"});
+    const Outcome r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::size_t title = r.out.find("== series summary\n");
+    ASSERT_NE(title, std::string::npos) << r.out;
+    std::istringstream table(r.out.substr(title + std::strlen("== series summary\n")));
+    std::string line;
+    ASSERT_TRUE(std::getline(table, line));
+    // the reduced chi2 column begins two columns after the longest name
+    const std::size_t column = 3 + 27 + 2;
+    EXPECT_EQ(line.find("reduced"), column) << line;
+    for (const Name &n : names) {
+        ASSERT_TRUE(std::getline(table, line)) << r.out;
+        const std::string head = std::string("   ") + n.file;
+        ASSERT_EQ(line.compare(0, head.size(), head), 0) << n.file << "\n" << r.out;
+        const std::size_t value = line.find_first_not_of(' ', head.size());
+        EXPECT_EQ(3 + n.columns + (value - head.size()), column) << n.file << "\n" << r.out;
+    }
+}
+
 }  // namespace
