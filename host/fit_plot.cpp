@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <map>
 
+#include "data_names.h"
 #include "model_curves.h"
 
 namespace zavo_host {
@@ -44,25 +43,15 @@ const char *residual_label(Weighting weighting) {
     return "residual";
 }
 
-std::string base_name(const std::string &path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Each spectrum's name in the legend: its file's name, preceded by its
 // directory's where files share a name (run1/sample.csv, run2/sample.csv),
 // as their curve files are told apart.
 std::vector<std::string> labels_of(const std::vector<Spectrum> &spectra) {
-    std::map<std::string, int> count;
-    for (const Spectrum &s : spectra) ++count[base_name(s.file)];
+    std::vector<std::string> files;
+    for (const Spectrum &s : spectra) files.push_back(s.file);
+    const ShownNames names(files);
     std::vector<std::string> labels;
-    for (const Spectrum &s : spectra) {
-        std::string label = base_name(s.file);
-        const std::string parent =
-            std::filesystem::absolute(s.file).parent_path().filename().string();
-        if (count[label] > 1 && !parent.empty()) label = parent + "/" + label;
-        labels.push_back(label);
-    }
+    for (const std::string &file : files) labels.push_back(names.of(file));
     return labels;
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "data_names.h"
 #include "errors.h"
 #include "output_file.h"
 
@@ -124,7 +125,7 @@ std::vector<std::string> curve_paths(const std::string &curve, const std::vector
         const fs::path p(d);
         std::string stem = p.stem().string();
         // run1/sample.csv and run2/sample.csv: run1_sample, run2_sample
-        const std::string parent = fs::absolute(p).parent_path().filename().string();
+        const std::string parent = directory_name(d);
         if (count[stem] > 1 && !parent.empty()) stem = parent + "_" + stem;
         stems.push_back(stem);
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 
 namespace zavo_host {
@@ -108,9 +107,9 @@ std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup
     return out.str();
 }
 
-SeriesRow series_row(const FitResult &fit) {
+SeriesRow series_row(const std::string &shown, const FitResult &fit) {
     SeriesRow row;
-    row.data = std::filesystem::path(fit.data).filename().string();
+    row.data = shown;
     row.reduced_chi2 = format_number("%.4g", fit.reduced_chi2) + (fit.converged ? "" : " (!)");
     row.varied = fit.varied;
     for (int p : fit.varied) {

@@ -28,15 +28,16 @@ std::string fit_report(const FunctionInfo &function, const ParameterSetup &setup
 // A series: one row per file with its reduced chi2 and, for each parameter
 // some fit of the series varied, value ± stderr where that fit varied it
 // and its value marked "(fixed)" where it did not (a series of --auto fits
-// each its own model).  Each row is made as its fit ends (series_row); the
-// table is laid out at the end, once every column and its width is known.
+// each its own model).  Each row is made as its fit ends (series_row, with
+// the name its file is shown by); the table is laid out at the end, once
+// every column and its width is known.
 struct SeriesRow {
     std::string data, reduced_chi2;
     std::vector<int> varied;         // the fit's varied parameters
     std::vector<std::string> cells;  // value ± stderr of each of them
     std::vector<double> values;      // every parameter's value
 };
-SeriesRow series_row(const FitResult &fit);
+SeriesRow series_row(const std::string &shown, const FitResult &fit);
 std::string series_report(const FunctionInfo &function, const std::vector<SeriesRow> &rows);
 
 }  // namespace zavo_host

@@ -52,7 +52,8 @@ SeriesOutput::SeriesOutput(const Plugin &plugin, const FunctionInfo &function,
       report_(report),
       entries_(function, options_.weighting),
       provenance_(provenance_of(plugin, "", {}, options_.window)),
-      command_lines_(command_line, data) {
+      command_lines_(command_line, data),
+      names_(data) {
     if (!options_.out.empty()) {
         out_ = std::make_unique<OutputFile>(options_.out);
         out_->stream() << entries_.head();
@@ -132,7 +133,7 @@ void SeriesOutput::take(SeriesPiece &&piece) {
     ++fitted_;
     const FitResult &fit = *piece.fit;
     if (!fit.converged) unconverged_.emplace_back(fit.data, fit.solver_message);
-    if (options_.reports) summary_.push_back(series_row(fit));
+    if (options_.reports) summary_.push_back(series_row(names_.of(fit.data), fit));
     if (!options_.plot.empty()) {
         fits_.push_back(std::move(*piece.fit));
         spectra_.push_back(std::move(piece.spectrum));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data_names.h"
 #include "fit.h"
 #include "fit_series.h"
 #include "fit_window.h"
@@ -84,6 +85,7 @@ class SeriesOutput {
     ResultEntries entries_;
     FitProvenance provenance_;  // of every entry, but for the data's checksum and command line
     EntryCommandLines command_lines_;
+    ShownNames names_;  // of the summary's rows
     std::unique_ptr<OutputFile> out_;
     std::vector<std::unique_ptr<OutputFile>> curves_, starts_;
     std::vector<FitResult> fits_;     // trimmed, for the plot

@@ -295,6 +295,16 @@ INSTANTIATE_TEST_SUITE_P(
              [](Files &f, const Outcome &) {
                  EXPECT_NE(read_text(f.path("c-run1_sample.csv")), read_text(f.path("c-run2_sample.csv")));
              }},
+        // the directory's name, not the path's last step
+        Case{"curves_of_files_with_one_base_name_through_dot_and_dot_dot",
+             [](Files &f) {
+                 fs::create_directories(f.path("run1"));
+                 fs::create_directories(f.path("run2"));
+                 fs::rename(f.path("good.csv"), f.path("run1/sample.csv"));
+                 f.write_spectrum("run2/sample.csv", 2);
+             },
+             {"fit", "0", "run1/./sample.csv", "run1/../run2/sample.csv", "--params", "start.json", "--curve",
+              "c.csv"}, 0, {}, {"c-run1_sample.csv", "c-run2_sample.csv"}, nullptr},
         // columns by their names, never by place where the names say otherwise
         Case{"columns_named_out_of_order",
              [](Files &f) {

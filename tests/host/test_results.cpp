@@ -514,4 +514,28 @@ TEST_F(Results, TheSeriesSummaryAlignsItsColumnsAsATerminalShowsThem) {
     }
 }
 
+// Files of one name in different directories are told apart in the summary
+// by their directories' names, as in the plot's legend and the curve files'
+// names.
+TEST_F(Results, TheSeriesSummaryNamesFilesOfOneNameByTheirDirectories) {
+    for (const char *directory : {"run1", "run2"}) {
+        fs::create_directories(path(directory));
+        fs::copy_file(path("data.csv"), path(directory) / "data.csv");
+    }
+    fs::copy_file(path("data.csv"), path("other.csv"));
+    const Outcome r = run({"fit", "0", "run1/data.csv", "run2/./data.csv", "other.csv", "--params",
+                           "start.json", "--starts", "1", "--jobs", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::size_t title = r.out.find("== series summary\n");
+    ASSERT_NE(title, std::string::npos) << r.out;
+    std::istringstream table(r.out.substr(title + std::strlen("== series summary\n")));
+    std::vector<std::string> rows;
+    std::string line;
+    ASSERT_TRUE(std::getline(table, line));
+    while (std::getline(table, line) && !line.empty())
+        rows.push_back(line.substr(3, line.find("  ", 3) - 3));
+    EXPECT_EQ(rows, (std::vector<std::string>{"run1/data.csv", "run2/data.csv", "other.csv"}))
+        << r.out;
+}
+
 }  // namespace
