@@ -348,6 +348,9 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_TRUE(fits[0]["converged"].get<bool>());
                  EXPECT_EQ(fits[1], Json::parse(R"({"data": "z.csv", "error": "z.csv:2:3: eps_imag: 'abc' is not a number"})"));
                  EXPECT_EQ(fits[2]["data"], "t3.csv");
+                 // the fit after the file that gave none starts from the last result
+                 for (const auto &[name, p] : fits[2]["parameters"].items())
+                     EXPECT_EQ(p["start"], fits[0]["parameters"][name]["value"]) << name;
                  EXPECT_NE(r.out.find("== good.csv"), std::string::npos) << r.out;
                  EXPECT_NE(r.out.find("== t3.csv"), std::string::npos) << r.out;
              }},
