@@ -148,7 +148,13 @@ int SeriesOutput::finish(const SeriesCounts &counts) {
                   << " files; no fit ended, nothing is written\n";
         return kExitInterrupted;
     }
-    if (fitted_ == 0) return kExitError;
+    // no fit: nothing is written, as for one file that cannot be fitted
+    if (fitted_ == 0) {
+        if (counts.files > 1)
+            std::cerr << "zavo: error: none of the " << counts.files
+                      << " files gave a fit; nothing is written\n";
+        return kExitError;
+    }
     std::cout.flush();
 
     // every output prepared in its temporary file, then all put in place;

@@ -401,7 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"series_of_which_no_file_can_be_read",
              [](Files &f) { write_text(f.path("z.csv"), "1,2,3\n10,2,abc\n"); },
              {"fit", "0", "z.csv", "nowhere.csv", "--params", "start.json", "--out", "r.json"}, 1,
-             {"zavo: error: z.csv:2:3:", "zavo: error: nowhere.csv: cannot read"}, {}, nullptr},
+             {"zavo: error: z.csv:2:3:", "zavo: error: nowhere.csv: cannot read",
+              "zavo: error: none of the 2 files gave a fit; nothing is written\n"}, {}, nullptr},
         // so does one that chooses its models: spectra side by side, the
         // entries in the order of the files; continued, the spectrum after
         // a failed one starts from the model of the last that gave a fit
