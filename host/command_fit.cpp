@@ -291,8 +291,9 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         ->check(CLI::IsMember({"eps", "sigma", "modulus", "tand", "cole"}))
         ->needs(plot);
     fit->add_option("--jobs", options->jobs,
-                    "fit the files independently, N at a time, each from the parameter file; "
-                    "with --auto, N fits at once (spectra or candidates; default: one per core)")
+                    "fit the files independently, N at a time, each from the parameter file "
+                    "(without it, one after another, each from the previous result); with "
+                    "--auto, N fits at once (spectra or candidates; default: one per core)")
         ->check(positive_integer());
     add_data_format_options(fit, *options);
     fit->add_option("--fmin", options->window.min,

@@ -59,6 +59,10 @@ TEST_F(Cli, ListsAndDescribes) {
     Outcome help = run({"fit", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--weight"), std::string::npos);
+    // what a series does without --jobs: its fits depend on the order of the files
+    EXPECT_NE(help.out.find("without it, one after another, each from the previous result"),
+              std::string::npos)
+        << help.out;
     EXPECT_EQ(run({"fit"}).status, 2);
     EXPECT_EQ(run({"frobnicate"}).status, 2);
     Outcome version = run({"--version"});
