@@ -18,12 +18,13 @@ bool whole_number(const std::string &text, double &value) {
     return end == text.c_str() + text.size();
 }
 
+// An integer beyond a long is still one: strtol gives LONG_MAX or LONG_MIN,
+// which the range check refuses as such.
 bool whole_integer(const std::string &text, long &value) {
     if (text.empty()) return false;
     char *end = nullptr;
-    errno = 0;
     value = std::strtol(text.c_str(), &end, 10);
-    return end == text.c_str() + text.size() && errno == 0;
+    return end == text.c_str() + text.size();
 }
 
 }  // namespace

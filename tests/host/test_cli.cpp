@@ -357,6 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"zavo: error: --freq: frequencies must be positive and finite", "START:STOP:N"}},
         BadInput{"frequency_range_of_two_fields", {}, {"eval", "0", "--freq", "1:10"}, 2,
                  {"zavo: error: --freq: three fields needed"}},
+        BadInput{"frequency_count_beyond_a_long", {}, {"eval", "0", "--freq", "1:10:99999999999999999999"}, 2,
+                 {"zavo: error: --freq: N must be between 1 and 10^7"}},
         BadInput{"bad_extra_columns", {}, {"eval", "0", "--freq", "1:10:5", "--with", "bogus"}, 2,
                  {"zavo: error: --with: bogus not in {sigma,modulus}"}},
         BadInput{"loss_scale_without_loss", {}, {"fit", "0", "good.csv", "--params", "start.json", "--loss-scale", "0.1"}, 2,
