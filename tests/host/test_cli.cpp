@@ -190,6 +190,26 @@ TEST_F(Cli, EvaluatesTheModulusOfHugeAndTinyPermittivities) {
     }
 }
 
+// The modulus of an eps'' beyond a double (a conductivity at 1e-300 Hz,
+// which the plug-in gives as inf) is 1 / inf = 0 in both parts, not NaN.
+TEST_F(Cli, EvaluatesTheModulusOfAnInfinitePermittivityAsZero) {
+    write_text(path("p.json"), R"({"sigmadc": 1})");
+    Outcome r = run({"eval", "0", "--params", "p.json", "--freq", "1e-300:1e-300:1", "--with",
+                     "sigma,modulus"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 7u) << line;
+    EXPECT_EQ(fields[2], "inf") << line;
+    EXPECT_EQ(fields[5], "0") << line;
+    EXPECT_EQ(fields[6], "0") << line;
+}
+
 // A command that runs out of memory says so, exit status 1, and leaves no
 // output: here an evaluation at 10^7 frequencies (240 MB) under a shell's
 // limit of 200 MB of address space.  Not in a sanitizer's build, whose
