@@ -24,19 +24,21 @@ std::string describe_report(const FunctionInfo &f) {
         << "  version:     " << f.version << "\n"
         << "  dimensions:  x " << f.x_dimension << ", y " << f.y_dimension << "\n"
         << "  " << f.parameters.size() << " parameters:\n";
-    std::size_t name_width = 4, ascii_width = 5;
+    // each default in full, the value a parameter file that does not name it gets
+    std::size_t name_width = 4, ascii_width = 5, default_width = 10;
     for (const ParameterInfo &p : f.parameters) {
         name_width = std::max(name_width, columns_shown(p.name));
         ascii_width = std::max(ascii_width, p.ascii.size());
+        default_width = std::max(default_width, shortest_number(p.default_value).size());
     }
     out << "  pos  " << pad("name", name_width) << "  " << pad("ascii", ascii_width) << "  flag  "
-        << pad("default", 10) << "  description\n";
+        << pad("default", default_width) << "  description\n";
     for (const ParameterInfo &p : f.parameters) {
         char pos[16], flag[16];
         std::snprintf(pos, sizeof pos, "%3d", p.position);
         std::snprintf(flag, sizeof flag, "%4d", static_cast<int>(p.flag));
         out << "  " << pos << "  " << pad(p.name, name_width) << "  " << pad(p.ascii, ascii_width)
-            << "  " << flag << "  " << pad(format_number("%g", p.default_value), 10) << "  "
+            << "  " << flag << "  " << pad(shortest_number(p.default_value), default_width) << "  "
             << p.description << "\n";
     }
     return out.str();

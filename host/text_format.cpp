@@ -2,6 +2,8 @@
 
 #include <locale.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 
@@ -40,6 +42,13 @@ std::size_t columns_shown(const std::string &text) {
     }
     uselocale(before);
     return columns;
+}
+
+std::string shortest_number(double value) {
+    if (std::isnan(value)) return "nan";
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, r.ptr);
 }
 
 std::string pad(const std::string &text, std::size_t width) {

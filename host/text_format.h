@@ -17,6 +17,10 @@ std::string format_number(const char *fmt, double value);
 // locale, one a code point).
 std::size_t columns_shown(const std::string &text);
 
+// `value` in the fewest digits that read back as the same double (a NaN
+// as "nan" whatever its sign bit).
+std::string shortest_number(double value);
+
 // `text` padded with spaces to `width` columns shown.
 std::string pad(const std::string &text, std::size_t width);
 

@@ -15,7 +15,12 @@ static const char *odd_names[] = {"\xFF\xFE", "b"};
 #endif
 static const char *descriptions[] = {"offset", "step"};
 static int32_t flags[] = {1, 1};
+#if defined(ODD_LONG_DEFAULTS)
+/* more digits than six */
+static double defaults[] = {0.123456789, 8.854187817e-14};
+#else
 static double defaults[] = {1, 2};
+#endif
 
 ZAVO_EXPORT const char *ZAVO_CALL package_name(void) { return "odd"; }
 

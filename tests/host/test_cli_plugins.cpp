@@ -51,6 +51,17 @@ TEST_F(CliPlugins, FitsThroughAPlainPluginOfAnotherPackage) {
     EXPECT_NE(r.out.find("step, converged"), std::string::npos) << r.out;
 }
 
+// describe shows each default in full, as a parameter file that does not
+// name the parameter gets it (it showed %g's six digits: 0.123457, 8.85419e-14)
+TEST_F(CliPlugins, DescribesTheDefaultsInFull) {
+    const Outcome r = run({"describe", "0", "--plugin", odd_plugin("long_defaults")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  0  a     a         1  0.123456789      offset\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  1  b     b         1  8.854187817e-14  step\n"), std::string::npos)
+        << r.out;
+}
+
 struct Refusal {
     std::string name;
     std::string oddity;
