@@ -109,10 +109,12 @@ void SeriesOutput::take(SeriesPiece &&piece) {
     ++written_;
     if (!piece.fit) {
         std::cerr << "zavo: error: " << piece.error << "\n";
-        // a series with no fit writes nothing, on standard output neither
+        // a series with no fit writes nothing, on standard output neither;
+        // each line is flushed as it is written, so that a pipe's reader has
+        // it while the next fit runs
         if (options_.json) {
             if (fitted_ == 0) lines_.push_back(std::move(piece.line));
-            else std::cout << piece.line << "\n";
+            else std::cout << piece.line << "\n" << std::flush;
         }
         return;
     }
@@ -120,7 +122,7 @@ void SeriesOutput::take(SeriesPiece &&piece) {
     if (options_.json) {
         for (const std::string &line : lines_) std::cout << line << "\n";
         lines_.clear();
-        std::cout << piece.line << "\n";
+        std::cout << piece.line << "\n" << std::flush;
     }
     if (!options_.curves.empty()) {
         curves_.push_back(std::make_unique<OutputFile>(options_.curves[piece.file]));

@@ -491,6 +491,31 @@ TEST_F(Cli, FitsASeriesFromEachPreviousResultAndInParallelFromTheStart) {
     }
 }
 
+// Each --json line reaches a pipe as its fit ends, not when the buffer
+// fills: here while the program waits for the next data file, a FIFO that
+// is opened only once the first line has been read (60 s at most, then the
+// series goes on and the line is missing).
+TEST_F(Cli, WritesEachJsonLineToAPipeAsItsFitEnds) {
+    write_spectrum("first.csv", 1);
+    write_text(path("start.json"), kSampleStart);
+    for (const std::vector<std::string> &jobs : {std::vector<std::string>{}, {"--jobs", "2"}}) {
+        const std::string script =
+            "rm -f second.csv && mkfifo second.csv && \"$0\" \"$@\" | "
+            "{ timeout 60 head -n 1 >first_line.txt; cat first.csv >second.csv; cat >rest.txt; }";
+        std::vector<std::string> args = {"-c",         script,      ZAVO_PROGRAM, "fit",
+                                         "0",          "first.csv", "second.csv", "--params",
+                                         "start.json", "--starts",  "1",          "--json"};
+        args.insert(args.end(), jobs.begin(), jobs.end());
+        const Outcome r = zavo_test::run_program("sh", dir_, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string first = read_text(path("first_line.txt"));
+        ASSERT_TRUE(!first.empty() && first.back() == '\n')
+            << "no whole line before the second file was opened, " << first.size() << " bytes";
+        EXPECT_EQ(Json::parse(first)["data"], "first.csv") << first.substr(0, 200);
+        EXPECT_EQ(Json::parse(read_text(path("rest.txt")))["data"], "second.csv");
+    }
+}
+
 TEST_F(Cli, WritesAResultFileAndAPlot) {
     write_spectrum("good.csv", 1.0);
     write_text(path("start.json"), kSampleStart);
