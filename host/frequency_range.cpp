@@ -1,5 +1,6 @@
 #include "frequency_range.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -58,7 +59,10 @@ std::vector<double> log_spaced(double start, double stop, std::size_t count) {
         f[k] = count == 1 ? start
                           : std::pow(10.0, l0 + (l1 - l0) * static_cast<double>(k) /
                                                     static_cast<double>(count - 1));
-    // pow(10, log10(x)) is x only to within an ulp or two: the ends as given
+    // pow(10, log10(x)) is x only to within an ulp or two: the ends as given,
+    // and no point beyond them (0.3:0.3:3 is 0.3 three times)
+    const double low = std::fmin(start, stop), high = std::fmax(start, stop);
+    for (double &x : f) x = std::clamp(x, low, high);
     if (count > 1) f.front() = start, f.back() = stop;
     return f;
 }

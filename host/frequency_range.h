@@ -19,7 +19,7 @@ struct FrequencyRange {
 Expected<FrequencyRange> parse_frequency_range(const std::string &text);
 
 // `count` frequencies from `start` to `stop`, evenly spaced in log f; the
-// ends are exact.
+// ends are exact and no frequency lies beyond them.
 std::vector<double> log_spaced(double start, double stop, std::size_t count);
 std::vector<double> log_spaced(const FrequencyRange &range);
 

@@ -143,9 +143,10 @@ TEST_F(Cli, EvaluatesAtLogSpacedFrequencies) {
 }
 
 // The first and last frequencies are START and STOP to the bit, whatever
-// their logarithms round to.
+// their logarithms round to, and none lies beyond them.
 TEST_F(Cli, EvaluatesFromExactlyTheStartAndStopGiven) {
-    for (const char *range : {"0.3:1e9:2", "5e-3:7:3", "2e-5:0.3:91", "123.456:33:4"}) {
+    for (const char *range :
+         {"0.3:1e9:2", "5e-3:7:3", "2e-5:0.3:91", "123.456:33:4", "0.3:0.3:3"}) {
         Outcome r = run({"eval", "0", "--freq", range});
         ASSERT_EQ(r.status, 0) << range << ": " << r.err;
         std::vector<double> frequency;
@@ -158,6 +159,11 @@ TEST_F(Cli, EvaluatesFromExactlyTheStartAndStopGiven) {
         ASSERT_GE(frequency.size(), 2u) << range;
         EXPECT_EQ(frequency.front(), std::stod(text.substr(0, a))) << range << "\n" << r.out;
         EXPECT_EQ(frequency.back(), std::stod(text.substr(a + 1, b - a - 1))) << range;
+        const auto [low, high] = std::minmax(frequency.front(), frequency.back());
+        for (double f : frequency) {
+            EXPECT_GE(f, low) << range;
+            EXPECT_LE(f, high) << range;
+        }
     }
 }
 
