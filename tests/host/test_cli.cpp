@@ -167,6 +167,36 @@ TEST_F(Cli, EvaluatesFromExactlyTheStartAndStopGiven) {
     }
 }
 
+// eval's output read back as data is the same spectrum to the bit: the
+// curve file of a fit of it repeats the data as the reader took them, each
+// frequency, eps' and eps'' the text eval wrote (%.17g tells every double
+// apart), the sigma and modulus columns left aside.
+TEST_F(Cli, ReadsBackWhatEvalWrote) {
+    write_text(path("truth.json"), zavo_test::sample_truth());
+    write_text(path("start.json"), kSampleStart);
+    const Outcome model = run({"eval", "0", "--params", "truth.json", "--freq", "1e-3:1e7:57",
+                               "--with", "sigma,modulus", "--out", "model.csv"});
+    ASSERT_EQ(model.status, 0) << model.err;
+    const Outcome fit = run({"fit", "0", "model.csv", "--params", "start.json", "--starts", "1",
+                             "--max-iterations", "1", "--curve", "curve.csv", "--quiet"});
+    ASSERT_NE(fit.status, 1) << fit.err;
+    std::istringstream written(read_text(path("model.csv"))), read(read_text(path("curve.csv")));
+    auto first_three = [](const std::string &line) {
+        std::size_t end = 0;
+        for (int i = 0; i < 3 && end != std::string::npos; ++i) end = line.find(',', end + 1);
+        return line.substr(0, end);
+    };
+    std::string a, b;
+    std::size_t rows = 0;
+    std::getline(written, a), std::getline(read, b);
+    while (std::getline(written, a) && std::getline(read, b)) {
+        EXPECT_EQ(first_three(a), first_three(b));
+        ++rows;
+    }
+    EXPECT_EQ(rows, 57u);
+    EXPECT_FALSE(std::getline(read, b)) << b;
+}
+
 // The modulus of an eps* whose square is beyond a double, either way: a
 // conductivity at 1e-150 Hz (eps'' near 1e162) and a tiny eps* (1e-160).
 TEST_F(Cli, EvaluatesTheModulusOfHugeAndTinyPermittivities) {
