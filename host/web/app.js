@@ -442,6 +442,8 @@
     const f = order.map((i) => s.frequency[i]);
     const d1 = order.map((i) => s.eps_real[i]), d2 = order.map((i) => s.eps_imag[i]);
     const curve = m.curve || { frequency: f, eps_real: order.map((i) => m.eps_real[i]), eps_imag: order.map((i) => m.eps_imag[i]) };
+    // the data a log axis cannot show, counted as `zavo fit --plot` counts them
+    const hidden = [];
     if (state.view === "cole") {
       state.plots[0].setData([null, [d1, d2], [curve.eps_real.map(finite), curve.eps_imag.map(finite)]]);
     } else {
@@ -452,14 +454,20 @@
       // quantity q of a curve (the model or an element) at the curve's frequencies
       const along = (c, q) => curve.frequency.map((fk, j) =>
         c.eps_real[j] === null || c.eps_imag[j] === null ? null : keep(q(fk, c.eps_real[j], c.eps_imag[j])));
-      view.panels.forEach(([, q], k) => {
+      view.panels.forEach(([label, q], k) => {
         const yd = f.map((fk, j) => keep(q(fk, d1[j], d2[j])));
+        const missing = yd.filter((v) => v === null).length;
+        if (missing > 0 && view.log)
+          hidden.push(label + ": " + missing + " of " + yd.length + " points ≤ 0 or not finite, not shown on the log axis");
         const elements = names.map((name) => along(curve.elements.find((e) => e.element === name), q));
         state.plots[k].setData(merge(f, yd, curve.frequency, [along(curve, q), ...elements]));
       });
     }
     state.plots[state.plots.length - 1].setData([f, order.map((i) => finite(m.residual_real[i])),
       order.map((i) => finite(m.residual_imag[i]))]);
+    const notes = $("notes");
+    notes.textContent = "";
+    for (const text of hidden) line(notes, text);
     state.draws += 1;
     document.body.dataset.draws = String(state.draws);
   }

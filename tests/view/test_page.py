@@ -1,7 +1,8 @@
 """`zavo view`'s page in headless Chromium, driven by Selenium: it loads
 without a console error, a slider redraws the model, Fit gives `zavo fit`'s
 chi2 and values (and a series' as the file changes), Save downloads a
-parameter file that --params accepts.
+parameter file that --params accepts, data a log axis cannot show is
+counted.
 
 Skipped, with the reason, only when Chromium or its driver cannot start."""
 
@@ -363,3 +364,42 @@ def test_a_log_slider_at_a_bound_of_the_file_stops_on_it(browser, workdir, key, 
         click_fit(browser)
     finally:
         assert s.stop() == 0
+
+
+def notes(driver):
+    return driver.find_element(By.ID, "notes").text
+
+
+def real_below_zero_at_the_top(path, count=5):
+    """ε′ below zero at the `count` highest frequencies of the data file
+    `path`, as an inductive lead gives."""
+    lines = path.read_text().splitlines()
+    for k in range(len(lines) - count, len(lines)):
+        f, e1, e2 = lines[k].split(",")
+        lines[k] = ",".join([f, "-" + e1, e2])
+    path.write_text("\n".join(lines) + "\n")
+
+
+@pytest.mark.parametrize("view,note", [
+    ("eps", "ε′: 5 of 201 points ≤ 0 or not finite, not shown on the log axis"),
+    ("sigma", "σ″ (S/cm): 5 of 201 points ≤ 0 or not finite, not shown on the log axis"),
+    ("modulus", "M′: 5 of 201 points ≤ 0 or not finite, not shown on the log axis"),
+    ("tand", "tan δ: 5 of 201 points ≤ 0 or not finite, not shown on the log axis"),
+    ("cole", ""),
+])
+def test_data_a_log_axis_cannot_show_is_counted_beside_the_plot(browser, workdir, view, note):
+    shutil.copy(workdir / "n87_25C.csv", workdir / "inductive.csv")
+    real_below_zero_at_the_top(workdir / "inductive.csv")
+    s = Server(["0", "n87_25C.csv", "inductive.csv", "--params", "params.json"], workdir)
+    try:
+        open_page(browser, s)
+        Select(browser.find_element(By.ID, "view")).select_by_value(view)
+        assert notes(browser) == ""
+        count = draws(browser)
+        Select(browser.find_element(By.ID, "spectrum")).select_by_index(1)
+        wait(browser, lambda d: draws(d) > count)
+        assert notes(browser) == note
+        assert console_errors(browser) == []
+    finally:
+        assert s.stop() == 0
+
