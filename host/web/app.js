@@ -354,6 +354,16 @@
   const ELEMENT_COLOURS = ["#8c6bb1", "#41ae76", "#ef6548", "#4292c6", "#dd3497", "#cc4c02", "#737373", "#88419d"];
   const elementNames = () => ((state.model && state.model.curve && state.model.curve.elements) || []).map((e) => e.element);
 
+  // A spectrum of more than MOST_MARKERS points is drawn as that many of
+  // them, spread evenly over its frequencies, as `zavo fit --plot` draws one
+  // (plot_thinning.h): the eye gains nothing past them, and the markers of
+  // 200 000 points took the page seconds a redraw.
+  const MOST_MARKERS = 2000;
+  function thinned(n, cap) {
+    if (n <= cap) return Array.from({ length: n }, (_, i) => i);
+    return Array.from({ length: cap }, (_, k) => Math.round(k * (n - 1) / (cap - 1)));
+  }
+
   const positive = (v) => (v !== null && v > 0 && Number.isFinite(v) ? v : null);
   const finite = (v) => (v !== null && Number.isFinite(v) ? v : null);
 
@@ -442,10 +452,13 @@
     const f = order.map((i) => s.frequency[i]);
     const d1 = order.map((i) => s.eps_real[i]), d2 = order.map((i) => s.eps_imag[i]);
     const curve = m.curve || { frequency: f, eps_real: order.map((i) => m.eps_real[i]), eps_imag: order.map((i) => m.eps_imag[i]) };
-    // the data a log axis cannot show, counted as `zavo fit --plot` counts them
+    // the data a log axis cannot show, counted as `zavo fit --plot` counts them,
+    // over every point; the points drawn
     const hidden = [];
+    const drawn = thinned(f.length, MOST_MARKERS);
+    const pick = (values) => drawn.map((j) => values[j]);
     if (state.view === "cole") {
-      state.plots[0].setData([null, [d1, d2], [curve.eps_real.map(finite), curve.eps_imag.map(finite)]]);
+      state.plots[0].setData([null, [pick(d1), pick(d2)], [curve.eps_real.map(finite), curve.eps_imag.map(finite)]]);
     } else {
       const keep = view.log ? positive : finite;
       // an element switched on or off: the plots get its line or lose it
@@ -460,11 +473,14 @@
         if (missing > 0 && view.log)
           hidden.push(label + ": " + missing + " of " + yd.length + " points ≤ 0 or not finite, not shown on the log axis");
         const elements = names.map((name) => along(curve.elements.find((e) => e.element === name), q));
-        state.plots[k].setData(merge(f, yd, curve.frequency, [along(curve, q), ...elements]));
+        state.plots[k].setData(merge(pick(f), pick(yd), curve.frequency, [along(curve, q), ...elements]));
       });
     }
-    state.plots[state.plots.length - 1].setData([f, order.map((i) => finite(m.residual_real[i])),
-      order.map((i) => finite(m.residual_imag[i]))]);
+    const residuals = pick(order);
+    state.plots[state.plots.length - 1].setData([pick(f), residuals.map((i) => finite(m.residual_real[i])),
+      residuals.map((i) => finite(m.residual_imag[i]))]);
+    // the data's markers a panel draws, for the page's tests
+    document.body.dataset.markers = String(drawn.length);
     const notes = $("notes");
     notes.textContent = "";
     for (const text of hidden) line(notes, text);

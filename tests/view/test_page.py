@@ -2,7 +2,7 @@
 without a console error, a slider redraws the model, Fit gives `zavo fit`'s
 chi2 and values (and a series' as the file changes), Save downloads a
 parameter file that --params accepts, data a log axis cannot show is
-counted.
+counted, a spectrum of many points thinned for drawing.
 
 Skipped, with the reason, only when Chromium or its driver cannot start."""
 
@@ -366,6 +366,10 @@ def test_a_log_slider_at_a_bound_of_the_file_stops_on_it(browser, workdir, key, 
         assert s.stop() == 0
 
 
+def markers(driver):
+    return int(driver.execute_script("return Number(document.body.dataset.markers)"))
+
+
 def notes(driver):
     return driver.find_element(By.ID, "notes").text
 
@@ -403,3 +407,22 @@ def test_data_a_log_axis_cannot_show_is_counted_beside_the_plot(browser, workdir
     finally:
         assert s.stop() == 0
 
+
+def test_a_spectrum_of_many_points_is_thinned_for_drawing_only(browser, workdir):
+    # 20 001 frequencies, the five highest with ε′ below zero
+    run(["eval", "0", "--params", "params.json", "--freq", "100:1e6:20001", "--out", "many.csv"], workdir)
+    real_below_zero_at_the_top(workdir / "many.csv")
+    s = Server(["0", "n87_25C.csv", "many.csv", "--params", "params.json"], workdir)
+    try:
+        open_page(browser, s)
+        assert markers(browser) == 201
+        count = draws(browser)
+        Select(browser.find_element(By.ID, "spectrum")).select_by_index(1)
+        wait(browser, lambda d: draws(d) > count)
+        # as `zavo fit --plot` draws it: 2000 markers spread over the points,
+        # every point counted
+        assert markers(browser) == 2000
+        assert notes(browser) == "ε′: 5 of 20001 points ≤ 0 or not finite, not shown on the log axis"
+        assert console_errors(browser) == []
+    finally:
+        assert s.stop() == 0
