@@ -426,3 +426,19 @@ def test_a_spectrum_of_many_points_is_thinned_for_drawing_only(browser, workdir)
         assert console_errors(browser) == []
     finally:
         assert s.stop() == 0
+
+
+def test_a_window_1280_pixels_wide_shows_the_fitted_values_without_scrolling_sideways(browser, server):
+    browser.set_window_size(1280, 800)
+    open_page(browser, server)
+    click_fit(browser)
+    width = "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]"
+    scrolled, shown = browser.execute_script(width)
+    assert scrolled <= shown
+    # the plots follow the window as it narrows and widens
+    plot = lambda d: d.execute_script("return document.querySelector('#plot-a canvas').getBoundingClientRect().width")
+    wide = plot(browser)
+    browser.set_window_size(1200, 800)
+    wait(browser, lambda d: plot(d) < wide)
+    browser.set_window_size(1280, 800)
+    wait(browser, lambda d: plot(d) == wide)
