@@ -11,7 +11,6 @@
 #include "commands.h"
 #include "errors.h"
 #include "fit_engine_options.h"
-#include "fit_option_names.h"
 #include "fit_series.h"
 #include "fit_window.h"
 #include "input_file.h"
@@ -20,10 +19,9 @@
 #include "output_paths.h"
 #include "plot_output.h"
 #include "plugin.h"
+#include "refit_warning.h"
 #include "result_file.h"
 #include "series_output.h"
-#include "text_format.h"
-#include "weighting.h"
 
 namespace zavo_host {
 namespace {
@@ -52,40 +50,6 @@ std::string hz(double f) {
     char text[32];
     std::snprintf(text, sizeof text, "%g Hz", f);
     return text;
-}
-
-// A result file's entry gives the start, not how it was fitted: where its
-// weighting, loss or window is not this fit's, its chi2 is not this one's,
-// and the user is told which options would make it so.
-void warn_of_settings_not_taken(const FitCommandOptions &options, const FitOptions &fit_options,
-                                const ResultSettings &recorded) {
-    std::string then, now;
-    const auto differs = [&](const std::string &was, const std::string &is) {
-        then += (then.empty() ? "" : ", ") + was;
-        now += (now.empty() ? "" : ", ") + is;
-    };
-    const std::string weighting = weighting_name(fit_options.weighting);
-    if (recorded.weighting && *recorded.weighting != weighting)
-        differs("--weight " + *recorded.weighting, "--weight " + weighting);
-    const std::string loss = loss_name(fit_options.loss);
-    const auto loss_text = [](const std::string &name, double scale) {
-        return name == "none" ? std::string("no --loss")
-                              : "--loss " + name + " --loss-scale " + format_number("%g", scale);
-    };
-    if (recorded.loss &&
-        (*recorded.loss != loss ||
-         (loss != "none" && recorded.loss_scale && *recorded.loss_scale != fit_options.loss_scale)))
-        differs(loss_text(*recorded.loss, recorded.loss_scale.value_or(1)),
-                loss_text(loss, fit_options.loss_scale));
-    if (recorded.fmin && *recorded.fmin != options.window.min)
-        differs("--fmin " + hz(*recorded.fmin), "--fmin " + hz(options.window.min));
-    if (recorded.fmax && *recorded.fmax != options.window.max)
-        differs("--fmax " + hz(*recorded.fmax), "--fmax " + hz(options.window.max));
-    if (then.empty()) return;
-    std::string entry = std::to_string(options.entry.value_or(0));
-    std::cerr << "zavo: warning: " << options.params << ": fit entry " << entry
-              << " was fitted with " << then << "; this fit is with " << now
-              << " (a result file gives the start values, not these options)\n";
 }
 
 // The outputs of a series as the options ask for them.
@@ -232,7 +196,9 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
         // one then converges at once to the same chi2, when it is weighed
         // as it was
         if (options.engine.starts == 0) fit_options.starts = 1;
-        warn_of_settings_not_taken(options, fit_options, *recorded);
+        warn_of_settings_not_taken(options.params,
+                                   static_cast<std::size_t>(options.entry.value_or(0)), fit_options,
+                                   options.window, *recorded);
     }
     // a series one file after another: the threads of its first fit start
     // while its file is read

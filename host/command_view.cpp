@@ -11,6 +11,7 @@
 #include "inputs.h"
 #include "plugin.h"
 #include "provenance.h"
+#include "refit_warning.h"
 #include "result_file.h"
 #include "sha256.h"
 #include "view_api.h"
@@ -37,8 +38,12 @@ int run_view(const ViewCommandOptions &options, const CommonOptions &common) {
     setup.start = load_parameters(options.params, setup.function, plugin, std::nullopt, &recorded);
     setup.fit = fit_options_of(options.fit);
     // a result refitted starts from its fitted values alone, as `zavo fit
-    // --params RESULT` does: a converged one then converges at once
-    if (recorded && options.fit.starts == 0) setup.fit.starts = 1;
+    // --params RESULT` does: a converged one then converges at once, when it
+    // is weighed as it was; the page's fit takes every point
+    if (recorded) {
+        if (options.fit.starts == 0) setup.fit.starts = 1;
+        warn_of_settings_not_taken(options.params, 0, setup.fit, FitWindow{}, *recorded);
+    }
     setup.fit.stop = &view_stop_requested;
     // the result entries say how they were made, as `zavo fit`'s do
     for (const std::string &path : options.data) {

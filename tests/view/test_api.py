@@ -292,6 +292,23 @@ def test_a_result_file_as_the_start_fits_as_zavo_fit_refits_it(workdir):
         assert s.stop() == 0
 
 
+@pytest.mark.parametrize("fitted,options,warning", [
+    ([], [], ""),
+    (["--weight", "unit"], ["--weight", "unit"], ""),
+    (["--weight", "unit", "--fmin", "1000"], [],
+     "zavo: warning: result.json: fit entry 0 was fitted with --weight unit, --fmin 1000 Hz; this fit is with "
+     "--weight log, --fmin 0 Hz (a result file gives the start values, not these options)\n"),
+])
+def test_a_result_file_fitted_otherwise_is_said_as_zavo_fit_says_it(workdir, fitted, options, warning):
+    # the page's chi2 is not the file's: the options that would make it so
+    run(["fit", "0", "n87_25C.csv", "--params", "params.json", "--out", "result.json", *fitted], workdir)
+    s = Server(["0", "n87_25C.csv", "--params", "result.json", *options], workdir)
+    s.process.terminate()
+    _, err = s.process.communicate(timeout=15)
+    assert s.process.returncode == 0
+    assert err == warning
+
+
 @pytest.mark.parametrize("parameters,params_file", [
     ({}, None),
     ({"σdc": {"value": 1000, "vary": False}}, {"σdc": {"value": 1000, "vary": False}}),
