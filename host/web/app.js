@@ -369,9 +369,18 @@
 
   const ticks = (u, splits) => splits.map((v) => format(v, 3));
 
+  // A spectrum of one frequency has a model of one point, a line of no
+  // length: the model (and each element) is drawn as a dot there, as
+  // `zavo fit --plot` draws it.
+  function oneFrequency() {
+    const f = state.session.spectra[state.spectrum].frequency;
+    return f.every((v) => v === f[0]);
+  }
+
   function plotWidth() { return Math.max(320, $("plots").clientWidth - 8); }
 
   function frequencyPlotOptions(label, logY, height, elements) {
+    const dot = oneFrequency();
     return {
       width: plotWidth(),
       height,
@@ -382,11 +391,11 @@
         { label: "f (Hz)", value: (u, v) => format(v, 4) },
         { label: "data", stroke: DATA_COLOUR, paths: () => null, points: { show: true, size: 5, fill: DATA_COLOUR },
           value: (u, v) => format(v, 5) },
-        { label: "model", stroke: MODEL_COLOUR, width: 1.5, spanGaps: true, points: { show: false },
+        { label: "model", stroke: MODEL_COLOUR, width: 1.5, spanGaps: true, points: { show: dot, size: 7 },
           value: (u, v) => format(v, 5) },
         ...elements.map((name, n) => ({
           label: name, stroke: ELEMENT_COLOURS[n % ELEMENT_COLOURS.length], width: 1, dash: [4, 3],
-          spanGaps: true, points: { show: false }, value: (u, v) => format(v, 4),
+          spanGaps: true, points: { show: dot, size: 5 }, value: (u, v) => format(v, 4),
         })),
       ],
     };
@@ -405,6 +414,7 @@
     state.drawnElements = view.elements ? elementNames() : [];
     const ids = ["plot-a", "plot-b"];
     if (state.view === "cole") {
+      const dot = oneFrequency();
       const opts = {
         mode: 2,
         width: plotWidth(),
@@ -415,7 +425,8 @@
           {},
           { label: "data", stroke: DATA_COLOUR, fill: DATA_COLOUR, paths: uPlot.paths.points(), points: { show: true, size: 5 },
             facets: [{ scale: "x", auto: true }, { scale: "y", auto: true }] },
-          { label: "model", stroke: MODEL_COLOUR, width: 1.5, paths: uPlot.paths.linear(), points: { show: false },
+          { label: "model", stroke: MODEL_COLOUR, width: 1.5, points: { show: dot, size: 7 },
+            ...(dot ? { fill: MODEL_COLOUR, paths: uPlot.paths.points() } : { paths: uPlot.paths.linear() }),
             facets: [{ scale: "x", auto: true }, { scale: "y", auto: true }] },
         ],
       };

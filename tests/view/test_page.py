@@ -442,3 +442,29 @@ def test_a_window_1280_pixels_wide_shows_the_fitted_values_without_scrolling_sid
     wait(browser, lambda d: plot(d) < wide)
     browser.set_window_size(1280, 800)
     wait(browser, lambda d: plot(d) == wide)
+
+
+def pixels_of(driver, plot, rgb):
+    """How many pixels of the first canvas of `plot` have about the colour `rgb`."""
+    return driver.execute_script("""
+        const [id, rgb] = arguments;
+        const c = document.querySelector('#' + id + ' canvas');
+        const p = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let n = 0;
+        for (let i = 0; i < p.length; i += 4)
+            if (p[i + 3] > 200 && [0, 1, 2].every((k) => Math.abs(p[i + k] - rgb[k]) < 40)) n++;
+        return n;""", plot, rgb)
+
+
+@pytest.mark.parametrize("view", ["eps", "cole"])
+def test_the_model_of_a_spectrum_of_one_frequency_is_drawn_as_a_dot(browser, workdir, view):
+    (workdir / "one.csv").write_text("frequency_hz,eps_real,eps_imag\n1000,5e5,2e6\n")
+    s = Server(["0", "one.csv", "--params", "params.json"], workdir)
+    try:
+        open_page(browser, s)
+        Select(browser.find_element(By.ID, "view")).select_by_value(view)
+        model = (0xd2, 0x46, 0x1e)
+        wait(browser, lambda d: pixels_of(d, "plot-a", model) > 0)
+        assert console_errors(browser) == []
+    finally:
+        assert s.stop() == 0
