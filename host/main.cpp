@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "interrupt.h"
+#include "standard_descriptors.h"
 #include "standard_output.h"
 
 using namespace zavo_host;
@@ -31,6 +32,7 @@ int with_output_written(int status) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    open_standard_descriptors();
     CLI::App app{
         "Reference host of fit-function plug-ins for dielectric spectroscopy:\n"
         "describe, evaluate and fit spectra through the plug-in interface.",

@@ -97,6 +97,46 @@ TEST_F(Cli, StandardOutputThatCannotBeWrittenIsAnError) {
     }
 }
 
+// A program started with standard output or standard error closed writes
+// nothing meant for them into the files it opens: the result file stays
+// JSON, and a report that could not be written fails the command.
+TEST_F(Cli, ClosedStandardDescriptorsLeaveTheOutputsWhole) {
+    write_spectrum("s.csv", 1);
+    write_text(path("start.json"), kSampleStart);
+    struct Case {
+        const char *redirection;
+        std::vector<std::string> args;
+        std::size_t entries;
+        int status;
+        const char *message;  // on stderr, where it is open
+    };
+    const Case cases[] = {
+        // the report, which went into the result file's temporary
+        {">&- 2>err.txt", {"s.csv"}, 1, 1, "zavo: error: cannot write to standard output\n"},
+        // the error of the missing file, which went there too
+        {"2>&-", {"s.csv", "missing.csv", "s.csv", "--quiet"}, 3, 1, nullptr},
+        {"<&- >out.txt 2>err.txt", {"s.csv", "--quiet"}, 1, 0, ""},
+    };
+    for (const Case &c : cases) {
+        std::string command =
+            "cd " + zavo_test::quoted(dir_.string()) + " && " + zavo_test::quoted(ZAVO_PROGRAM);
+        std::vector<std::string> args = {"fit", "0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--params", "start.json", "--starts", "1", "--out", "r.json"});
+        for (const std::string &a : args) command += " " + zavo_test::quoted(a);
+        const int raw = std::system((command + " " + c.redirection).c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << c.redirection;
+        if (c.message != nullptr) {
+            EXPECT_EQ(read_text(path("err.txt")), c.message) << c.redirection;
+        }
+        const Json result = Json::parse(read_text(path("r.json")), nullptr, false);
+        ASSERT_FALSE(result.is_discarded()) << c.redirection << ": " << read_text(path("r.json"));
+        EXPECT_EQ(result["fits"].size(), c.entries) << c.redirection;
+        fs::remove(path("r.json"));
+        fs::remove(path("err.txt"));
+    }
+}
+
 TEST_F(Cli, EvaluatesAtLogSpacedFrequencies) {
     write_text(path("ref.json"),
                R"({"R1": 1e5, "C1": 1e-10, "αdrc1": 0.1, "βdrc1": 0.9, "R2": 1000, "C2": 1e-8,
