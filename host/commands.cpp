@@ -45,6 +45,19 @@ const CLI::Validator &output_name() {
     return validator;
 }
 
+const CLI::Validator &input_name() {
+    static const CLI::Validator validator(
+        [](std::string &text) -> std::string {
+            if (text.empty()) return "expected a file name, got an empty one";
+            if (text == "-")
+                return "standard input is not read: name a file (./- for one named -, "
+                       "/dev/stdin for a pipe)";
+            return "";
+        },
+        "FILE");
+    return validator;
+}
+
 CLI::Validator positive_finite(const std::string &what, const std::string &name) {
     return CLI::Validator(
         [what](std::string &text) -> std::string {

@@ -52,6 +52,11 @@ const CLI::Validator &positive_integer();
 // default plug-in, with no word of it).
 const CLI::Validator &output_name();
 
+// The name of a file to read (a data or parameter file): not empty, for the
+// same reason, and not "-": standard input is not read, and a file of that
+// name taken in its place would be a surprise.
+const CLI::Validator &input_name();
+
 // A finite number above 0, shown in the help as `name`; the message of any
 // other text says it expected "a positive `what`".
 CLI::Validator positive_finite(const std::string &what, const std::string &name);

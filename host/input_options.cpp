@@ -14,16 +14,17 @@ void add_input_options(CLI::App *command, InputArguments &arguments, DataFiles f
     const std::string format =
         " (delimited text: frequency, eps', eps'' by their header names or in this order)";
     if (files == DataFiles::several) {
-        command->add_option("DATA", arguments.data, "data files" + format);
+        command->add_option("DATA", arguments.data, "data files" + format)->check(input_name());
     } else {
         // a single value, so that a second file is an unexpected argument
         command
             ->add_option_function<std::string>(
                 "DATA", [&arguments](const std::string &file) { arguments.data = {file}; },
                 "data file" + format)
-            ->required();
+            ->required()
+            ->check(input_name());
     }
-    command->add_option("--params", arguments.params, params_help);
+    command->add_option("--params", arguments.params, params_help)->check(input_name());
 }
 
 void add_data_format_options(CLI::App *command, InputArguments &arguments) {

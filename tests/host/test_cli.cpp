@@ -482,6 +482,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"zavo: error: --plugin: expected a file name, got an empty one"}},
         BadInput{"empty_plugin_name_before_the_command", {}, {"--plugin", "", "list"}, 2,
                  {"zavo: error: --plugin: expected a file name, got an empty one"}},
+        // an unset shell variable, and "-" taken for standard input, which no command reads
+        BadInput{"empty_params_name", {}, {"eval", "0", "--freq", "1:10:3", "--params", ""}, 2,
+                 {"zavo: error: --params: expected a file name, got an empty one"}},
+        BadInput{"empty_data_name", {}, {"guess", "0", ""}, 2,
+                 {"zavo: error: DATA: expected a file name, got an empty one"}},
+        BadInput{"params_from_standard_input", {{"-", "{}"}}, {"guess", "0", "good.csv", "--params", "-"}, 2,
+                 {"zavo: error: --params: standard input is not read: name a file (./- for one named -, "
+                  "/dev/stdin for a pipe)"}},
+        BadInput{"data_from_standard_input", {}, {"fit", "0", "good.csv", "-", "--params", "start.json"}, 2,
+                 {"zavo: error: DATA: standard input is not read"}},
         BadInput{"no_jobs", {}, {"fit", "0", "good.csv", "--params", "start.json", "--jobs", "0"}, 2,
                  {"zavo: error: --jobs: expected a positive integer, got '0'"}},
         BadInput{"misspelt_command", {}, {"fitt", "0", "good.csv", "--params", "start.json"}, 2,
@@ -629,6 +639,24 @@ TEST_F(Cli, WritesAResultFileAndAPlot) {
     Outcome v = run({"fit", "0", "variant.tsv", "--params", "start.json", "--out", "v.json"});
     ASSERT_EQ(v.status, 0) << v.err;
     EXPECT_EQ(values(Json::parse(read_text(path("v.json")))["fits"][0]), values(fit));
+}
+
+// "-" is no input's name (above, CliBadInput); the ways its refusal names
+// are taken: a spectrum through a pipe as /dev/stdin, a file named "-" as ./-.
+TEST_F(Cli, ReadsAPipeAsDevStdinAndAFileNamedDashAsDotSlashDash) {
+    write_spectrum("s.csv", 1);
+    write_text(path("-"), kSampleStart);
+    const Outcome file = run({"fit", "0", "s.csv", "--params", "./-", "--starts", "1", "--json"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    const Outcome pipe = zavo_test::run_program(
+        "sh", dir_,
+        {"-c", "cat s.csv | \"$0\" \"$@\"", ZAVO_PROGRAM, "fit", "0", "/dev/stdin", "--params",
+         "./-", "--starts", "1", "--json"});
+    ASSERT_EQ(pipe.status, 0) << pipe.err;
+    const Json a = Json::parse(file.out), b = Json::parse(pipe.out);
+    EXPECT_EQ(b["data"], "/dev/stdin");
+    EXPECT_EQ(b["data_sha256"], a["data_sha256"]);
+    EXPECT_EQ(values(b), values(a));
 }
 
 }  // namespace
