@@ -1,11 +1,29 @@
 #include "input_options.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "commands.h"
 #include "errors.h"
 
 namespace zavo_host {
+namespace {
+
+// The usage line without the hidden positional below, which CLI11 lists as
+// "[]".
+class UsageOfShownPositionals : public CLI::Formatter {
+   public:
+    std::string make_usage(const CLI::App *app, std::string name) const override {
+        std::string usage = CLI::Formatter::make_usage(app, std::move(name));
+        const std::string hidden = " []";
+        const std::size_t at = usage.find(hidden);
+        if (at != std::string::npos) usage.erase(at, hidden.size());
+        return usage;
+    }
+};
+
+}  // namespace
 
 void add_input_options(CLI::App *command, InputArguments &arguments, DataFiles files,
                        const std::string &params_help) {
@@ -15,6 +33,15 @@ void add_input_options(CLI::App *command, InputArguments &arguments, DataFiles f
         " (delimited text: frequency, eps', eps'' by their header names or in this order)";
     if (files == DataFiles::several) {
         command->add_option("DATA", arguments.data, "data files" + format)->check(input_name());
+        // CLI11 hands a `--` back to the program once every positional of the
+        // command has had its least number of values, and the program reads
+        // what follows as its own (`zavo fit 0 a.csv -- -b.csv`: '-b.csv' not
+        // expected); a positional that still wants one, and never gets it
+        // (DATA before it takes every word), keeps the `--` with the command
+        command
+            ->add_option_function<std::string>("DATA_AFTER_DASHES", [](const std::string &) {}, "")
+            ->group("");
+        command->formatter(std::make_shared<UsageOfShownPositionals>());
     } else {
         // a single value, so that a second file is an unexpected argument
         command

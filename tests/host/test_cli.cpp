@@ -659,4 +659,37 @@ TEST_F(Cli, ReadsAPipeAsDevStdinAndAFileNamedDashAsDotSlashDash) {
     EXPECT_EQ(values(b), values(a));
 }
 
+// `--` ends the options wherever it stands: what follows is data files, one
+// whose name begins with '-' among them, after a first data file too.
+TEST_F(Cli, DoubleDashEndsTheOptionsOfASeries) {
+    write_spectrum("a.csv", 1);
+    write_spectrum("-b.csv", 2);
+    write_text(path("start.json"), kSampleStart);
+    const std::vector<std::string> options = {"--params", "start.json", "--starts", "1", "--json"};
+    const std::vector<std::vector<std::string>> lines = {
+        {"fit", "0", "a.csv", "OPTIONS", "--", "-b.csv"},
+        {"fit", "0", "OPTIONS", "--", "a.csv", "-b.csv"},
+        {"fit", "OPTIONS", "--", "0", "a.csv", "-b.csv"},
+    };
+    for (const auto &line : lines) {
+        std::vector<std::string> args;
+        for (const std::string &a : line)
+            if (a == "OPTIONS")
+                args.insert(args.end(), options.begin(), options.end());
+            else
+                args.push_back(a);
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << testing::PrintToString(args) << ": " << r.err;
+        std::istringstream entries(r.out);
+        std::vector<std::string> data;
+        for (std::string entry; std::getline(entries, entry);)
+            data.push_back(Json::parse(entry)["data"]);
+        EXPECT_EQ(data, (std::vector<std::string>{"a.csv", "-b.csv"})) << testing::PrintToString(args);
+    }
+    // and the usage line names the positionals a user gives
+    const Outcome help = run({"fit", "--help"});
+    EXPECT_NE(help.out.find("Usage: zavo fit [OPTIONS] FUNCTION [DATA...]\n"), std::string::npos)
+        << help.out;
+}
+
 }  // namespace
