@@ -39,7 +39,8 @@ void add_input_options(CLI::App *command, InputArguments &arguments, DataFiles f
         // expected); a positional that still wants one, and never gets it
         // (DATA before it takes every word), keeps the `--` with the command
         command
-            ->add_option_function<std::string>("DATA_AFTER_DASHES", [](const std::string &) {}, "")
+            ->add_option_function<std::string>(
+                "DATA_AFTER_DASHES", [](const std::string &) {}, "")
             ->group("");
         command->formatter(std::make_shared<UsageOfShownPositionals>());
     } else {

@@ -29,6 +29,45 @@ int with_output_written(int status) {
     return kExitError;
 }
 
+// What a command line CLI11 refused (`error`) has left over, as the user
+// wrote it: a misspelt command, or an option the program or the command
+// does not know, or a word the command has no use for; empty where that is
+// not the fault (CLI11's message then says what is).  Of a command's words, CLI11
+// keeps them in order but lists them last first, and an option's value is
+// left over only because the option before it was unknown: the first
+// option is named.
+std::string left_over(const CLI::ParseError &error, const CLI::App &app,
+                      const std::vector<Command> &commands) {
+    // words left over are the fault only where CLI11 says so, or where no
+    // command was found among them
+    const bool extras = dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr;
+    const std::vector<CLI::App *> given = app.get_subcommands();
+    const std::vector<std::string> extra =
+        given.empty() || !extras ? std::vector<std::string>() : given.front()->remaining();
+    const auto is_option = [](const std::string &a) { return a.size() > 1 && a.front() == '-'; };
+    if (!extra.empty()) {
+        const CLI::App &command = *given.front();
+        const std::string see = " (see zavo " + command.get_name() + " --help";
+        const auto option = std::find_if(extra.begin(), extra.end(), is_option);
+        if (option == extra.end())
+            return "unexpected argument '" + extra.front() + "' of " + command.get_name() + see +
+                   ")";
+        // a data file's name may begin with the dash
+        const bool reads_files = command.get_option_no_throw("DATA") != nullptr;
+        return "unknown option '" + *option + "' of " + command.get_name() + see +
+               (reads_files ? "; a file whose name begins with '-' goes after --)" : ")");
+    }
+    const std::vector<std::string> left = app.remaining();
+    if (left.empty() || (!given.empty() && (!extras || !is_option(left.front())))) return "";
+    std::string names;
+    for (const Command &command : commands)
+        names += (names.empty() ? "" : ", ") + command.app->get_name();
+    if (is_option(left.front()))
+        return "unknown option '" + left.front() +
+               "' (before a command: --plugin, --help, --version; the commands: " + names + ")";
+    return "unknown command '" + left.front() + "' (the commands: " + names + ")";
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -68,23 +107,8 @@ int main(int argc, char **argv) {
     } catch (const CLI::CallForVersion &e) {
         return with_output_written(app.exit(e));
     } catch (const CLI::ParseError &e) {
-        // a misspelt command or option is left over, which says more than
-        // that no command was given
-        const std::vector<std::string> left = app.remaining();
-        if (app.get_subcommands().empty() && !left.empty()) {
-            std::string names;
-            for (const Command &command : commands)
-                names += (names.empty() ? "" : ", ") + command.app->get_name();
-            if (left.front().rfind('-', 0) == 0)
-                std::cerr << "zavo: error: unknown option '" << left.front()
-                          << "' (before a command: --plugin, --help, --version; the commands: "
-                          << names << ")\n";
-            else
-                std::cerr << "zavo: error: unknown command '" << left.front()
-                          << "' (the commands: " << names << ")\n";
-            return kExitUsage;
-        }
-        std::cerr << "zavo: error: " << e.what() << "\n";
+        const std::string left = left_over(e, app, commands);
+        std::cerr << "zavo: error: " << (left.empty() ? e.what() : left) << "\n";
         return kExitUsage;
     }
 

@@ -16,7 +16,8 @@ void open_standard_descriptors() {
         if (open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY) == fd) continue;
         // no /dev/null to hold the number: no file may be opened then (a
         // write to stderr that fails, when it is the one closed, is harmless)
-        static const char message[] = "zavo: error: cannot open /dev/null for a closed descriptor\n";
+        static const char message[] =
+            "zavo: error: cannot open /dev/null for a closed descriptor\n";
         [[maybe_unused]] const ssize_t written = write(2, message, sizeof message - 1);
         std::_Exit(1);
     }

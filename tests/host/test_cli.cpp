@@ -498,6 +498,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"zavo: error: unknown command 'fitt' (the commands: list, describe, eval, fit, guess, view)"}},
         BadInput{"unknown_option_without_a_command", {}, {"--bogus"}, 2,
                  {"zavo: error: unknown option '--bogus' (before a command: --plugin, --help, --version;"}},
+        // a command's words it has no use for, the first unknown option named, in the order given
+        BadInput{"unknown_option_of_a_command", {}, {"guess", "0", "good.csv", "--param", "start.json"}, 2,
+                 {"zavo: error: unknown option '--param' of guess (see zavo guess --help; a file whose name "
+                  "begins with '-' goes after --)"}},
+        BadInput{"data_file_beginning_with_a_dash", {{"-s.csv", ""}}, {"fit", "0", "-s.csv", "--params", "start.json"}, 2,
+                 {"zavo: error: unknown option '-s.csv' of fit (see zavo fit --help; a file whose name"}},
+        BadInput{"argument_a_command_does_not_take", {}, {"describe", "0", "1"}, 2,
+                 {"zavo: error: unexpected argument '1' of describe (see zavo describe --help)"}},
+        BadInput{"unknown_option_before_a_named_command", {}, {"--bogus", "list"}, 2,
+                 {"zavo: error: unknown option '--bogus' (before a command: --plugin, --help, --version;"}},
         BadInput{"data_without_function", {}, {"fit", "good.csv", "--params", "start.json"}, 2,
                  {"zavo: error: FUNCTION and DATA are required", "'good.csv' was taken for FUNCTION"}},
         BadInput{"result_file_for_the_estimates_of_auto", {{"r.json", kResultFile}},
@@ -648,10 +658,10 @@ TEST_F(Cli, ReadsAPipeAsDevStdinAndAFileNamedDashAsDotSlashDash) {
     write_text(path("-"), kSampleStart);
     const Outcome file = run({"fit", "0", "s.csv", "--params", "./-", "--starts", "1", "--json"});
     ASSERT_EQ(file.status, 0) << file.err;
-    const Outcome pipe = zavo_test::run_program(
-        "sh", dir_,
-        {"-c", "cat s.csv | \"$0\" \"$@\"", ZAVO_PROGRAM, "fit", "0", "/dev/stdin", "--params",
-         "./-", "--starts", "1", "--json"});
+    const Outcome pipe =
+        zavo_test::run_program("sh", dir_,
+                               {"-c", "cat s.csv | \"$0\" \"$@\"", ZAVO_PROGRAM, "fit", "0",
+                                "/dev/stdin", "--params", "./-", "--starts", "1", "--json"});
     ASSERT_EQ(pipe.status, 0) << pipe.err;
     const Json a = Json::parse(file.out), b = Json::parse(pipe.out);
     EXPECT_EQ(b["data"], "/dev/stdin");
@@ -673,18 +683,21 @@ TEST_F(Cli, DoubleDashEndsTheOptionsOfASeries) {
     };
     for (const auto &line : lines) {
         std::vector<std::string> args;
-        for (const std::string &a : line)
-            if (a == "OPTIONS")
+        for (const std::string &a : line) {
+            if (a == "OPTIONS") {
                 args.insert(args.end(), options.begin(), options.end());
-            else
+            } else {
                 args.push_back(a);
+            }
+        }
         const Outcome r = run(args);
         ASSERT_EQ(r.status, 0) << testing::PrintToString(args) << ": " << r.err;
         std::istringstream entries(r.out);
         std::vector<std::string> data;
         for (std::string entry; std::getline(entries, entry);)
             data.push_back(Json::parse(entry)["data"]);
-        EXPECT_EQ(data, (std::vector<std::string>{"a.csv", "-b.csv"})) << testing::PrintToString(args);
+        EXPECT_EQ(data, (std::vector<std::string>{"a.csv", "-b.csv"}))
+            << testing::PrintToString(args);
     }
     // and the usage line names the positionals a user gives
     const Outcome help = run({"fit", "--help"});
