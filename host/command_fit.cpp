@@ -1,5 +1,6 @@
 // zavo fit FUNCTION DATA...: fit eps' and eps'' of measured spectra, one file
 // alone or several as a series.
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -105,9 +106,14 @@ SeriesSteps<SeriesPiece> series_steps(const FitCommandOptions &options,
         }
         input.fitted = windowed(input.spectrum, options.window);
         if (ahead != nullptr) ahead->release();
-        if (input.error.empty() && input.fitted.size() == 0)
-            input.error = path + ": no point between --fmin " + hz(options.window.min) +
-                          " and --fmax " + hz(options.window.max);
+        if (input.error.empty() && input.fitted.size() == 0) {
+            const FitWindow &w = options.window;
+            input.error = path + ": no point " +
+                          (w.min > 0 && std::isfinite(w.max)
+                               ? "between " + fmin_option(w.min) + " and " + fmax_option(w.max)
+                           : w.min > 0 ? "at or above " + fmin_option(w.min)
+                                       : "at or below " + fmax_option(w.max));
+        }
         return input;
     };
     steps.make = [&output](SeriesEntry &&entry) { return output.make(std::move(entry)); };

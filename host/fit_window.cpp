@@ -1,6 +1,16 @@
 #include "fit_window.h"
 
+#include "text_format.h"
+
 namespace zavo_host {
+
+std::string fmin_option(double f) {
+    return f > 0 ? "--fmin " + format_number("%g", f) + " Hz" : "no --fmin";
+}
+
+std::string fmax_option(double f) {
+    return std::isfinite(f) ? "--fmax " + format_number("%g", f) + " Hz" : "no --fmax";
+}
 
 Spectrum windowed(const Spectrum &spectrum, const FitWindow &window) {
     Spectrum inside;

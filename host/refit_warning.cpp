@@ -15,7 +15,6 @@ void warn_of_settings_not_taken(const std::string &params, std::size_t entry, co
         then += (then.empty() ? "" : ", ") + was;
         now += (now.empty() ? "" : ", ") + is;
     };
-    const auto hz = [](double f) { return format_number("%g", f) + " Hz"; };
     const std::string weighting = weighting_name(fit.weighting);
     if (recorded.weighting && *recorded.weighting != weighting)
         differs("--weight " + *recorded.weighting, "--weight " + weighting);
@@ -29,9 +28,9 @@ void warn_of_settings_not_taken(const std::string &params, std::size_t entry, co
         differs(loss_text(*recorded.loss, recorded.loss_scale.value_or(1)),
                 loss_text(loss, fit.loss_scale));
     if (recorded.fmin && *recorded.fmin != window.min)
-        differs("--fmin " + hz(*recorded.fmin), "--fmin " + hz(window.min));
+        differs(fmin_option(*recorded.fmin), fmin_option(window.min));
     if (recorded.fmax && *recorded.fmax != window.max)
-        differs("--fmax " + hz(*recorded.fmax), "--fmax " + hz(window.max));
+        differs(fmax_option(*recorded.fmax), fmax_option(window.max));
     if (then.empty()) return;
     std::cerr << "zavo: warning: " << params << ": fit entry " << entry << " was fitted with "
               << then << "; this fit is with " << now

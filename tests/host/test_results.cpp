@@ -238,11 +238,11 @@ TEST_F(Results, ARefitSaysWhatItDoesNotTakeFromTheResult) {
         {fitted, ""},
         {{},
          "zavo: warning: r.json: fit entry 0 was fitted with --weight proportional, --loss huber "
-         "--loss-scale 0.05, --fmin 0.1 Hz; this fit is with --weight log, no --loss, --fmin 0 "
-         "Hz (a result file gives the start values, not these options)\n"},
+         "--loss-scale 0.05, --fmin 0.1 Hz; this fit is with --weight log, no --loss, no --fmin "
+         "(a result file gives the start values, not these options)\n"},
         {{"--weight", "proportional", "--loss", "huber", "--loss-scale", "0.05", "--fmin", "0.1",
           "--fmax", "1e6"},
-         "fitted with --fmax inf Hz; this fit is with --fmax 1e+06 Hz ("},
+         "fitted with no --fmax; this fit is with --fmax 1e+06 Hz ("},
     };
     for (const auto &c : cases) {
         std::vector<std::string> refit = {"fit", "0", "data.csv", "--params", "r.json", "--quiet"};
@@ -405,7 +405,11 @@ TEST_F(Results, AWindowOutsideTheDataOrUpsideDownIsAnError) {
         int status;
         const char *message;
     } cases[] = {
-        {{"--fmin", "1e8"}, 1, "data.csv: no point between --fmin 1e+08 Hz and --fmax inf Hz"},
+        {{"--fmin", "1e8"}, 1, "data.csv: no point at or above --fmin 1e+08 Hz\n"},
+        {{"--fmax", "1e-3"}, 1, "data.csv: no point at or below --fmax 0.001 Hz\n"},
+        {{"--fmin", "2e7", "--fmax", "3e7"},
+         1,
+         "data.csv: no point between --fmin 2e+07 Hz and --fmax 3e+07 Hz\n"},
         {{"--fmin", "10", "--fmax", "1"}, 2, "--fmin 10 Hz is above --fmax 1 Hz"},
         {{"--fmax", "-1"}, 2, "--fmax: expected a positive frequency in Hz, got '-1'"},
         {{"--fmin", "nan"}, 2, "--fmin: expected a positive frequency in Hz, got 'nan'"},

@@ -297,7 +297,7 @@ def test_a_result_file_as_the_start_fits_as_zavo_fit_refits_it(workdir):
     (["--weight", "unit"], ["--weight", "unit"], ""),
     (["--weight", "unit", "--fmin", "1000"], [],
      "zavo: warning: result.json: fit entry 0 was fitted with --weight unit, --fmin 1000 Hz; this fit is with "
-     "--weight log, --fmin 0 Hz (a result file gives the start values, not these options)\n"),
+     "--weight log, no --fmin (a result file gives the start values, not these options)\n"),
 ])
 def test_a_result_file_fitted_otherwise_is_said_as_zavo_fit_says_it(workdir, fitted, options, warning):
     # the page's chi2 is not the file's: the options that would make it so
