@@ -114,6 +114,12 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
 std::vector<std::string> curve_paths(const std::string &curve, const std::vector<std::string> &data,
                                      const std::string &option) {
     if (data.size() == 1) return {curve};
+    // a name that ends in a directory has no file name to add the stems to
+    // (`--curve .` gave files named -a. and -b. beside it), as it names no
+    // file for one data file
+    const std::string last = fs::path(curve).filename().string();
+    if (last.empty() || last == "." || last == "..")
+        throw HostError(option + " " + curve + ": is a directory");
     if (curve == "-")
         throw UsageError(option + " -: " + std::to_string(data.size()) +
                          " data files give as many files, which need a file name, not standard "

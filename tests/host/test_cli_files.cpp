@@ -195,6 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
              [](Files &, const Outcome &r) { EXPECT_EQ(r.out, "") << "no estimates"; }},
         Case{"curve_is_a_directory", [](Files &f) { fs::create_directory(f.path("d")); },
              fit_with({"--curve", "d"}), 1, {"--curve d: is a directory"}, {}, nullptr},
+        // of several files too, where the stems would be added to no name
+        Case{"curves_of_several_files_into_a_directory", [](Files &f) { f.write_spectrum("t2.csv", 2); },
+             {"fit", "0", "good.csv", "t2.csv", "--params", "start.json", "--curve", "."}, 1,
+             {"zavo: error: --curve .: is a directory"}, {}, nullptr},
+        Case{"starts_of_several_files_into_a_directory", [](Files &f) { f.write_spectrum("t2.csv", 2); },
+             {"fit", "0", "good.csv", "t2.csv", "--auto", "--save-start", "./"}, 1,
+             {"zavo: error: --save-start ./: is a directory"}, {}, nullptr},
         Case{"out_directory_read_only",
              [](Files &f) {
                  fs::create_directory(f.path("ro"));
