@@ -20,12 +20,15 @@ void add_fit_engine_options(CLI::App *command, FitEngineArguments &arguments) {
             "local fits per spectrum: the start values and N - 1 quasi-random starts around them "
             "(a decade either way on a log scale), the lowest chi2 kept; default: 1 with up to 3 "
             "varied parameters, else up to 32, in waves of 4, 12 and 16 until the starts agree on "
-            "the lowest chi2")
+            "the lowest chi2; the candidates of fit --auto and of view's Auto are fitted from one "
+            "start each")
         ->check(positive_integer());
     command
         ->add_option(
             "--threads", arguments.threads,
-            "threads of one fit (its starts, or one start's Jacobian columns); default: one per core")
+            "threads of one fit (its starts, or one start's Jacobian columns); default: one per "
+            "core; one for each fit of fit --jobs, and for each candidate of fit --auto and of "
+            "view's Auto")
         ->check(positive_integer());
     command
         ->add_option("--differences", arguments.differences, "finite differences of the Jacobian")

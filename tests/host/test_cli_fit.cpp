@@ -343,6 +343,19 @@ TEST_F(CliFit, ConcurrentFitsGiveTheSameResultForEveryThreadCount) {
     }
 }
 
+// As --help says: the candidates of --auto are fitted from one start each,
+// whatever --starts asks.
+TEST_F(CliFit, AutoFitsEachCandidateFromOneStartWhateverStartsAsks) {
+    Outcome plain, asked;
+    const Json result = fit("0", "truth.csv", "{}", {"--auto", "--jobs", "2"}, plain);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(result["starts"]["run"], 1);
+    const std::string expected = without_seconds(read_text(path("result.json")));
+    fit("0", "truth.csv", "{}", {"--auto", "--jobs", "2", "--starts", "5"}, asked);
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(without_seconds(read_text(path("result.json"))), expected);
+}
+
 TEST_F(CliFit, ARobustLossDiscountsAnOutlier) {
     // one eps'' point off by a factor 100
     std::string text = read_text(path("truth.csv")), bad;
