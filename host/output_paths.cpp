@@ -103,8 +103,10 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
         if (target.kind == OutputTarget::Kind::in_place) continue;
         const std::string dir = directory_of(target.path);
         struct stat st;
-        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (stat(dir.c_str(), &st) != 0)
             throw HostError(named(out) + ": the directory " + dir + " does not exist");
+        // out.json/x, where out.json is a file
+        if (!S_ISDIR(st.st_mode)) throw HostError(named(out) + ": " + dir + " is not a directory");
         if (access(dir.c_str(), W_OK | X_OK) != 0)
             throw HostError(named(out) + ": cannot write in the directory " + dir + ": " +
                             std::strerror(errno));

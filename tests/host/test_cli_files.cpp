@@ -190,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"out_directory_missing", nullptr, fit_with({"--out", "no/such/r.json"}), 1,
              {"--out no/such/r.json: the directory no/such does not exist"}, {},
              [](Files &, const Outcome &r) { EXPECT_EQ(r.out, "") << "no fit ran"; }},
+        Case{"out_directory_a_file", nullptr, fit_with({"--out", "good.csv/r.json"}), 1,
+             {"zavo: error: --out good.csv/r.json: good.csv is not a directory"}, {}, nullptr},
         Case{"guess_start_directory_missing", nullptr, {"guess", "0", "good.csv", "--save-start", "no/s.json"}, 1,
              {"--save-start no/s.json: the directory no does not exist"}, {},
              [](Files &, const Outcome &r) { EXPECT_EQ(r.out, "") << "no estimates"; }},
