@@ -144,6 +144,14 @@ int run_fit_auto(const FitCommandOptions &options, const Plugin &plugin,
 
 int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
     require_function_and_data(options);
+    // what the options alone rule out, before any file is looked at
+    if (options.auto_model && options.entry)
+        throw UsageError("--entry picks the start of a result file, which --auto does not take");
+    if (!options.auto_model && (options.continuation || !options.save_start.empty()))
+        throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") +
+                         " needs --auto");
+    if (!options.auto_model && options.params.empty())
+        throw UsageError("--params is required without --auto");
     FitOptions fit_options = fit_options_of(options.engine);
     const DataOptions data_options = data_options_of(options);
     if (!options.plot.empty()) check_plot_path(options.plot);
@@ -182,15 +190,9 @@ int run_fit(const FitCommandOptions &options, const CommonOptions &common) {
 
     const Plugin plugin(plugin_file);
     const FunctionInfo function = plugin.find(options.function);
-    if (options.auto_model && options.entry)
-        throw UsageError("--entry picks the start of a result file, which --auto does not take");
     if (options.auto_model)
         return run_fit_auto(options, plugin, function, fit_options, data_options, report, curves,
                             starts, common);
-    if (options.continuation || !options.save_start.empty())
-        throw UsageError(std::string(options.continuation ? "--continue" : "--save-start") +
-                         " needs --auto");
-    if (options.params.empty()) throw UsageError("--params is required without --auto");
     std::optional<ResultSettings> recorded;
     const ParameterSetup setup = load_parameters(
         options.params, function, plugin,

@@ -515,6 +515,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"r.json: a result file, not a parameter file of settings to keep beside the estimates"}},
         BadInput{"result_file_for_the_estimates_of_guess", {{"r.json", kResultFile}},
                  {"guess", "0", "good.csv", "--params", "r.json"}, 1, {"r.json: a result file, not a parameter file"}},
+        // what the options alone rule out comes before any file is looked at
+        BadInput{"start_file_without_auto_into_a_missing_directory", {},
+                 {"fit", "0", "good.csv", "--params", "start.json", "--save-start", "no/s.json"}, 2,
+                 {"zavo: error: --save-start needs --auto"}},
+        BadInput{"no_params_without_auto_and_no_plugin", {},
+                 {"fit", "0", "good.csv", "--plugin", "/nonexistent/libzavo.so"}, 2,
+                 {"zavo: error: --params is required without --auto"}},
         BadInput{"entry_with_auto", {}, {"fit", "0", "good.csv", "--auto", "--entry", "1"}, 2,
                  {"zavo: error: --entry picks the start of a result file, which --auto does not take"}},
         BadInput{"output_directory_missing", {},
