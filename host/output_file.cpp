@@ -80,6 +80,22 @@ std::string temporary_pattern(const std::string &path) {
     return path.substr(0, head) + name + suffix;
 }
 
+// The descriptor a link of /proc/self/fd (or /dev/fd, /proc/PID/fd of this
+// process) stands for, if it is open; -1 for any other path.
+int descriptor_of(const std::string &link) {
+    const fs::path p(link);
+    const std::string dir = p.parent_path().lexically_normal().string();
+    const std::string name = p.filename().string();
+    if (dir != "/proc/self/fd" && dir != "/dev/fd" &&
+        dir != "/proc/" + std::to_string(getpid()) + "/fd")
+        return -1;
+    if (name.empty() || name.size() > 9 ||
+        name.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const int fd = std::atoi(name.c_str());
+    return fcntl(fd, F_GETFD) != -1 ? fd : -1;
+}
+
 }  // namespace
 
 OutputTarget resolve_output(const std::string &destination) {
@@ -90,6 +106,10 @@ OutputTarget resolve_output(const std::string &destination) {
         struct stat st;
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
         if (hops == 40) throw HostError(destination + ": too many levels of symbolic links");
+        // a descriptor's link: the file it has open is not replaced (a
+        // shell's >> would lose what it appends to), but written through it
+        if (const int fd = descriptor_of(path); fd >= 0)
+            return {OutputTarget::Kind::in_place, path, fd};
         std::error_code ec;
         const fs::path target = fs::read_symlink(path, ec);
         if (ec) throw HostError(destination + ": cannot read the link: " + ec.message());
@@ -191,12 +211,15 @@ void OutputFile::commit() {
     } else {
         const bool to_stdout = target_.kind == OutputTarget::Kind::standard_output;
         std::fflush(stdout);
-        const int fd = to_stdout ? STDOUT_FILENO : open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        const bool given = to_stdout || target_.descriptor >= 0;
+        const int fd = to_stdout                 ? STDOUT_FILENO
+                       : target_.descriptor >= 0 ? target_.descriptor
+                                                 : open(target.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0)
             throw HostError(destination_ + ": cannot write the output: " + std::strerror(errno));
         const bool ok = copy_to(temporary_, fd);
         const int error = errno;
-        if (!to_stdout) close(fd);
+        if (!given) close(fd);
         if (!ok)
             throw HostError((to_stdout ? std::string("standard output") : destination_) +
                             ": cannot write the output: " + std::strerror(error));

@@ -6,6 +6,10 @@
 //     so that the link stays a link;
 //   - a character device, a FIFO or a socket is written in place once the
 //     content is complete, never renamed over;
+//   - a descriptor's link (/dev/stdout, /dev/fd/3) is written in place
+//     through the descriptor the program was given, at its offset and with
+//     its flags, whatever it has open (a file a shell's >> appends to keeps
+//     what it held);
 //   - "-" is standard output, written once the content is complete.
 // Content that is not written in the destination's directory waits in a
 // temporary file in the system's temporary directory.  A signal removes every
@@ -25,7 +29,8 @@ namespace zavo_host {
 // Where an output goes, its symbolic links followed.
 struct OutputTarget {
     enum class Kind { replace, in_place, standard_output } kind = Kind::replace;
-    std::string path;  // the file written or renamed over ("-" for standard output)
+    std::string path;     // the file written or renamed over ("-" for standard output)
+    int descriptor = -1;  // in place: the open descriptor written, -1 to open `path`
 };
 
 // Throws HostError for a destination that is a directory, a loop of links,

@@ -1,5 +1,6 @@
 #include "output_paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,13 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
         // where the output goes can be written, before any work is done: a
         // file written in place, or one replaced (which the user may write,
         // as with a shell's >) in a directory that takes a new file
+        // a descriptor given to the program: its own mode, not the file's
+        if (target.descriptor >= 0) {
+            if ((fcntl(target.descriptor, F_GETFL) & O_ACCMODE) == O_RDONLY)
+                throw HostError(named(out) + ": descriptor " + std::to_string(target.descriptor) +
+                                " is open for reading only");
+            continue;
+        }
         if (target.kind == OutputTarget::Kind::in_place || id.exists)
             if (access(target.path.c_str(), W_OK) != 0)
                 throw HostError(named(out) + ": cannot write to it: " + std::strerror(errno));

@@ -517,6 +517,33 @@ TEST_F(Files, WritesThroughDevStdoutIntoAPipe) {
         }
 }
 
+// A descriptor's link to a file (/dev/stdout of `>> log`) is written
+// through the descriptor, at its offset: a log appended to keeps what it
+// held, and a file the descriptor only reads is not written at all.
+TEST_F(Files, WritesThroughADescriptorIntoTheFileItHasOpen) {
+    const Outcome plain = run({"eval", "0", "--freq", "1:10:3"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const struct {
+        const char *name, *redirection;
+    } appended[] = {{"/dev/stdout", ">>log"}, {"/dev/stderr", "2>>log"}, {"/dev/fd/3", "3>>log"}};
+    for (const auto &c : appended) {
+        write_text(path("log"), "before\n");
+        const std::string command = "cd " + zavo_test::quoted(dir_.string()) + " && " +
+                                    zavo_test::quoted(ZAVO_PROGRAM) +
+                                    " eval 0 --freq 1:10:3 --out " + c.name + " " + c.redirection;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_EQ(read_text(path("log")), "before\n" + plain.out) << command;
+    }
+    const std::string good = read_text(path("good.csv"));
+    const Outcome r =
+        zavo_test::run_program("sh", dir_,
+                               {"-c", "exec \"$0\" \"$@\" <good.csv", ZAVO_PROGRAM, "eval", "0",
+                                "--freq", "1:10:3", "--out", "/dev/stdin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zavo: error: --out /dev/stdin: descriptor 0 is open for reading only\n");
+    EXPECT_EQ(read_text(path("good.csv")), good);
+}
+
 // An output whose name is as long as a name may be (255 bytes), or whose
 // path is as long as a path may be, is written: its temporary file's name is
 // cut short to fit beside it.
