@@ -235,6 +235,7 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         "fitted values, vary flags and bounds are the start; required without --auto");
     fit->add_option("--entry", options->entry,
                     "the fit entry of a result file given as --params (from 0; default 0)")
+        ->check(decimal_integer())
         ->check(CLI::Range(0L, 1000000000L));
     fit->add_flag(
         "--auto", options->auto_model,

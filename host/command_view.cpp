@@ -71,6 +71,7 @@ Command add_view_command(CLI::App &app, const CommonOptions &common) {
         "parameter file (JSON): start values, vary, bounds; default: the descriptor's defaults");
     view->add_option("--port", options->port, "port on 127.0.0.1; 0 picks a free one")
         ->capture_default_str()
+        ->check(decimal_integer())
         ->check(CLI::Range(0, 65535).description("0 to 65535"));
     view->add_flag("--no-browser", options->no_browser,
                    "print the URL only; do not open a browser");

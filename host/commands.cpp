@@ -36,6 +36,19 @@ const CLI::Validator &positive_integer() {
     return validator;
 }
 
+const CLI::Validator &decimal_integer() {
+    static const CLI::Validator validator(
+        [](std::string &text) -> std::string {
+            char *end = nullptr;
+            (void)std::strtoll(text.c_str(), &end, 10);
+            // out of range is the range's to say
+            if (text.empty() || *end != '\0') return "expected an integer, got '" + text + "'";
+            return "";
+        },
+        "");
+    return validator;
+}
+
 const CLI::Validator &output_name() {
     static const CLI::Validator validator(
         [](std::string &text) -> std::string {

@@ -47,6 +47,12 @@ std::string plugin_path(const std::string &given, const CommonOptions &common);
 // bound is some 300 digits long).
 const CLI::Validator &positive_integer();
 
+// An integer in decimal digits, checked before a CLI::Range, which says of
+// any other text that it is out of range ('Value 1e0 not in range 0 to
+// 1000000000') and reads 0x10 as 16; a number out of range is the range's
+// to refuse.
+const CLI::Validator &decimal_integer();
+
 // The name of a file to write or of the plug-in to load: not empty (an unset
 // shell variable would otherwise leave the output unwritten, or load the
 // default plug-in, with no word of it).
