@@ -134,6 +134,14 @@ std::vector<std::string> curve_paths(const std::string &curve, const std::vector
         throw UsageError(option + " -: " + std::to_string(data.size()) +
                          " data files give as many files, which need a file name, not standard "
                          "output");
+    // nor is one written in place (a device, a FIFO, a descriptor's link
+    // such as /dev/stdout): the stems would make new files beside it, in /dev
+    struct stat st;
+    if (stat(curve.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+        resolve_output(curve).kind == OutputTarget::Kind::in_place)
+        throw UsageError(option + " " + curve + ": " + std::to_string(data.size()) +
+                         " data files give as many files, which need a file name, not a device, "
+                         "FIFO or descriptor");
     std::vector<std::string> stems;
     std::map<std::string, int> count;
     for (const std::string &d : data) count[fs::path(d).stem().string()]++;

@@ -27,8 +27,9 @@ void check_outputs(const std::vector<NamedPath> &inputs, const std::vector<Named
 // extension, the stem preceded by its directory's name where two files share
 // it, and a number where that is not enough.  Throws UsageError for "-" with
 // several files, naming `option` (--curve, or --save-start for the start
-// files named so), and HostError for a name that ends in a directory
-// (".", "..", "out/") with several files.
+// files named so) or for a device, FIFO or descriptor's link with several
+// files, and HostError for a name that ends in a directory (".", "..",
+// "out/") with several files.
 std::vector<std::string> curve_paths(const std::string &curve, const std::vector<std::string> &data,
                                      const std::string &option = "--curve");
 
