@@ -32,9 +32,9 @@ int with_output_written(int status) {
 // What a command line CLI11 refused (`error`) has left over, as the user
 // wrote it: a misspelt command, or an option the program or the command
 // does not know, or a word the command has no use for; empty where that is
-// not the fault (CLI11's message then says what is).  Of a command's words, CLI11
-// keeps them in order but lists them last first, and an option's value is
-// left over only because the option before it was unknown: the first
+// not the fault (CLI11's message then says what is).  CLI11 keeps a
+// command's words in order but lists them last first, and an option's value
+// is left over only because the option before it was unknown: the first
 // option is named.
 std::string left_over(const CLI::ParseError &error, const CLI::App &app,
                       const std::vector<Command> &commands) {
