@@ -31,11 +31,11 @@ int with_output_written(int status) {
 
 // What a command line CLI11 refused (`error`) has left over, as the user
 // wrote it: a misspelt command, or an option the program or the command
-// does not know, or a word the command has no use for; empty where that is
-// not the fault (CLI11's message then says what is).  CLI11 keeps a
-// command's words in order but lists them last first, and an option's value
-// is left over only because the option before it was unknown: the first
-// option is named.
+// does not know, or a word the command has no use for, or no command at
+// all; empty where that is not the fault (CLI11's message then says what
+// is).  CLI11 keeps a command's words in order but lists them last first,
+// and an option's value is left over only because the option before it was
+// unknown: the first option is named.
 std::string left_over(const CLI::ParseError &error, const CLI::App &app,
                       const std::vector<Command> &commands) {
     // words left over are the fault only where CLI11 says so, or where no
@@ -58,10 +58,14 @@ std::string left_over(const CLI::ParseError &error, const CLI::App &app,
                (reads_files ? "; a file whose name begins with '-' goes after --)" : ")");
     }
     const std::vector<std::string> left = app.remaining();
-    if (left.empty() || (!given.empty() && (!extras || !is_option(left.front())))) return "";
     std::string names;
     for (const Command &command : commands)
         names += (names.empty() ? "" : ", ") + command.app->get_name();
+    // nothing at all, or the program's options alone
+    if (given.empty() && left.empty() &&
+        dynamic_cast<const CLI::RequiredError *>(&error) != nullptr)
+        return "a command is required (the commands: " + names + "; see zavo --help)";
+    if (left.empty() || (!given.empty() && (!extras || !is_option(left.front())))) return "";
     if (is_option(left.front()))
         return "unknown option '" + left.front() +
                "' (before a command: --plugin, --help, --version; the commands: " + names + ")";

@@ -64,6 +64,10 @@ TEST_F(Cli, ListsAndDescribes) {
               std::string::npos)
         << help.out;
     EXPECT_EQ(run({"fit"}).status, 2);
+    const Outcome bare = run({});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_EQ(bare.err.rfind("zavo: error: a command is required (the commands: list, ", 0), 0u)
+        << bare.err;
     EXPECT_EQ(run({"frobnicate"}).status, 2);
     Outcome version = run({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -500,6 +504,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"zavo: error: --jobs: expected a positive integer, got '0'"}},
         BadInput{"misspelt_command", {}, {"fitt", "0", "good.csv", "--params", "start.json"}, 2,
                  {"zavo: error: unknown command 'fitt' (the commands: list, describe, eval, fit, guess, view)"}},
+        BadInput{"program_options_without_a_command", {}, {"--plugin", NOT_A_PLUGIN}, 2,
+                 {"zavo: error: a command is required (the commands: list, describe, eval, fit, guess, view; "
+                  "see zavo --help)"}},
         BadInput{"unknown_option_without_a_command", {}, {"--bogus"}, 2,
                  {"zavo: error: unknown option '--bogus' (before a command: --plugin, --help, --version;"}},
         // a command's words it has no use for, the first unknown option named, in the order given
