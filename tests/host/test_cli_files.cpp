@@ -138,6 +138,14 @@ void expect_type(const fs::path &p, mode_t type) {
 
 bool is_root() { return geteuid() == 0; }
 
+// run1/sample.csv and run2/sample.csv, two spectra of one base name
+void two_of_one_base_name(Files &f) {
+    fs::create_directories(f.path("run1"));
+    fs::create_directories(f.path("run2"));
+    fs::rename(f.path("good.csv"), f.path("run1/sample.csv"));
+    f.write_spectrum("run2/sample.csv", 2);
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Outputs, FileCases,
@@ -302,12 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                  if (is_root()) expect_type(f.path("tty"), S_IFCHR);
              }},
         Case{"curves_of_files_with_one_base_name",
-             [](Files &f) {
-                 fs::create_directories(f.path("run1"));
-                 fs::create_directories(f.path("run2"));
-                 fs::rename(f.path("good.csv"), f.path("run1/sample.csv"));
-                 f.write_spectrum("run2/sample.csv", 2);
-             },
+             two_of_one_base_name,
              {"fit", "0", "run1/sample.csv", "run2/sample.csv", "--params", "start.json", "--curve", "c.csv"}, 0, {},
              {"c-run1_sample.csv", "c-run2_sample.csv"},
              [](Files &f, const Outcome &) {
@@ -315,12 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
              }},
         // the directory's name, not the path's last step
         Case{"curves_of_files_with_one_base_name_through_dot_and_dot_dot",
-             [](Files &f) {
-                 fs::create_directories(f.path("run1"));
-                 fs::create_directories(f.path("run2"));
-                 fs::rename(f.path("good.csv"), f.path("run1/sample.csv"));
-                 f.write_spectrum("run2/sample.csv", 2);
-             },
+             two_of_one_base_name,
              {"fit", "0", "run1/./sample.csv", "run1/../run2/sample.csv", "--params", "start.json", "--curve",
               "c.csv"}, 0, {}, {"c-run1_sample.csv", "c-run2_sample.csv"}, nullptr},
         // columns by their names, never by place where the names say otherwise
