@@ -18,7 +18,10 @@ struct LocalFit {
 
 // At every x[i] (ascending), the quadratic fitted by least squares to the
 // points within `half_width` of x[i], widened to at least two neighbours on
-// each side (five points in all at the ends) where there are any.
+// each side (five points in all at the ends) where there are any.  A window
+// of up to 1024 points is summed about x[i] itself; a wider one from running
+// sums, so that the cost grows with the number of points, not with it times
+// the window.
 std::vector<LocalFit> local_quadratic(const std::vector<double> &x, const std::vector<double> &y,
                                       double half_width, double noise);
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "estimate.h"
 #include "parameters.h"
@@ -141,6 +144,57 @@ TEST(Estimate, ElectrodeStepIsADistributedRcElement) {
     EXPECT_NEAR(e.drc[0].beta, 1, 0.15);
     for (const RelaxationEstimate &r : e.relaxations) EXPECT_FALSE(r.in_window) << r.peak_frequency;
     EXPECT_NEAR(e.eps_inf, 5, 0.5);
+}
+
+// Windows of thousands of points (a dense sweep, 4400 points a decade) are
+// kept by running sums; the regression is still the least-squares quadratic
+// of the points the window holds, here solved anew in long double about
+// each point.
+TEST(LocalQuadratic, AWideWindowIsTheLeastSquaresQuadraticOfItsPoints) {
+    const std::size_t n = 40000;
+    const double half_width = 0.25 * std::log(10.0);
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0.0, 0.01);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // ln f over 9 decades, unevenly spaced; y a step of ln eps' with noise
+        x[i] = std::log(1e-2) + 9 * std::log(10.0) * (i + jitter(rng)) / n;
+        y[i] = std::log(3 + 5 / (1 + std::exp(2 * (x[i] - 3)))) + noise(rng);
+    }
+    const std::vector<LocalFit> fit = local_quadratic(x, y, half_width, 0.01);
+    for (std::size_t i = 0; i < n; i += i < 5000 || i > n - 5000 ? 97 : 997) {
+        long double s[5] = {0, 0, 0, 0, 0}, t[3] = {0, 0, 0};
+        std::size_t points = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t apart = j > i ? j - i : i - j;
+            if (std::fabs(x[j] - x[i]) > half_width && apart > 2) continue;
+            const long double d = static_cast<long double>(x[j]) - x[i];
+            long double p = 1;
+            for (int k = 0; k < 5; ++k, p *= d) {
+                s[k] += p;
+                if (k < 3) t[k] += p * y[j];
+            }
+            ++points;
+        }
+        ASSERT_GT(points, 1024u) << i;
+        // [s0 s1 s2; s1 s2 s3; s2 s3 s4] (c0, c1, c2) = t
+        const long double det = s[0] * (s[2] * s[4] - s[3] * s[3]) -
+                                s[1] * (s[1] * s[4] - s[2] * s[3]) +
+                                s[2] * (s[1] * s[3] - s[2] * s[2]);
+        const long double c0 =
+            (t[0] * (s[2] * s[4] - s[3] * s[3]) - s[1] * (t[1] * s[4] - s[3] * t[2]) +
+             s[2] * (t[1] * s[3] - s[2] * t[2])) /
+            det;
+        const long double c1 =
+            (s[0] * (t[1] * s[4] - s[3] * t[2]) - t[0] * (s[1] * s[4] - s[2] * s[3]) +
+             s[2] * (s[1] * t[2] - t[1] * s[2])) /
+            det;
+        const long double c1_error = 0.01L * std::sqrt((s[0] * s[4] - s[2] * s[2]) / det);
+        EXPECT_NEAR(fit[i].value, static_cast<double>(c0), 1e-10) << i;
+        EXPECT_NEAR(fit[i].slope, static_cast<double>(c1), 1e-9) << i;
+        EXPECT_NEAR(fit[i].slope_error, static_cast<double>(c1_error), 1e-9 * c1_error) << i;
+    }
 }
 
 }  // namespace
