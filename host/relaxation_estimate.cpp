@@ -12,6 +12,35 @@
 #include "smoothing.h"
 
 namespace zavo_host {
+namespace {
+
+// For every i, the least of d over the walk from i by `step` (+-1) that
+// goes on while d stays at or below d[i] (a NaN ends it): the valley before
+// the next higher point.  A stack of the points not yet passed by a higher
+// one, each with the least value since the one below it, gives them all in
+// one pass.
+std::vector<double> valleys(const std::vector<double> &d, int step) {
+    const std::size_t n = d.size();
+    std::vector<double> out(n);
+    struct Held {
+        double value, lowest;
+    };
+    std::vector<Held> held;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = step > 0 ? n - 1 - k : k;
+        double lowest = d[i];
+        while (!held.empty() && held.back().value <= d[i]) {
+            lowest = std::min(lowest, held.back().lowest);
+            held.pop_back();
+        }
+        out[i] = lowest;
+        held.push_back({d[i], lowest});
+    }
+    return out;
+}
+
+}  // namespace
+
 LossPeaks loss_peaks(const SpectrumCurves &c, const std::vector<double> &lf,
                      const std::vector<double> &raw_eps) {
     const std::size_t n = c.frequency.size();
@@ -20,15 +49,12 @@ LossPeaks loss_peaks(const SpectrumCurves &c, const std::vector<double> &lf,
     LossPeaks found;
     std::vector<RelaxationEstimate> &peaks = found.peaks;
     std::vector<double> &heights = found.heights;
+    const std::vector<double> valley_left = valleys(d, -1), valley_right = valleys(d, +1);
     for (std::size_t i = 1; i + 1 < n; ++i) {
         if (!(d[i] > 0 && d[i] >= d[i - 1] && d[i] > d[i + 1])) continue;
         const double noise = std::isfinite(c.loss_der_error[i]) ? c.loss_der_error[i] : 0;
         if (!(d[i] > 4 * noise)) continue;
-        double valley_left = d[i], valley_right = d[i];
-        for (std::size_t j = i; j-- > 0 && d[j] <= d[i];) valley_left = std::min(valley_left, d[j]);
-        for (std::size_t j = i + 1; j < n && d[j] <= d[i]; ++j)
-            valley_right = std::min(valley_right, d[j]);
-        const double prominence = d[i] - std::max(valley_left, valley_right);
+        const double prominence = d[i] - std::max(valley_left[i], valley_right[i]);
         if (!(prominence > 3 * noise && prominence > 0.02 * d[i])) continue;
         RelaxationEstimate r;
         double top = lf[i], height = d[i];
