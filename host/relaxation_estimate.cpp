@@ -181,9 +181,14 @@ RelaxationEstimate residual_relaxation(const Spectrum &data, const Spectrum &mod
     const double noise = log_noise(ratio);
     const std::vector<LocalFit> smooth = local_quadratic(x, ratio, 0.25 * kLn10, noise);
     double excess_best = 0;
+    // the points within 0.25 decade of x[i] (ascending) are below..above:
+    // as x[i] rises neither end moves down
+    std::size_t below = 0, above = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        std::size_t m = 0;
-        for (double xj : x) m += std::fabs(xj - x[i]) <= 0.25 * kLn10;
+        while (x[i] - x[below] > 0.25 * kLn10) ++below;
+        above = std::max(above, i);
+        while (above + 1 < x.size() && x[above + 1] - x[i] <= 0.25 * kLn10) ++above;
+        const std::size_t m = above - below + 1;
         const double err = noise / std::sqrt(static_cast<double>(std::max<std::size_t>(m, 5)));
         const double excess = level[i] * (std::exp(smooth[i].value) - 1);
         if (smooth[i].value > 3 * err && excess > excess_best) {
