@@ -446,7 +446,12 @@ AutoFit fit_auto(const Plugin &plugin, const FunctionInfo &function, const Spect
                  const ParameterOverrides *overrides, const FitOptions &options, int jobs,
                  const AutoCandidate *previous) {
     AutoFit result;
-    result.estimates = estimate_spectrum(spectrum);
+    try {
+        // a stop while the estimates are read abandons them as it does the fits
+        result.estimates = estimate_spectrum(spectrum, options.stop);
+    } catch (const EstimatesInterrupted &) {
+        throw FitInterrupted();
+    }
     CandidateSearch search(plugin, function, spectrum, overrides, options, jobs, result.estimates,
                            result.candidates);
     if (previous != nullptr) search.from_previous(*previous);

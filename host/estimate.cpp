@@ -31,7 +31,7 @@ std::vector<double> sorted_eps_real(const Spectrum &spectrum) {
 
 }  // namespace
 
-SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
+SpectrumEstimates estimate_spectrum(const Spectrum &spectrum, const std::function<bool()> &stop) {
     const SpectrumCurves c = spectrum_curves(spectrum);
     const std::size_t n = c.frequency.size();
     SpectrumEstimates est;
@@ -48,7 +48,7 @@ SpectrumEstimates estimate_spectrum(const Spectrum &spectrum) {
     const FlatRun *bulk = bulk_plateau(runs, c, eps_min);
     est.conduction = dc_conduction(c, bulk, est.f_min);
     ConductionEstimate &cond = est.conduction;
-    const LossPeaks found = loss_peaks(c, lf, raw_eps);
+    const LossPeaks found = loss_peaks(c, lf, raw_eps, stop);
     std::vector<bool> is_drc(found.peaks.size(), false);
     est.drc = electrode_steps(c, cond, bulk, runs, found.peaks, est.f_min, is_drc);
     est.relaxations = relaxations(c, found, is_drc, est.f_min, est.f_max, est.drc.empty());

@@ -12,6 +12,7 @@
 // Every function here is a pure function of its arguments.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "data_file.h"
@@ -65,7 +66,10 @@ struct SpectrumEstimates {
 // excess of the data's eps'' over the model's.  None: delta_eps = 0.
 RelaxationEstimate residual_relaxation(const Spectrum &data, const Spectrum &model);
 
-// All estimates of one spectrum.
-SpectrumEstimates estimate_spectrum(const Spectrum &spectrum);
+// All estimates of one spectrum.  `stop` is asked while the peaks' shapes
+// are matched, their longest stretch on a dense sweep; when it returns true,
+// EstimatesInterrupted.  Empty: never.
+SpectrumEstimates estimate_spectrum(const Spectrum &spectrum,
+                                    const std::function<bool()> &stop = {});
 
 }  // namespace zavo_host

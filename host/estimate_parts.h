@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "estimate.h"
@@ -34,13 +35,13 @@ ConductionEstimate dc_conduction(const SpectrumCurves &c, const FlatRun *bulk, d
 
 // The peaks of eps''_der standing out of the noise, each matched to a
 // Havriliak-Negami step of eps' (`raw_eps`, the measured eps' in frequency
-// order), with their heights.
+// order), with their heights; `stop` as match_step asks it.
 struct LossPeaks {
     std::vector<RelaxationEstimate> peaks;
     std::vector<double> heights;
 };
 LossPeaks loss_peaks(const SpectrumCurves &c, const std::vector<double> &lf,
-                     const std::vector<double> &raw_eps);
+                     const std::vector<double> &raw_eps, const std::function<bool()> &stop);
 
 // The electrode or interface steps: below the bulk plateau, eps' raised far
 // above its bulk level while sigma' falls under the plateau; the peaks taken

@@ -58,11 +58,13 @@ double crossing(const std::vector<double> &x, const std::vector<double> &y, std:
 }
 
 ShapeMatch match_step(const std::vector<double> &frequency, const std::vector<double> &eps_real,
-                      std::size_t lo, std::size_t hi, double peak_frequency) {
+                      std::size_t lo, std::size_t hi, double peak_frequency,
+                      const std::function<bool()> &stop) {
     ShapeMatch best;
     best.cost = std::numeric_limits<double>::infinity();
     std::vector<double> g(hi - lo + 1);
     for (const PeakShape &shape : shape_table().shapes) {
+        if (stop && stop()) throw EstimatesInterrupted();
         const double a = 1 - shape.alpha;
         for (int shift = -3; shift <= 3; ++shift) {
             const double tau =

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <vector>
 
 namespace zavo_host {
@@ -29,11 +31,20 @@ PeakShape hn_peak_shape(double alpha, double beta);
 // (the peak reaches the window's edge or a neighbour first) and left out.
 PeakShape shape_from_widths(double left_width, double right_width);
 
+// Thrown by the estimators when the `stop` they were given asked them to
+// end: there are no estimates.
+struct EstimatesInterrupted : std::exception {
+    const char *what() const noexcept override { return "the estimates were interrupted"; }
+};
+
 // The tabulated Havriliak-Negami step that best matches eps' over points
 // lo..hi (ascending frequency) around an eps''_der peak at `peak_frequency`:
 // eps' = c + delta eps Re[(1 + (i omega tau)^(1 - alpha))^-beta] by weighted
 // least squares in c and delta eps, the peak position free within
 // +-0.15 decade.  The width and asymmetry of the step decide alpha and beta.
+// `stop` is asked before each shape (a dense sweep's peak spans a hundred
+// thousand points, each shape a tenth of a second); when it returns true,
+// EstimatesInterrupted.  Empty: never.
 struct ShapeMatch {
     PeakShape shape;
     double tau = 0;
@@ -41,7 +52,8 @@ struct ShapeMatch {
     double cost = 0;
 };
 ShapeMatch match_step(const std::vector<double> &frequency, const std::vector<double> &eps_real,
-                      std::size_t lo, std::size_t hi, double peak_frequency);
+                      std::size_t lo, std::size_t hi, double peak_frequency,
+                      const std::function<bool()> &stop = {});
 
 // Where a curve falls to `level` walking from `peak` by `step` (+-1), by
 // linear interpolation in x; NaN if it first reaches an end or starts

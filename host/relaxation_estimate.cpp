@@ -42,7 +42,7 @@ std::vector<double> valleys(const std::vector<double> &d, int step) {
 }  // namespace
 
 LossPeaks loss_peaks(const SpectrumCurves &c, const std::vector<double> &lf,
-                     const std::vector<double> &raw_eps) {
+                     const std::vector<double> &raw_eps, const std::function<bool()> &stop) {
     const std::size_t n = c.frequency.size();
     const std::vector<double> &d = c.loss_der;
     // local maxima standing out of the noise
@@ -89,7 +89,7 @@ LossPeaks loss_peaks(const SpectrumCurves &c, const std::vector<double> &lf,
             return static_cast<std::size_t>(j);
         };
         const std::size_t lo = extent(-1), hi = extent(+1);
-        const ShapeMatch m = match_step(c.frequency, raw_eps, lo, hi, r.peak_frequency);
+        const ShapeMatch m = match_step(c.frequency, raw_eps, lo, hi, r.peak_frequency, stop);
         if (std::isfinite(m.cost)) {
             r.alpha = m.shape.alpha;
             r.beta = m.shape.beta;

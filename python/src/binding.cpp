@@ -5,8 +5,8 @@
 // conveniences.
 //
 // Every evaluation and fit runs with the GIL released: the plug-in is
-// reentrant and a fit touches no Python object.  Ctrl-C stops a fit
-// (interruptible.h).
+// reentrant and a fit touches no Python object.  Ctrl-C stops a fit or
+// the estimates of guess (interruptible.h).
 #include <pybind11/complex.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -315,12 +315,13 @@ std::string guess(const Function &f, const py::object &frequency, const py::obje
         parameter_overrides_from_text(params_json, "params", f.info, *f.plugin);
     refuse_start_outside_bounds(overrides.setup);
     const Spectrum spectrum = spectrum_of(frequency, e1, e2, "");
-    py::gil_scoped_release unlocked;
-    const SpectrumEstimates estimates = estimate_spectrum(spectrum);
-    const ModelElements elements =
-        as_parameter_file_says(f.info, &overrides, estimated_model(f.info, estimates));
-    return parameter_file_text(
-        f.info, start_from_estimates(f.info, spectrum, estimates, elements, &overrides));
+    return interruptible([&](const std::function<bool()> &stop) {
+        const SpectrumEstimates estimates = estimate_spectrum(spectrum, stop);
+        const ModelElements elements =
+            as_parameter_file_says(f.info, &overrides, estimated_model(f.info, estimates));
+        return parameter_file_text(
+            f.info, start_from_estimates(f.info, spectrum, estimates, elements, &overrides));
+    });
 }
 
 // JSON text as the host writes it: two spaces an indent, a newline at the end.

@@ -89,6 +89,29 @@ INSTANTIATE_TEST_SUITE_P(
                       RelaxationCase{"havneg", 4, 1e-2, 0.2, 0.6, 0.3, 0.15, 0.4}),
     [](const ::testing::TestParamInfo<RelaxationCase> &i) { return std::string(i.param.name); });
 
+// A stop asked while the peaks' shapes are matched (SIGINT or SIGTERM in
+// --auto, Ctrl-C in the module's guess) ends the estimates there; one never
+// asked to stop changes nothing.
+TEST(Estimate, AStopAbandonsTheEstimatesAtTheFirstPeakShape) {
+    const Spectrum s = spectrum_of({{"epsinf", 3}, {"Deltaeps1", 5}, {"tauHN1", 1e-3}}, 7);
+    int asked = 0;
+    EXPECT_THROW(estimate_spectrum(s,
+                                   [&] {
+                                       ++asked;
+                                       return true;
+                                   }),
+                 EstimatesInterrupted);
+    EXPECT_EQ(asked, 1);
+    const SpectrumEstimates plain = estimate_spectrum(s),
+                            asking = estimate_spectrum(s, [] { return false; });
+    ASSERT_EQ(asking.relaxations.size(), plain.relaxations.size());
+    for (std::size_t k = 0; k < plain.relaxations.size(); ++k) {
+        EXPECT_EQ(asking.relaxations[k].tau, plain.relaxations[k].tau);
+        EXPECT_EQ(asking.relaxations[k].delta_eps, plain.relaxations[k].delta_eps);
+    }
+    EXPECT_EQ(asking.eps_inf, plain.eps_inf);
+}
+
 TEST(Estimate, PureConductivityIsAPlateauOfSigma) {
     const Spectrum s = spectrum_of({{"epsinf", 4}, {"sigmadc", 1e-8}}, 11);
     const SpectrumEstimates e = estimate_spectrum(s);
