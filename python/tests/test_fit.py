@@ -2,10 +2,12 @@
 reader; many spectra here, on thread and process pools and on a Dask
 cluster, in the order given."""
 
+import contextlib
 import json
 import math
 import pickle
 import time
+import warnings
 from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
 
 import numpy as np
@@ -83,6 +85,38 @@ def test_options_of_the_command(plugin, spectra, start):
     assert short["converged"] is False
     unit = zavo.fit(f, freq, e1, e2, start, weight="proportional")
     assert unit["converged"] and unit["chi2"] != zavo.fit(f, freq, e1, e2, start)["chi2"]
+
+
+def test_a_fit_that_does_not_converge_is_warned_of_as_the_program_warns(program, plugin, spectra, start):
+    # `zavo fit` says so on stderr and exits with status 3; the entry is returned all the same
+    r = run(program, "fit", 0, SPECTRA[0], "--params", EXAMPLE / "params.json", "--max-iterations", 2, "--quiet")
+    assert r.returncode == 3
+    assert r.stderr == f"zavo: warning: the fit of {SPECTRA[0]} did not converge: the iteration limit (2) was reached\n"
+    f = plugin.function(0)
+    freq, e1, e2, name = spectra[0]
+    with pytest.warns(zavo.ConvergenceWarning) as seen:
+        short = zavo.fit(f, freq, e1, e2, start, max_iterations=2, name=name)
+    assert [str(w.message) for w in seen] == [r.stderr[len("zavo: warning: "):-1]]
+    assert seen[0].filename == __file__ and short["converged"] is False
+    with pytest.warns(zavo.ConvergenceWarning, match="^the fit did not converge: the iteration limit"):
+        zavo.fit(f, freq, e1, e2, start, max_iterations=2)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert zavo.fit(f, freq, e1, e2, start)["converged"]
+
+
+@pytest.mark.parametrize("executor", [None, ThreadPoolExecutor, ProcessPoolExecutor])
+def test_fit_many_warns_of_each_fit_that_does_not_converge_where_it_is_called(plugin, spectra, start, executor):
+    # a process's warnings would be lost on its worker: each is given here, in the order of the spectra
+    given = [spectra[0], spectra[1][:3], spectra[2]]
+    pool = executor(2) if executor else contextlib.nullcontext()
+    with pool, pytest.warns(zavo.ConvergenceWarning) as seen:
+        entries = zavo.fit_many(plugin.function(0), given, start, pool if executor else None, max_iterations=2)
+    assert [str(w.message) for w in seen] == [
+        f"the fit of {spectra[0][3]} did not converge: the iteration limit (2) was reached",
+        "the fit did not converge: the iteration limit (2) was reached",
+        f"the fit of {spectra[2][3]} did not converge: the iteration limit (2) was reached"]
+    assert {w.filename for w in seen} == {__file__} and not any(e["converged"] for e in entries)
 
 
 @pytest.mark.parametrize("change, error, match", [

@@ -9,6 +9,7 @@ import json
 import os
 import pathlib
 import sys
+import warnings
 
 import numpy as np
 import pytest
@@ -119,6 +120,31 @@ def test_an_entry_starts_the_next_fit_as_the_result_file_does(program, plugin, c
     assert zavo.fit(plugin.function(0), *spectrum, entry, starts=3)["starts"]["run"] == 3
     with pytest.raises(zavo.Error, match="a fit of DRC-DRC-.*, not of"):
         zavo.fit(plugin.function(1), *spectrum, entry)
+
+
+# options other than the entry's (fitted with the defaults): the program warns
+# on stderr, the module through warnings, both naming what the entry was fitted with
+@pytest.mark.parametrize("arguments, options, then, now", [
+    (["--weight", "proportional"], dict(weight="proportional"), "weight='log'", "weight='proportional'"),
+    (["--loss", "huber", "--loss-scale", 0.5], dict(loss="huber", loss_scale=0.5), "no loss",
+     "loss='huber', loss_scale=0.5"),
+    (["--fmin", 30, "--fmax", 3e5], dict(fmin=30, fmax=3e5), "fmin=None, fmax=None", "fmin=30, fmax=300000"),
+    (["--starts", 2, "--max-iterations", 50], dict(starts=2, max_iterations=50), None, None),
+])
+def test_an_entry_refitted_with_other_options_is_warned_of(program, plugin, command_line, spectrum, tmp_path,
+                                                           arguments, options, then, now):
+    path, _, _ = command_line
+    r = run(program, "fit", 0, SPECTRA[0], "--params", path, *arguments, "--quiet")
+    assert r.returncode == 0 and ("was fitted with" in r.stderr) == (then is not None), r.stderr
+    (entry,) = zavo.load_results(path)
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        zavo.fit(plugin.function(0), *spectrum, entry, **options)
+        zavo.fit_many(plugin.function(0), [spectrum, spectrum], entry, **options)
+    expected = [] if then is None else [
+        f"params: the result entry was fitted with {then}; this fit is with {now} "
+        "(a result entry gives the start values, not these options)"] * 2
+    assert [str(w.message) for w in seen] == expected and {w.filename for w in seen} <= {__file__}
 
 
 def test_results_written_as_the_program_writes_them(command_line, tmp_path):

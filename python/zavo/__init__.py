@@ -27,14 +27,17 @@ import numbers
 import os
 import platform
 import sys
+import threading
 
 from ._zavo import Error, Function, Plugin, __version__, default_plugin_path, read_spectrum
 from ._function import function_of
-from ._files import _entry, _json_number, load_params, load_results, report, save_params, save_results
+from ._files import _entry, _failed, _json_number, load_params, load_results, report, save_params, save_results
 from ._many import fit_many
 from ._lmfit import lmfit_model
+from ._warnings import ConvergenceWarning, warn_if_unconverged, warn_of_settings_not_taken
 
 __all__ = [
+    "ConvergenceWarning",
     "Error",
     "Function",
     "Plugin",
@@ -116,7 +119,13 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     its fitted values with its vary flags and bounds, and one start unless
     ``starts`` says otherwise.  Returns one entry of the result file as a
     dict (``data`` is ``name``; None is no name, ""), each varied parameter
-    with its ``status`` (free, at a bound, undetermined).  A ``name`` that
+    with its ``status`` (free, at a bound, undetermined).  What ``zavo fit``
+    warns of on stderr is warned of through the warnings module: a fit that
+    did not converge (``converged`` false, the reason in ``solver_message``;
+    the program's exit status 3) with :class:`zavo.ConvergenceWarning`, and
+    a result entry as ``params`` with a weighting, loss or window other
+    than its own (its chi2 is then not this fit's) with ``UserWarning``.
+    A ``name`` that
     is not UTF-8 text (a file name from ``os.listdir`` whose bytes are not
     UTF-8 holds lone surrogates) is a ValueError: the result file is UTF-8,
     and no other name is recorded in place of the one given.
@@ -167,7 +176,23 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     entry["plugin"]["sha256"] = _file_sha256(entry["plugin"]["path"])
     entry["python"] = {"version": platform.python_version(), "call": "zavo.fit", "options": options,
                        "data": "from Python arrays"}
+    # what the program warns of on stderr; fit_many warns of its fits itself,
+    # where it was called, not on the executor's workers
+    if not getattr(_warnings_held, "held", False):
+        warn_of(entry, params, options, stacklevel=2)
     return entry
+
+
+# fit_many's tasks, on whatever worker they run: their warnings are held
+# back, for fit_many to give where it was called
+_warnings_held = threading.local()
+
+
+def warn_of(entry, params, options, stacklevel):
+    # `stacklevel` as warnings.warn takes it where this is called
+    if not options["auto"] and _entry(params) and not _failed(params):
+        warn_of_settings_not_taken(params, options, stacklevel + 1)
+    warn_if_unconverged(entry, stacklevel + 1)
 
 
 def _file_sha256(path):

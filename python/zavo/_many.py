@@ -9,11 +9,27 @@ from ._function import function_of
 
 def _fit_task(function, spectrum, params, options):
     # runs where the executor sends it: the Function arrives pickled as its
-    # plug-in's path and index and is loaded there
-    from . import fit
+    # plug-in's path and index and is loaded there; its warnings are given
+    # by fit_many, where it was called (a process's would be lost there)
+    from . import _warnings_held, fit
 
     freq, e1, e2, *name = spectrum
-    return fit(function, freq, e1, e2, params, name=name[0] if name else "", **options)
+    _warnings_held.held = True
+    try:
+        return fit(function, freq, e1, e2, params, name=name[0] if name else "", **options)
+    finally:
+        _warnings_held.held = False
+
+
+def _warn_of(entries, params):
+    # what zavo.fit would have warned of for each fit, in the order of the
+    # spectra: a result entry's options not taken once, since it is every
+    # fit's start, and each fit that did not converge
+    from . import warn_of
+
+    for k, entry in enumerate(entries):
+        warn_of(entry, params if k == 0 else None, entry["python"]["options"], stacklevel=3)
+    return entries
 
 
 def _task(k, spectrum):
@@ -61,6 +77,11 @@ def fit_many(function, spectra, params, executor=None, *, threads="auto", **opti
     runs none that has not started, and those running to their end), and
     so are all of them when the wait for the results is left otherwise (an
     interrupt).
+
+    What :func:`zavo.fit` warns of is warned of here, once the fits have
+    ended, wherever they ran: each fit that did not converge
+    (:class:`zavo.ConvergenceWarning`), and a result entry as ``params``
+    with options other than those it was fitted with.
     """
     if isinstance(threads, str):
         if threads != "auto":
@@ -70,7 +91,7 @@ def fit_many(function, spectra, params, executor=None, *, threads="auto", **opti
     options = dict(options, threads=threads)
     tasks = [_task(k, s) for k, s in enumerate(spectra)]
     if executor is None:
-        return [_fit_task(function, s, params, options) for s in tasks]
+        return _warn_of([_fit_task(function, s, params, options) for s in tasks], params)
     futures = []
     try:
         for s in tasks:
@@ -78,8 +99,9 @@ def fit_many(function, spectra, params, executor=None, *, threads="auto", **opti
         # once the list is whole: a callback of a future already done runs at once
         for k, f in enumerate(futures):
             f.add_done_callback(functools.partial(_cancel_after, futures, k))
-        return [f.result() for f in futures]
+        entries = [f.result() for f in futures]
     except BaseException:
         for f in futures:
             f.cancel()
         raise
+    return _warn_of(entries, params)
