@@ -125,7 +125,7 @@ def test_fit_many_warns_of_each_fit_that_does_not_converge_where_it_is_called(pl
     (lambda s, p: (s, "R1 = 5"), TypeError, "dict"),
     (lambda s, p: (s, dict(p, R1=np.array([5.0, 6.0]))), TypeError, "type ndarray is not JSON serializable"),
     (lambda s, p: (s, dict(p, R1=np.complex128(5))), TypeError, "type complex128 is not JSON serializable"),
-    (lambda s, p: (s, dict(p, R1=np.float32("nan"))), ValueError, "Out of range float"),
+    (lambda s, p: (s, dict(p, R1=np.float32("nan"))), ValueError, "^params: parameter 'R1': the value nan is not a"),
     (lambda s, p: ((s[0][:3], s[1][:3], s[2][:3]), p), zavo.Error, "points"),
     (lambda s, p: ((s[0], s[1], -s[2]), p), zavo.Error, "log"),
     (lambda s, p: ((s[0], s[1], np.where(np.arange(len(s[2])) == 4, -1.0, s[2])), p), zavo.Error,
@@ -167,6 +167,39 @@ def test_numpy_numbers_in_params_are_the_numbers_they_hold(plugin, spectra, star
         without_seconds(zavo.fit(f, *spectra[0][:3], plain, starts=1))
     zavo.save_params(tmp_path / "p.json", given)
     assert zavo.load_params(tmp_path / "p.json") == plain
+
+
+def test_an_infinite_bound_is_no_bound_as_in_lmfit(plugin, spectra, start, tmp_path):
+    # lmfit's unbounded sides, -inf and inf, are the parameter file's null
+    f = plugin.function(0)
+    freq, e1, e2 = spectra[0][:3]
+    infinite = dict(start, R1={"value": 500, "min": -math.inf}, C1={"value": 2e-8, "max": np.float32("inf")},
+                    σdc={"value": 1000, "vary": False, "min": np.array(-np.inf), "max": math.inf})
+    null = dict(start, R1={"value": 500, "min": None}, C1={"value": 2e-8, "max": None},
+                σdc={"value": 1000, "vary": False, "min": None, "max": None})
+    assert without_seconds(zavo.fit(f, freq, e1, e2, infinite, starts=1)) == \
+        without_seconds(zavo.fit(f, freq, e1, e2, null, starts=1))
+    assert zavo.guess(f, freq, e1, e2, infinite) == zavo.guess(f, freq, e1, e2, null)
+    zavo.save_params(tmp_path / "p.json", infinite)
+    assert zavo.load_params(tmp_path / "p.json") == null
+
+
+@pytest.mark.parametrize("given, message", [
+    (math.nan, "the value nan is not a finite number"),
+    ({"value": np.float32("inf")}, "the value inf is not a finite number"),
+    ({"value": 500, "min": math.inf}, r"'min' inf is not a bound \(a finite number, or None, -inf for none"),
+    ({"value": 500, "max": -math.inf}, r"'max' -inf is not a bound \(a finite number, or None, inf for none"),
+    ({"value": 500, "max": np.nan}, "'max' nan is not a bound"),
+])
+def test_a_number_that_is_not_finite_in_params_is_named(plugin, spectra, start, tmp_path, given, message):
+    # JSON holds no such number: it was 'Out of range float values are not JSON compliant', naming none
+    params = dict(start, R1=given)
+    calls = [lambda: zavo.fit(0, *spectra[0][:3], params), lambda: zavo.guess(0, *spectra[0][:3], params),
+             lambda: zavo.save_params(tmp_path / "p.json", params)]
+    for call in calls:
+        with pytest.raises(ValueError, match=f"^params: parameter 'R1': {message}"):
+            call()
+    assert not (tmp_path / "p.json").exists()
 
 
 def test_a_function_by_index_or_name_is_the_package_s(plugin, spectra, start):

@@ -31,7 +31,8 @@ import threading
 
 from ._zavo import Error, Function, Plugin, __version__, default_plugin_path, read_spectrum
 from ._function import function_of
-from ._files import _entry, _failed, _json_number, load_params, load_results, report, save_params, save_results
+from ._files import (_entry, _failed, _json_number, _parameter_file, load_params, load_results, report, save_params,
+                     save_results)
 from ._many import fit_many
 from ._lmfit import lmfit_model
 from ._warnings import ConvergenceWarning, warn_if_unconverged, warn_of_settings_not_taken
@@ -114,7 +115,8 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     ``{"value", "vary", "min", "max", "log"}`` (numbers Python's or NumPy
     scalars and 0-d arrays, flags bools); parameters not named are fixed
     at their defaults, and each has the bounds its name implies unless
-    ``min``/``max`` replace them.  A result entry (what this returns, or one
+    ``min``/``max`` replace them (None, or as in lmfit -inf for ``min`` and
+    inf for ``max``, removes that side).  A result entry (what this returns, or one
     of :func:`load_results`) is a start too, as ``--params result.json``:
     its fitted values with its vary flags and bounds, and one start unless
     ``starts`` says otherwise.  Returns one entry of the result file as a
@@ -245,13 +247,15 @@ def _params_text(params, optional):
     # a parameter file, or a result entry wrapped as the result file the
     # host reads its start from (a series' failed entry too, which the
     # reader refuses as --params refuses it); NumPy scalars are the numbers
-    # they hold
+    # they hold, and infinite bounds of a parameter file no bounds
     if params is None and optional:
         params = {}
     if not isinstance(params, dict):
         raise TypeError("params must be a dict in the parameter-file schema, or a result entry")
     if _entry(params):
         params = {"fits": [params]}
+    else:
+        params = _parameter_file(params)
     return json.dumps(params, allow_nan=False, default=_json_number)
 
 

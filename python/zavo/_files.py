@@ -2,6 +2,8 @@
 program's report of a fit entry."""
 
 import json
+import math
+import numbers
 import os
 import sys
 import tempfile
@@ -18,6 +20,50 @@ def _json_number(value):
     if isinstance(value, (np.generic, np.ndarray)) and value.ndim == 0 and value.dtype.kind in "biuf":
         return value.item()
     raise TypeError(f"Object of type {type(value).__name__} is not JSON serializable")
+
+
+def _real(value):
+    # the float a Python or NumPy real number (or 0-d array of one) holds,
+    # None for anything else, which the host's reader names itself
+    import numpy as np
+
+    if isinstance(value, (bool, np.bool_)):
+        return None
+    if isinstance(value, numbers.Real):
+        return float(value)
+    if isinstance(value, np.ndarray) and value.ndim == 0 and value.dtype.kind in "iuf":
+        return float(value)
+    return None
+
+
+def _finite(name, member, value):
+    # a value or bound of the parameter `name` as the file can hold it: a
+    # side at an infinity is no bound on it, which the file writes null, as
+    # lmfit's -inf and inf mean none; any other number not finite is refused
+    # by name, where JSON could only say it cannot hold it
+    x = _real(value)
+    if x is None or math.isfinite(x):
+        return value
+    if (member, x) in (("min", -math.inf), ("max", math.inf)):
+        return None
+    if member == "value" or member is None:
+        raise ValueError(f"params: parameter {name!r}: the value {x} is not a finite number")
+    raise ValueError(f"params: parameter {name!r}: '{member}' {x} is not a bound (a finite number, or None, "
+                     f"{'-inf' if member == 'min' else 'inf'} for none on that side)")
+
+
+def _parameter_file(params):
+    """``params`` (the parameter-file schema) as the file holds it: a bound
+    of -inf (min) or inf (max) is null, no bound on that side; a value or
+    bound that is otherwise not finite is a ValueError naming it."""
+    out = {}
+    for name, given in params.items():
+        if isinstance(given, dict):
+            given = {k: _finite(name, k, v) if k in ("value", "min", "max") else v for k, v in given.items()}
+        else:
+            given = _finite(name, None, given)
+        out[name] = given
+    return out
 
 
 def _native_path(path):
@@ -128,11 +174,14 @@ def save_params(path, params):
     as ``--save-start`` writes a parameter file, whole or not at all.
 
     NumPy scalars (and 0-d arrays) are numbers there, as :func:`zavo.fit`
-    takes them.  ``path`` "-" is standard output, as for the program: the
+    takes them, and a ``min`` of -inf or ``max`` of inf is null, no bound
+    on that side.  ``path`` "-" is standard output, as for the program: the
     text goes to ``sys.stdout``, as :func:`save_results` writes it.
     """
     if _entry(params):
         raise ValueError("params is a result entry, not a parameter file: save_results writes entries")
+    if isinstance(params, dict):
+        params = _parameter_file(params)
     text = json.dumps(params, allow_nan=False, ensure_ascii=False, default=_json_number)
     _write(_zavo._write_parameter_file, path, text)
 
