@@ -53,4 +53,19 @@ class HostError : public std::runtime_error {
     explicit HostError(const InputError &error) : std::runtime_error(error.to_string()) {}
 };
 
+// A file the system would not let the host read or create: the message as
+// any HostError's, with the errno the system gave and the file's path, for a
+// caller that tells the causes apart (the Python module's OSError).
+class FileError : public HostError {
+   public:
+    FileError(const std::string &message, int error_number, std::string path)
+        : HostError(message), error_number_(error_number), path_(std::move(path)) {}
+    int error_number() const { return error_number_; }
+    const std::string &path() const { return path_; }
+
+   private:
+    int error_number_;
+    std::string path_;
+};
+
 }  // namespace zavo_host

@@ -125,7 +125,8 @@ OutputTarget resolve_output(const std::string &destination) {
     }
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) throw HostError(destination + ": is a directory");
+        if (S_ISDIR(st.st_mode))
+            throw FileError(destination + ": is a directory", EISDIR, destination);
         if (!S_ISREG(st.st_mode)) return {OutputTarget::Kind::in_place, path};
     }
     return {OutputTarget::Kind::replace, path};
@@ -141,8 +142,11 @@ OutputFile::OutputFile(std::string destination)
     mode_t mode = 0666 & ~mask;
     struct stat st;
     if (target_.kind == OutputTarget::Kind::replace && stat(target_.path.c_str(), &st) == 0) {
-        if (access(target_.path.c_str(), W_OK) != 0)
-            throw HostError(destination_ + ": cannot write to it: " + std::strerror(errno));
+        if (access(target_.path.c_str(), W_OK) != 0) {
+            const int error = errno;
+            throw FileError(destination_ + ": cannot write to it: " + std::strerror(error), error,
+                            destination_);
+        }
         mode = st.st_mode & 0777;
     }
     if (target_.kind == OutputTarget::Kind::replace) {
@@ -156,8 +160,11 @@ OutputFile::OutputFile(std::string destination)
     {
         SignalsBlocked blocked;
         const int fd = mkstemp(pattern.data());
-        if (fd < 0)
-            throw HostError(destination_ + ": cannot create the output: " + std::strerror(errno));
+        if (fd < 0) {
+            const int error = errno;
+            throw FileError(destination_ + ": cannot create the output: " + std::strerror(error),
+                            error, destination_);
+        }
         try {
             slot_ = register_temporary(pattern);
         } catch (...) {

@@ -412,15 +412,23 @@ PYBIND11_MODULE(_zavo, m) {
     static py::exception<HostError> error(m, "Error", PyExc_RuntimeError);
     // a message naming a file whose name is not UTF-8 (Linux allows any
     // bytes) has U+FFFD for each byte that is not, instead of being lost to
-    // the conversion to str
+    // the conversion to str; a file the system would not let the host read
+    // or create is the OSError of its errno as well (zavo/_errors.py)
     py::register_exception_translator([](std::exception_ptr raised) {
+        const auto message_of = [](const HostError &e) {
+            const std::string what = e.what();
+            return py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+                what.data(), static_cast<py::ssize_t>(what.size()), "replace"));
+        };
         try {
             if (raised) std::rethrow_exception(raised);
+        } catch (const FileError &e) {
+            const py::object made =
+                py::module_::import("zavo._errors")
+                    .attr("file_error")(e.error_number(), message_of(e), py::bytes(e.path()));
+            PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(made.ptr())), made.ptr());
         } catch (const HostError &e) {
-            const std::string what = e.what();
-            py::object message = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
-                what.data(), static_cast<py::ssize_t>(what.size()), "replace"));
-            PyErr_SetObject(error.ptr(), message.ptr());
+            PyErr_SetObject(error.ptr(), message_of(e).ptr());
         }
     });
 

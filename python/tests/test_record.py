@@ -3,11 +3,13 @@ users: result and parameter files written and read back as the program
 does, an entry as the next fit's start, the program's report of an entry."""
 
 import contextlib
+import errno
 import hashlib
 import io
 import json
 import os
 import pathlib
+import pickle
 import sys
 import warnings
 
@@ -299,6 +301,29 @@ def test_a_file_name_that_is_not_utf_8_reads_and_writes(command_line, start, tmp
         # a message naming it keeps the rest of the name
         with pytest.raises(zavo.Error, match="missing\ufffd.json: cannot read"):
             load(os.fsdecode(os.fsencode(tmp_path) + b"/missing\xff.json"))
+
+
+# a file the system will not give: the OSError of its errno, as open's, and a zavo.Error as before
+@pytest.mark.parametrize("call, oserror, errno_name, name, message", [
+    (lambda d, r: zavo.read_spectrum(d / "missing.csv"), FileNotFoundError, "ENOENT", "missing.csv",
+     "missing.csv: cannot read: No such file or directory"),
+    (lambda d, r: zavo.load_results(d / "missing.json"), FileNotFoundError, "ENOENT", "missing.json",
+     "missing.json: cannot read: No such file or directory"),
+    (lambda d, r: zavo.load_params(d), IsADirectoryError, "EISDIR", "", ": is a directory, not a file"),
+    (lambda d, r: zavo.save_results(d / "no" / "r.json", r), FileNotFoundError, "ENOENT", "no/r.json",
+     "no/r.json: cannot create the output: No such file or directory"),
+    (lambda d, r: zavo.save_params(d, {}), IsADirectoryError, "EISDIR", "", ": is a directory"),
+])
+def test_a_file_the_system_refuses_is_an_oserror(command_line, tmp_path, call, oserror, errno_name, name, message):
+    entries = zavo.load_results(command_line[0])
+    with pytest.raises(oserror) as raised:
+        call(tmp_path, entries)
+    e = raised.value
+    path = os.path.join(tmp_path, name) if name else str(tmp_path)
+    assert isinstance(e, zavo.Error) and str(e) == os.fspath(tmp_path) + ("/" if name else "") + message
+    assert (e.errno, e.strerror, e.filename) == (getattr(errno, errno_name), os.strerror(e.errno), path)
+    back = pickle.loads(pickle.dumps(e))
+    assert (type(back), str(back), back.errno, back.filename) == (type(e), str(e), e.errno, e.filename)
 
 
 @pytest.mark.parametrize("save", [zavo.save_results, zavo.save_params])
