@@ -464,6 +464,12 @@ PYBIND11_MODULE(_zavo, m) {
                  if (name == "eps_dyre") return element<double, double, double>(p, "eps_dyre");
                  throw py::value_error("no model element '" + name + "'");
              })
+        .def("__repr__",
+             [](const Plugin &p) {
+                 const int32_t n = p.functions_count();
+                 return "<zavo.Plugin '" + p.package_name() + "' of " + p.path() + ", " +
+                        std::to_string(n) + (n == 1 ? " function>" : " functions>");
+             })
         .def(py::pickle([](const Plugin &p) { return py::make_tuple(p.file()); },
                         [](const py::tuple &t) {
                             return load(std::filesystem::path(t[0].cast<std::string>()));

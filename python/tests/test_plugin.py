@@ -21,6 +21,13 @@ def test_lists_what_zavo_list_lists(plugin, program):
     assert [f"{f.index}  {f.name}" for f in plugin.functions] == out[1:]
 
 
+def test_a_plugin_and_a_function_show_what_they_are(plugin):
+    # the plug-in was '<zavo._zavo.Plugin object at 0x...>'
+    assert repr(plugin) == str(plugin) == f"<zavo.Plugin 'zavo' of {plugin.path}, 2 functions>"
+    assert repr(plugin.functions) == f"[<zavo.Function 0 'DRC-DRC-(3HN|1UDR)' of {plugin.path}>, " \
+                                     f"<zavo.Function 1 'DRC-DRC-(3HN|1UDR|Dyre)' of {plugin.path}>]"
+
+
 def test_version_is_the_program_s(program):
     assert run(program, "--version").stdout.strip() == f"zavo {zavo.__version__}"
 
