@@ -385,14 +385,15 @@ py::tuple read_spectrum_file(const std::filesystem::path &file,
 }
 
 // The model elements the plug-in exports besides its entry points, as
-// NumPy-vectorised functions returning complex128.
+// NumPy-vectorised functions returning complex128.  Each holds the plug-in,
+// so that the library stays loaded while the function lives.
 template <typename... Args>
-py::cpp_function element(const Plugin &plugin, const char *symbol) {
+py::cpp_function element(const std::shared_ptr<const Plugin> &plugin, const char *symbol) {
     using Fn = zavo_complex(ZAVO_CALL *)(Args...);
-    void *p = plugin.symbol(symbol);
-    if (p == nullptr) throw HostError(plugin.path() + ": the plug-in exports no " + symbol);
+    void *p = plugin->symbol(symbol);
+    if (p == nullptr) throw HostError(plugin->path() + ": the plug-in exports no " + symbol);
     const Fn fn = reinterpret_cast<Fn>(p);
-    const py::object vectorized = py::cpp_function(py::vectorize([fn](Args... args) {
+    const py::object vectorized = py::cpp_function(py::vectorize([plugin, fn](Args... args) {
         const zavo_complex z = fn(args...);
         return std::complex<double>(__real__ z, __imag__ z);
     }));
@@ -454,7 +455,7 @@ PYBIND11_MODULE(_zavo, m) {
                                    return all;
                                })
         .def("_element",
-             [](const Plugin &p, const std::string &name) -> py::object {
+             [](const std::shared_ptr<Plugin> &p, const std::string &name) -> py::object {
                  if (name == "eps_havneg")
                      return element<double, double, double, double, double>(p, "eps_havneg");
                  if (name == "rho_drc")

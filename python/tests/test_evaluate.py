@@ -3,6 +3,10 @@ four model elements against the library's own exports."""
 
 import ctypes
 import json
+import os
+import subprocess
+import sys
+import textwrap
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -135,6 +139,21 @@ def test_special_frequencies_give_the_library_s_bits(plugin):
         e1, e2 = f.evaluate(freq, values)
         assert bits(e1).tolist() == bits(out[0::2]).tolist() and bits(e2).tolist() == bits(out[1::2]).tolist()
         assert not np.all(np.isfinite(e1)), "the special frequencies reach the special-value rules"
+
+
+def test_an_element_keeps_its_plugin_loaded(plugin):
+    # the module's own elements and those of a Plugin let go: the library was
+    # unloaded under them, and the first call was a segmentation fault
+    code = textwrap.dedent("""
+        import gc, zavo
+        el = zavo.elements(zavo.Plugin())
+        gc.collect()
+        print(repr(zavo.eps_havneg(5.0, 1e3, 1e-3, 0.2, 0.8)), repr(el["sigma_bulk"](1e-8, 0.6, 1e4, [1e3])))
+    """)
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=os.environ)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.split(" ", 1) == [repr(zavo.elements(plugin)["eps_havneg"](5.0, 1e3, 1e-3, 0.2, 0.8)),
+                                      repr(zavo.elements(plugin)["sigma_bulk"](1e-8, 0.6, 1e4, [1e3])) + "\n"]
 
 
 def test_elements_are_the_exports_vectorised(plugin):
