@@ -397,10 +397,20 @@ py::cpp_function element(const std::shared_ptr<const Plugin> &plugin, const char
         const zavo_complex z = fn(args...);
         return std::complex<double>(__real__ z, __imag__ z);
     }));
-    return py::cpp_function([vectorized](const py::args &args) {
-        for (std::size_t k = 0; k < args.size(); ++k)
-            zavo_python::check_real(args[k], "argument " + std::to_string(k + 1));
-        return vectorized(*args);
+    // the arguments counted, made float64 and broadcast here, so that what
+    // does not fit is said as Python and NumPy say it, not in pybind11's terms
+    const std::string name = symbol;
+    return py::cpp_function([vectorized, name](const py::args &args) {
+        constexpr std::size_t count = sizeof...(Args);
+        if (args.size() != count)
+            throw py::type_error(name + "() takes " + std::to_string(count) +
+                                 " positional arguments but " + std::to_string(args.size()) +
+                                 (args.size() == 1 ? " was given" : " were given"));
+        py::tuple converted(count);
+        for (std::size_t k = 0; k < count; ++k)
+            converted[k] = real_array(args[k], "argument " + std::to_string(k + 1));
+        py::module_::import("numpy").attr("broadcast")(*converted);
+        return vectorized(*converted);
     });
 }
 

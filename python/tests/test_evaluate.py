@@ -156,6 +156,20 @@ def test_an_element_keeps_its_plugin_loaded(plugin):
                                       repr(zavo.elements(plugin)["sigma_bulk"](1e-8, 0.6, 1e4, [1e3])) + "\n"]
 
 
+@pytest.mark.parametrize("args, error, match", [
+    ((5.0, 1e3, 1e-3), TypeError, r"^eps_havneg\(\) takes 5 positional arguments but 3 were given$"),
+    ((5.0, 1e3, 1e-3, 0.2, 0.8, 1.0), TypeError, r"^eps_havneg\(\) takes 5 positional arguments but 6 were given$"),
+    # was RuntimeError 'pybind11::vectorize: incompatible size/dimension of inputs!'
+    ((5.0, [1e3, 1e4], [1e-3, 1, 2], 0.2, 0.8), ValueError,
+     r"^shape mismatch: objects cannot be broadcast to a single shape"),
+    (("a", 1e3, 1e-3, 0.2, 0.8), ValueError, "^could not convert string to float: 'a'$"),
+    ((5.0, 1e3 + 1j, 1e-3, 0.2, 0.8), TypeError, "^argument 2: complex values where real numbers are expected"),
+])
+def test_an_element_s_bad_arguments_are_named_as_python_names_them(plugin, args, error, match):
+    with pytest.raises(error, match=match):
+        zavo.elements(plugin)["eps_havneg"](*args)
+
+
 def test_elements_are_the_exports_vectorised(plugin):
     lib = ctypes.CDLL(plugin.path)
 
