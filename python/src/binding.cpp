@@ -13,6 +13,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <complex>
@@ -30,6 +31,7 @@
 #include "auto_model.h"
 #include "auto_report.h"
 #include "data_file.h"
+#include "elementwise.h"
 #include "errors.h"
 #include "fit.h"
 #include "fit_option_names.h"
@@ -385,32 +387,28 @@ py::tuple read_spectrum_file(const std::filesystem::path &file,
 }
 
 // The model elements the plug-in exports besides its entry points, as
-// NumPy-vectorised functions returning complex128.  Each holds the plug-in,
-// so that the library stays loaded while the function lives.
+// NumPy-vectorised functions returning complex128 (elementwise.h).  Each
+// holds the plug-in, so that the library stays loaded while the function
+// lives.
 template <typename... Args>
 py::cpp_function element(const std::shared_ptr<const Plugin> &plugin, const char *symbol) {
     using Fn = zavo_complex(ZAVO_CALL *)(Args...);
     void *p = plugin->symbol(symbol);
     if (p == nullptr) throw HostError(plugin->path() + ": the plug-in exports no " + symbol);
     const Fn fn = reinterpret_cast<Fn>(p);
-    const py::object vectorized = py::cpp_function(py::vectorize([plugin, fn](Args... args) {
-        const zavo_complex z = fn(args...);
-        return std::complex<double>(__real__ z, __imag__ z);
-    }));
-    // the arguments counted, made float64 and broadcast here, so that what
-    // does not fit is said as Python and NumPy say it, not in pybind11's terms
+    // the arguments counted and made float64 here, so that what does not
+    // fit is said as Python and NumPy say it
     const std::string name = symbol;
-    return py::cpp_function([vectorized, name](const py::args &args) {
+    return py::cpp_function([plugin, fn, name](const py::args &args) {
         constexpr std::size_t count = sizeof...(Args);
         if (args.size() != count)
             throw py::type_error(name + "() takes " + std::to_string(count) +
                                  " positional arguments but " + std::to_string(args.size()) +
                                  (args.size() == 1 ? " was given" : " were given"));
-        py::tuple converted(count);
+        std::array<Array, count> converted;
         for (std::size_t k = 0; k < count; ++k)
             converted[k] = real_array(args[k], "argument " + std::to_string(k + 1));
-        py::module_::import("numpy").attr("broadcast")(*converted);
-        return vectorized(*converted);
+        return zavo_python::elementwise(fn, converted, std::make_index_sequence<count>());
     });
 }
 

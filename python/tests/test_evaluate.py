@@ -7,6 +7,8 @@ import os
 import subprocess
 import sys
 import textwrap
+import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -123,6 +125,33 @@ def test_threads_get_the_bits_of_one_thread(plugin):
     with ThreadPoolExecutor(6) as pool:
         for e1, e2 in pool.map(lambda _: f.evaluate(freq, params), range(24)):
             assert same_bits(e1, alone[0]) and same_bits(e2, alone[1])
+
+
+@pytest.mark.parametrize("call", ["evaluate", "element"])
+def test_python_threads_run_while_an_evaluation_runs(plugin, call):
+    # a thread that gives up the GIL at every step counts its steps: while an
+    # evaluation that holds the GIL runs it takes none, only a few before and
+    # after; one that releases it (as the elements did not) leaves it thousands
+    freq = np.logspace(-2, 7, 3_000_000)
+    evaluate = {"evaluate": lambda: plugin.function(0).evaluate(freq, REFERENCE),
+                "element": lambda: zavo.elements(plugin)["eps_havneg"](5.0, freq, 1e-3, 0.2, 0.8)}[call]
+    steps, stop = [0], threading.Event()
+
+    def count():
+        while not stop.is_set():
+            steps[0] += 1
+            time.sleep(0)
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    try:
+        before = steps[0]
+        evaluate()
+        during = steps[0] - before
+    finally:
+        stop.set()
+        counter.join()
+    assert during > 1000, during
 
 
 def test_special_frequencies_give_the_library_s_bits(plugin):
