@@ -95,8 +95,21 @@ std::vector<double> to_vector(const Array &a) {
 // The parameter vector in catalogue order: the descriptor's defaults, with
 // the named ones (any spelling the parameter file accepts, each a number or,
 // as in a parameter file, an object with its "value") or all of them (a
-// sequence) replaced.
-std::vector<double> parameter_vector(const FunctionInfo &info, const py::object &params) {
+// sequence) replaced.  A result entry gives its fitted values, read as
+// `zavo eval --params result.json` reads them (an entry of another function
+// refused).
+std::vector<double> parameter_vector(const Function &f, const py::object &params) {
+    const FunctionInfo &info = f.info;
+    if (py::isinstance<py::dict>(params) &&
+        py::module_::import("zavo._files").attr("_entry")(params).cast<bool>()) {
+        py::dict file;
+        file["fits"] = py::make_tuple(params);
+        const std::string text = py::module_::import("json")
+                                     .attr("dumps")(file, py::arg("allow_nan") = false)
+                                     .cast<std::string>();
+        const ParameterSetup setup = parameters_from_text(text, "params", info, *f.plugin);
+        return values_of(setup);
+    }
     std::vector<double> values;
     for (const ParameterInfo &p : info.parameters) values.push_back(p.default_value);
     if (params.is_none()) return values;
@@ -143,7 +156,7 @@ std::vector<double> parameter_vector(const FunctionInfo &info, const py::object 
 // eps' and eps'' at every frequency, in the shape of `frequency`.
 py::tuple evaluate_arrays(const Function &f, const py::object &given, const py::object &params) {
     const Array frequency = real_array(given, "freq");
-    const std::vector<double> values = parameter_vector(f.info, params);
+    const std::vector<double> values = parameter_vector(f, params);
     // the plug-in's point count is an int32_t
     if (frequency.size() > INT32_MAX) throw py::value_error("more than 2^31 - 1 frequencies");
     const std::vector<double> freq = to_vector(frequency);
@@ -501,14 +514,14 @@ PYBIND11_MODULE(_zavo, m) {
         .def(
             "parameter_vector",
             [](const Function &f, const py::object &params) {
-                const std::vector<double> v = parameter_vector(f.info, params);
+                const std::vector<double> v = parameter_vector(f, params);
                 return Array(static_cast<py::ssize_t>(v.size()), v.data());
             },
             py::arg("params") = py::none())
         .def("evaluate", &evaluate_arrays, py::arg("freq"), py::arg("params") = py::none(),
              "(e1, e2): eps' and eps'' at the frequencies `freq` (Hz), float64 arrays in its "
              "shape; `params` a sequence in catalogue order or a dict name -> value, the others "
-             "at their defaults")
+             "at their defaults, or a result entry (zavo.fit's), its fitted values")
         .def("__repr__",
              [](const Function &f) {
                  return "<zavo.Function " + std::to_string(f.info.index) + " '" + f.info.name +

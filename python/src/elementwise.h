@@ -43,7 +43,7 @@ py::object elementwise(Fn fn, const std::array<Array, sizeof...(I)> &args,
     const py::ssize_t size = out.size();
     {
         py::gil_scoped_release unlocked;
-        std::vector<py::ssize_t> index(static_cast<std::size_t>(ndim), 0);
+        std::vector<py::ssize_t> index(shape.size());
         std::array<py::ssize_t, count> offset{};
         for (py::ssize_t k = 0; k < size; ++k) {
             const zavo_complex z = fn(*reinterpret_cast<const double *>(base[I] + offset[I])...);

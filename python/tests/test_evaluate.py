@@ -15,7 +15,7 @@ import numpy as np
 import pytest
 
 import zavo
-from conftest import REFERENCE, run
+from conftest import REFERENCE, SPECTRA, run
 from plugin_abi import FitCalculation
 
 
@@ -30,9 +30,10 @@ def same_bits(a, b):
     return bool(np.all(both_nan | (bits(a) == bits(b))))
 
 
-def zavo_eval(program, tmp_path, index, params, freq="1e-2:1e7:91"):
-    (tmp_path / "p.json").write_text(json.dumps(params), encoding="utf-8")
-    r = run(program, "eval", index, "--params", tmp_path / "p.json", "--freq", freq)
+def zavo_eval(program, tmp_path, index, params, freq="1e-2:1e7:91", result=None):
+    if result is None:
+        (tmp_path / "p.json").write_text(json.dumps(params), encoding="utf-8")
+    r = run(program, "eval", index, "--params", result or tmp_path / "p.json", "--freq", freq)
     assert r.returncode == 0, r.stderr
     rows = [line.split(",") for line in r.stdout.splitlines()[1:]]
     return np.array([[float(x) for x in row] for row in rows])
@@ -53,6 +54,24 @@ def test_bit_identical_to_zavo_eval(plugin, program, tmp_path, index, name):
     table = zavo_eval(program, tmp_path, index, params)
     e1, e2 = plugin.function(index).evaluate(table[:, 0], params)
     assert same_bits(e1, table[:, 1]) and same_bits(e2, table[:, 2])
+
+
+def test_a_result_entry_evaluates_as_zavo_eval_evaluates_its_file(plugin, program, start, tmp_path):
+    # as fit's params: an entry of zavo.fit or load_results is its fitted
+    # values (it was "'DRC-DRC-(3HN|1UDR)' has no parameter 'data'")
+    freq, e1, e2 = zavo.read_spectrum(SPECTRA[0])
+    entry = zavo.fit(0, freq, e1, e2, start, starts=1)
+    zavo.save_results(tmp_path / "result.json", [entry])
+    (loaded,) = zavo.load_results(tmp_path / "result.json")
+    table = zavo_eval(program, tmp_path, 0, None, result=tmp_path / "result.json")
+    for given in (entry, loaded):
+        got = plugin.function(0).evaluate(table[:, 0], given)
+        assert same_bits(got[0], table[:, 1]) and same_bits(got[1], table[:, 2])
+    assert same_bits(plugin.function(0).parameter_vector(entry), [p["value"] for p in entry["parameters"].values()])
+    with pytest.raises(zavo.Error, match=r"^params: fit entry 0 is a fit of DRC-DRC-\(3HN\|1UDR\), not of"):
+        plugin.function(1).evaluate(freq, entry)
+    with pytest.raises(zavo.Error, match="^params: fit entry 0 is a failed fit"):
+        plugin.function(0).evaluate(freq, {"data": "t.csv", "error": "t.csv: cannot read"})
 
 
 def test_dict_names_in_any_spelling_and_sequences_agree(plugin):
