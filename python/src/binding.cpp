@@ -465,7 +465,14 @@ PYBIND11_MODULE(_zavo, m) {
         .def(
             "function",
             [](const std::shared_ptr<Plugin> &p, const py::object &index_or_name) {
-                return function_of(p, py::str(index_or_name));
+                // an index (Python's or NumPy's integers, not a bool) or a name
+                const bool is_index = !py::isinstance<py::bool_>(index_or_name) &&
+                                      PyIndex_Check(index_or_name.ptr()) != 0;
+                if (!is_index && !py::isinstance<py::str>(index_or_name))
+                    throw py::type_error(
+                        "index_or_name must be an integer index or a str name, not " +
+                        std::string(py::str(py::type::of(index_or_name).attr("__name__"))));
+                return function_of(p, py::str(is_index ? py::int_(index_or_name) : index_or_name));
             },
             py::arg("index_or_name"))
         .def_property_readonly("functions",

@@ -9,6 +9,7 @@ import pydoc
 import subprocess
 import sys
 
+import numpy as np
 import pytest
 
 import zavo
@@ -62,6 +63,15 @@ def test_function_by_index_or_name(plugin):
 def test_unknown_function_is_an_error(plugin, key):
     with pytest.raises(zavo.Error):
         plugin.function(key)
+
+
+@pytest.mark.parametrize("key", [None, True, 1.0, b"0"], ids=repr)
+def test_a_function_key_of_another_type_is_a_type_error(plugin, key):
+    # it was looked up by its text: 'unknown function 'True'', and 1.0 as a name
+    with pytest.raises(TypeError, match="^index_or_name must be an integer index or a str name, not "
+                                        f"{type(key).__name__}$"):
+        plugin.function(key)
+    assert plugin.function(np.int64(1)).index == 1
 
 
 def test_a_path_object_names_the_plugin(plugin):
