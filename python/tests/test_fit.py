@@ -202,6 +202,21 @@ def test_a_number_that_is_not_finite_in_params_is_named(plugin, spectra, start, 
     assert not (tmp_path / "p.json").exists()
 
 
+def test_lmfit_parameters_are_named_with_the_dict_to_give_instead(plugin, spectra, start):
+    # a dict of Parameter objects: it was 'Object of type Parameter is not JSON serializable'
+    pytest.importorskip("lmfit")
+    params = zavo.lmfit_model(0).make_params()
+    for call in (zavo.fit, zavo.guess):
+        with pytest.raises(TypeError, match=r"^params: parameter 'R1': an lmfit Parameter, where a number or a dict"):
+            call(0, *spectra[0][:3], params)
+    # the dict it names fits as the parameter file of the same values does
+    for name, p in params.items():
+        p.set(vary=name in ("R1", "C1"), value={"R1": 500, "C1": 2e-8}.get(name, p.value))
+    given = {n: {"value": p.value, "vary": p.vary} for n, p in params.items()}
+    plain = {"R1": 500, "C1": 2e-8}
+    assert without_seconds(zavo.fit(0, *spectra[0][:3], given)) == without_seconds(zavo.fit(0, *spectra[0][:3], plain))
+
+
 def test_a_function_by_index_or_name_is_the_package_s(plugin, spectra, start):
     f = plugin.function(0)
     freq, e1, e2 = spectra[0][:3]

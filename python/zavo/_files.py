@@ -60,6 +60,13 @@ def _parameter_file(params):
     for name, given in params.items():
         if isinstance(given, dict):
             given = {k: _finite(name, k, v) if k in ("value", "min", "max") else v for k, v in given.items()}
+        elif all(hasattr(given, a) for a in ("value", "vary", "min", "max", "expr")):
+            # lmfit's Parameters is a dict of Parameter objects, which JSON
+            # could only call not serializable
+            raise TypeError(f"params: parameter {name!r}: an lmfit Parameter, where a number or a dict of "
+                            '"value", "vary", "min", "max" and "log" is expected, e.g. '
+                            '{n: {"value": p.value, "vary": p.vary} for n, p in params.items()} '
+                            "(min and max left out keep the bounds the name implies)")
         else:
             given = _finite(name, None, given)
         out[name] = given
