@@ -289,6 +289,20 @@ def test_the_reader_s_errors_name_the_file(tmp_path):
         zavo.read_spectrum(SPECTRA[0], columns=[1, "", 3])
 
 
+def test_the_reader_and_the_elements_go_to_a_process_pool(spectra):
+    # they were pybind11's functions: 'cannot pickle 'PyCapsule' object', and
+    # the elements local functions
+    freq = np.logspace(0, 6, 7)
+    with ProcessPoolExecutor(2) as pool:
+        read = list(pool.map(zavo.read_spectrum, SPECTRA))
+        element = pool.submit(zavo.eps_havneg, 5.0, freq, 1e-3, 0.2, 0.8).result()
+        drc = pool.submit(zavo.elements()["rho_drc"], 1e5, 1e-10, freq, 0.1, 0.9).result()
+    for got, expected in zip(read, spectra):
+        assert all(a.tobytes() == b.tobytes() for a, b in zip(got, expected[:3]))
+    assert element.tobytes() == zavo.eps_havneg(5.0, freq, 1e-3, 0.2, 0.8).tobytes()
+    assert drc.tobytes() == zavo.rho_drc(1e5, 1e-10, freq, 0.1, 0.9).tobytes()
+
+
 def many(f, spectra, start, executor=None, **options):
     return [without_seconds(r) for r in zavo.fit_many(f, spectra, start, executor=executor, **options)]
 

@@ -29,10 +29,10 @@ import platform
 import sys
 import threading
 
-from ._zavo import Error, Function, Plugin, __version__, default_plugin_path, read_spectrum
+from ._zavo import Error, Function, Plugin, __version__, default_plugin_path
 from ._function import function_of
-from ._files import (_entry, _failed, _json_number, _parameter_file, load_params, load_results, report, save_params,
-                     save_results)
+from ._files import (_entry, _failed, _json_number, _parameter_file, load_params, load_results, read_spectrum, report,
+                     save_params, save_results)
 from ._many import fit_many
 from ._lmfit import lmfit_model
 from ._warnings import ConvergenceWarning, warn_if_unconverged, warn_of_settings_not_taken
@@ -75,11 +75,7 @@ def elements(plugin=None):
     complex128, computed by the plug-in's own exported element.
     """
     plugin = plugin if plugin is not None else Plugin()
-    out = {}
-    for name, doc in _ELEMENTS.items():
-        fn = plugin._element(name)
-        out[name] = _documented(fn, name, doc)
-    return out
+    return {name: _Element(plugin, name) for name in _ELEMENTS}
 
 
 _default_elements = None
@@ -95,13 +91,23 @@ def __getattr__(name):
     raise AttributeError(f"module 'zavo' has no attribute '{name}'")
 
 
-def _documented(fn, name, doc):
-    def element(*args):
-        return fn(*args)
+class _Element:
+    """A model element of a plug-in; it pickles as the plug-in and the
+    element's name, so that it goes to a process pool as a Function does."""
 
-    element.__name__ = name
-    element.__doc__ = doc
-    return element
+    def __init__(self, plugin, name):
+        self._plugin, self._fn = plugin, plugin._element(name)
+        self.__name__ = self.__qualname__ = name
+        self.__doc__ = _ELEMENTS[name]
+
+    def __call__(self, *args):
+        return self._fn(*args)
+
+    def __reduce__(self):
+        return _Element, (self._plugin, self.__name__)
+
+    def __repr__(self):
+        return f"<zavo element {self.__name__} of {self._plugin.path}>"
 
 
 def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200, starts=None, threads=None,

@@ -1,5 +1,5 @@
-"""Result and parameter files read and written as the program does, and the
-program's report of a fit entry."""
+"""Data, result and parameter files read and written as the program does,
+and the program's report of a fit entry."""
 
 import json
 import math
@@ -89,6 +89,17 @@ def _parsed(text, path):
         return json.loads(text)
     except RecursionError:
         raise _zavo.Error(f"{os.fsdecode(path)}: nested too deeply for Python's JSON reader") from None
+
+
+def read_spectrum(path, columns=None, sigma_si=False):
+    """A data file read as ``zavo fit`` reads it: (freq, e1, e2) as NumPy arrays.
+
+    ``columns`` as ``--columns`` takes them (three numbers from 1 or header
+    names, e.g. ``[1, 2, "eps_imag"]``), ``sigma_si`` as ``--sigma-si``.  A
+    function of this module, so that it goes to a process pool
+    (``pool.map(zavo.read_spectrum, paths)``).
+    """
+    return _zavo.read_spectrum(path, columns, sigma_si)
 
 
 def load_results(path):
