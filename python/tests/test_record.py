@@ -290,6 +290,16 @@ def test_parameter_files_round_trip(start, tmp_path):
     assert text == json.dumps(start, indent=2, ensure_ascii=False) + "\n"
 
 
+@pytest.mark.parametrize("number", [np.int64(25), np.float32(25.5), np.bool_(True), np.array(3)],
+                         ids=lambda n: f"{type(n).__name__} {n.dtype}")
+def test_numpy_numbers_put_into_an_entry_are_saved_as_numbers(command_line, tmp_path, number):
+    # the entry's metadata as a caller adds it: it was 'Object of type int64 is not JSON serializable'
+    (entry,) = zavo.load_results(command_line[0])
+    zavo.save_results(tmp_path / "r.json", [dict(entry, temperature=number)])
+    (back,) = zavo.load_results(tmp_path / "r.json")
+    assert back == dict(entry, temperature=number.item()) and type(back["temperature"]) is type(number.item())
+
+
 def test_a_file_name_that_is_not_utf_8_reads_and_writes(command_line, start, tmp_path):
     # as os.listdir gives such a name: its bytes, or a str with surrogates
     entries = zavo.load_results(command_line[0])

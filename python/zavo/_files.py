@@ -135,7 +135,8 @@ def save_results(path, entries):
     entries of a series (``{"data", "error"}``, which record neither) are
     kept as they are, the file's function and weighting those of the
     others, so that a result file loaded and saved again is the same bytes.
-    The file appears whole or not at all: it is written beside its
+    NumPy scalars (and 0-d arrays) a caller put into an entry are the
+    numbers they hold, as :func:`save_params` writes them.  The file appears whole or not at all: it is written beside its
     destination and renamed over it.  ``path`` "-" is standard output, as
     for the program: the text goes to ``sys.stdout`` (so that
     ``contextlib.redirect_stdout`` and notebooks see it); a file named "-"
@@ -158,7 +159,8 @@ def save_results(path, entries):
         raise ValueError("the entries are fits of different functions or weightings")
     ((name, index, weighting),) = heads
     document = {"function": name, "function_index": index, "weighting": weighting, "fits": entries}
-    _write(_zavo._write_result_file, path, json.dumps(document, allow_nan=False, ensure_ascii=False))
+    _write(_zavo._write_result_file, path,
+           json.dumps(document, allow_nan=False, ensure_ascii=False, default=_json_number))
 
 
 def _write(writer, path, text):
