@@ -79,6 +79,7 @@ def test_the_window_fits_what_the_program_fits(program, plugin, spectrum, start,
     (None, ""),  # no name, not "None"
     ("n87 25 °C", "n87 25 °C"),
     (pathlib.PurePosixPath("spectra/n87.csv"), "spectra/n87.csv"),
+    (b"spectra/n87 25 \xc2\xb0C.csv", "spectra/n87 25 °C.csv"),  # as os.listdir(b".") names it, not "b'spectra/...'"
 ])
 def test_the_data_name_recorded(plugin, spectrum, start, name, data):
     assert zavo.fit(plugin.function(0), *spectrum, start, starts=1, name=name)["data"] == data
@@ -91,6 +92,8 @@ def test_a_name_that_cannot_be_utf_8_is_refused(plugin, spectrum, start):
         zavo.fit(plugin.function(0), *spectrum, start, starts=1, name=name)
     with pytest.raises(ValueError, match="cannot be written as UTF-8"):
         zavo.fit_many(plugin.function(0), [(*spectrum, name)], start, starts=1)
+    with pytest.raises(ValueError, match=r"^name 'n87_\\udcff.csv' cannot be written as UTF-8"):
+        zavo.fit(plugin.function(0), *spectrum, start, starts=1, name=b"n87_\xff.csv")
 
 
 @pytest.mark.parametrize("window, error, match", [

@@ -126,7 +126,8 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     of :func:`load_results`) is a start too, as ``--params result.json``:
     its fitted values with its vary flags and bounds, and one start unless
     ``starts`` says otherwise.  Returns one entry of the result file as a
-    dict (``data`` is ``name``; None is no name, ""), each varied parameter
+    dict (``data`` is ``name``, bytes and paths as os.fsdecode spells them; None
+    is no name, ""), each varied parameter
     with its ``status`` (free, at a bound, undetermined).  What ``zavo fit``
     warns of on stderr is warned of through the warnings module: a fit that
     did not converge (``converged`` false, the reason in ``solver_message``;
@@ -271,7 +272,8 @@ def _data_name(name):
     # not UTF-8 (its bytes as lone surrogates), is refused, not replaced
     if name is None:
         return ""
-    name = str(name)
+    # a file name of bytes (os.listdir(b".")) or a path is the name it spells
+    name = os.fsdecode(name) if isinstance(name, (bytes, os.PathLike)) else str(name)
     try:
         name.encode("utf-8")
     except UnicodeEncodeError as e:
