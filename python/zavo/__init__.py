@@ -127,8 +127,8 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     its fitted values with its vary flags and bounds, and one start unless
     ``starts`` says otherwise.  Returns one entry of the result file as a
     dict (``data`` is ``name``, bytes and paths as os.fsdecode spells them; None
-    is no name, ""), each varied parameter
-    with its ``status`` (free, at a bound, undetermined).  What ``zavo fit``
+    is no name, ""), each varied parameter with its ``status`` (free, at a
+    bound, undetermined).  What ``zavo fit``
     warns of on stderr is warned of through the warnings module: a fit that
     did not converge (``converged`` false, the reason in ``solver_message``;
     the program's exit status 3) with :class:`zavo.ConvergenceWarning`, and
