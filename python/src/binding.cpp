@@ -455,13 +455,21 @@ PYBIND11_MODULE(_zavo, m) {
     });
 
     // both classes before any method, so that signatures name each by its Python name
-    py::class_<Plugin, std::shared_ptr<Plugin>> plugin_class(m, "Plugin");
-    py::class_<Function> function_class(m, "Function");
+    py::class_<Plugin, std::shared_ptr<Plugin>> plugin_class(
+        m, "Plugin",
+        "A loaded plug-in: Plugin() the one default_plugin_path() names, Plugin(path) any "
+        "(str or os.PathLike); it pickles as its file's absolute path.");
+    py::class_<Function> function_class(
+        m, "Function",
+        "A function of a plug-in, from Plugin.function(index_or_name) or Plugin.functions; it "
+        "keeps its plug-in loaded and pickles as the plug-in's path and its index.");
 
     plugin_class.def(py::init(&load), py::arg("path") = py::none())
-        .def_property_readonly("path", &Plugin::path)
-        .def_property_readonly("package_name", &Plugin::package_name)
-        .def_property_readonly("functions_count", &Plugin::functions_count)
+        .def_property_readonly("path", &Plugin::path, "the path it was loaded from, as given")
+        .def_property_readonly("package_name", &Plugin::package_name,
+                               "the package name the plug-in reports")
+        .def_property_readonly("functions_count", &Plugin::functions_count,
+                               "how many functions it offers")
         .def(
             "function",
             [](const std::shared_ptr<Plugin> &p, const py::object &index_or_name) {
@@ -474,14 +482,17 @@ PYBIND11_MODULE(_zavo, m) {
                         std::string(py::str(py::type::of(index_or_name).attr("__name__"))));
                 return function_of(p, py::str(is_index ? py::int_(index_or_name) : index_or_name));
             },
-            py::arg("index_or_name"))
-        .def_property_readonly("functions",
-                               [](const std::shared_ptr<Plugin> &p) {
-                                   std::vector<Function> all;
-                                   for (int32_t i = 0; i < p->functions_count(); ++i)
-                                       all.push_back(function_of(p, std::to_string(i)));
-                                   return all;
-                               })
+            py::arg("index_or_name"),
+            "The function of that index (an integer, or its digits) or name")
+        .def_property_readonly(
+            "functions",
+            [](const std::shared_ptr<Plugin> &p) {
+                std::vector<Function> all;
+                for (int32_t i = 0; i < p->functions_count(); ++i)
+                    all.push_back(function_of(p, std::to_string(i)));
+                return all;
+            },
+            "its functions in index order")
         .def("_element",
              [](const std::shared_ptr<Plugin> &p, const std::string &name) -> py::object {
                  if (name == "eps_havneg")
@@ -506,25 +517,45 @@ PYBIND11_MODULE(_zavo, m) {
 
     function_class
         .def_property_readonly(
-            "plugin", [](const Function &f) { return std::const_pointer_cast<Plugin>(f.plugin); })
-        .def_property_readonly("index", [](const Function &f) { return f.info.index; })
-        .def_property_readonly("name", [](const Function &f) { return f.info.name; })
-        .def_property_readonly("description", [](const Function &f) { return f.info.description; })
-        .def_property_readonly("category", [](const Function &f) { return f.info.category; })
-        .def_property_readonly("version", [](const Function &f) { return f.info.version; })
-        .def_property_readonly("parameter_names", each_parameter(&ParameterInfo::name))
-        .def_property_readonly("ascii_names", each_parameter(&ParameterInfo::ascii))
+            "plugin", [](const Function &f) { return std::const_pointer_cast<Plugin>(f.plugin); },
+            "the Plugin it belongs to")
+        .def_property_readonly(
+            "index", [](const Function &f) { return f.info.index; }, "its index in the plug-in")
+        .def_property_readonly(
+            "name", [](const Function &f) { return f.info.name; },
+            "its name, as `zavo list` gives it")
+        .def_property_readonly(
+            "description", [](const Function &f) { return f.info.description; },
+            "the descriptor's description")
+        .def_property_readonly(
+            "category", [](const Function &f) { return f.info.category; },
+            "the descriptor's category")
+        .def_property_readonly(
+            "version", [](const Function &f) { return f.info.version; },
+            "the function's version, as a result entry records it")
+        .def_property_readonly("parameter_names", each_parameter(&ParameterInfo::name),
+                               "the parameters' names in catalogue order, UTF-8 as the "
+                               "descriptor gives them (e.g. 'αdrc1')")
+        .def_property_readonly("ascii_names", each_parameter(&ParameterInfo::ascii),
+                               "the parameters' ASCII spellings in catalogue order (e.g. "
+                               "'alphadrc1'), accepted wherever a name is")
         .def_property_readonly("parameter_descriptions",
-                               each_parameter(&ParameterInfo::description))
-        .def_property_readonly("flags", each_parameter(&ParameterInfo::flag))
-        .def_property_readonly("defaults", each_parameter(&ParameterInfo::default_value))
+                               each_parameter(&ParameterInfo::description),
+                               "the parameters' descriptions in catalogue order")
+        .def_property_readonly("flags", each_parameter(&ParameterInfo::flag),
+                               "the descriptor's flag of each parameter")
+        .def_property_readonly("defaults", each_parameter(&ParameterInfo::default_value),
+                               "the parameters' default values in catalogue order: the value "
+                               "of each one a parameter file does not name")
         .def(
             "parameter_vector",
             [](const Function &f, const py::object &params) {
                 const std::vector<double> v = parameter_vector(f, params);
                 return Array(static_cast<py::ssize_t>(v.size()), v.data());
             },
-            py::arg("params") = py::none())
+            py::arg("params") = py::none(),
+            "The parameter values in catalogue order as a float64 array, `params` taken as "
+            "evaluate takes it")
         .def("evaluate", &evaluate_arrays, py::arg("freq"), py::arg("params") = py::none(),
              "(e1, e2): eps' and eps'' at the frequencies `freq` (Hz), float64 arrays in its "
              "shape; `params` a sequence in catalogue order or a dict name -> value, the others "

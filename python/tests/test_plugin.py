@@ -40,6 +40,18 @@ def test_help_names_the_module_s_own_types():
     assert "anonymous namespace" not in pydoc.render_doc(zavo, renderer=pydoc.plaintext)
 
 
+@pytest.mark.parametrize("cls", [zavo.Plugin, zavo.Function])
+def test_help_documents_every_member(cls):
+    # each said only its name or its signature
+    assert cls.__doc__
+    for name, member in vars(cls).items():
+        if name.startswith("_"):
+            continue
+        doc = (member.__doc__ or "").split("\n\n")
+        text = doc[-1] if isinstance(member, property) or len(doc) > 1 else ""
+        assert text.strip() and not text.startswith(name + "("), (cls.__name__, name, member.__doc__)
+
+
 def test_the_plugin_search_names_the_files_the_module_looks_for():
     # the module looks relative to its own directory, not beside a program:
     # its files are named in full, between ZAVO_PLUGIN and the loader's search
