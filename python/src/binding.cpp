@@ -78,9 +78,24 @@ auto each_parameter(T ParameterInfo::*member) {
     };
 }
 
-// Paths come as str or any os.PathLike.
+// Where the module looks for the plug-in.  The host's own description names
+// the files relative to the program; the module looks relative to itself, so
+// its files are named in full.
+std::string plugin_search() {
+    std::string where = "$ZAVO_PLUGIN";
+    for (const std::string &path : plugin_paths_beside_binary()) where += ", else " + path;
+    return where + ", else " ZAVO_PLUGIN_SONAME " by the loader's search";
+}
+
+// Paths come as str or any os.PathLike.  Where the search finds nothing, the
+// message names what a Python caller can do (the host's names --plugin).
 std::shared_ptr<Plugin> load(const std::optional<std::filesystem::path> &path) {
-    return std::make_shared<Plugin>(path ? path->string() : default_plugin_path());
+    const std::string file = path ? path->string() : default_plugin_path();
+    if (path && file.empty()) throw py::value_error("path: empty, naming no plug-in");
+    if (file.empty())
+        throw HostError("no plug-in found (looked for " + plugin_search() +
+                        "): name one with zavo.Plugin(path) or ZAVO_PLUGIN");
+    return std::make_shared<Plugin>(file);
 }
 
 Function function_of(const std::shared_ptr<const Plugin> &plugin,
@@ -611,12 +626,6 @@ PYBIND11_MODULE(_zavo, m) {
     m.def("read_spectrum", &read_spectrum_file, py::arg("path"), py::arg("columns") = py::none(),
           py::arg("sigma_si") = false,
           "A data file read as `zavo fit` reads it: (freq, e1, e2) as NumPy arrays.");
-    // the host's own description names the files relative to the program;
-    // the module looks relative to itself, so its files are named in full
-    static const std::string search = [] {
-        std::string where = "The plug-in zavo.Plugin() loads: $ZAVO_PLUGIN";
-        for (const std::string &path : plugin_paths_beside_binary()) where += ", else " + path;
-        return where + ", else " ZAVO_PLUGIN_SONAME " by the loader's search";
-    }();
+    static const std::string search = "The plug-in zavo.Plugin() loads: " + plugin_search();
     m.def("default_plugin_path", &default_plugin_path, search.c_str());
 }

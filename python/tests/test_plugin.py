@@ -6,6 +6,7 @@ import os
 import pathlib
 import pickle
 import pydoc
+import shutil
 import subprocess
 import sys
 
@@ -111,6 +112,21 @@ def test_environment_variable_comes_before_the_build_tree(plugin, tmp_path):
     assert search_in_subprocess({"ZAVO_PLUGIN": ""}) == plugin.path
     assert search_in_subprocess({"ZAVO_PLUGIN": str(tmp_path / "elsewhere.so")}).startswith(
         f"error: {tmp_path / 'elsewhere.so'}: cannot load the plug-in")
+
+
+def test_a_search_that_finds_nothing_names_what_python_can_do(tmp_path):
+    # the module without a plug-in beside it: it named --plugin, the program's option
+    module = tmp_path / "a" / "b" / "zavo"
+    shutil.copytree(pathlib.Path(zavo.__file__).parent, module, ignore=shutil.ignore_patterns("*.so.*"))
+    env = {k: v for k, v in os.environ.items() if k != "ZAVO_PLUGIN"}
+    code = "import zavo\ntry:\n    zavo.Plugin()\nexcept zavo.Error as e:\n    print(e)\n"
+    r = subprocess.run([sys.executable, "-c", code], env=dict(env, PYTHONPATH=str(module.parent)),
+                       capture_output=True, text=True, check=True)
+    assert r.stdout.startswith("no plug-in found (looked for $ZAVO_PLUGIN, else ")
+    assert r.stdout.endswith(", else libzavo.so.4 by the loader's search): name one with zavo.Plugin(path) or "
+                             "ZAVO_PLUGIN\n")
+    with pytest.raises(ValueError, match="^path: empty, naming no plug-in$"):
+        zavo.Plugin("")
 
 
 def test_functions_and_plugins_pickle_as_their_path_and_index(plugin):
