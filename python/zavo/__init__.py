@@ -121,23 +121,24 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     ``{"value", "vary", "min", "max", "log"}`` (numbers Python's or NumPy
     scalars and 0-d arrays, flags bools); parameters not named are fixed
     at their defaults, and each has the bounds its name implies unless
-    ``min``/``max`` replace them (None, or as in lmfit -inf for ``min`` and
-    inf for ``max``, removes that side).  A result entry (what this returns, or one
-    of :func:`load_results`) is a start too, as ``--params result.json``:
-    its fitted values with its vary flags and bounds, and one start unless
-    ``starts`` says otherwise.  Returns one entry of the result file as a
-    dict (``data`` is ``name``, bytes and paths as os.fsdecode spells them; None
-    is no name, ""), each varied parameter with its ``status`` (free, at a
-    bound, undetermined).  What ``zavo fit``
-    warns of on stderr is warned of through the warnings module: a fit that
-    did not converge (``converged`` false, the reason in ``solver_message``;
-    the program's exit status 3) with :class:`zavo.ConvergenceWarning`, and
-    a result entry as ``params`` with a weighting, loss or window other
-    than its own (its chi2 is then not this fit's) with ``UserWarning``.
-    A ``name`` that
+    ``min``/``max`` replace them (None, or as in lmfit -inf for ``min``
+    and inf for ``max``, removes that side).  A result entry (what this
+    returns, or one of :func:`load_results`) is a start too, as ``--params
+    result.json``: its fitted values with its vary flags and bounds, and
+    one start unless ``starts`` says otherwise.  Returns one entry of the
+    result file as a dict (``data`` is ``name``, bytes and paths as
+    os.fsdecode spells them; None is no name, ""), each varied parameter
+    with its ``status`` (free, at a bound, undetermined).  A ``name`` that
     is not UTF-8 text (a file name from ``os.listdir`` whose bytes are not
     UTF-8 holds lone surrogates) is a ValueError: the result file is UTF-8,
     and no other name is recorded in place of the one given.
+
+    What ``zavo fit`` warns of on stderr is warned of through the warnings
+    module: a fit that did not converge (``converged`` false, the reason in
+    ``solver_message``; the program's exit status 3) with
+    :class:`zavo.ConvergenceWarning`, and a result entry as ``params`` with
+    a weighting, loss or window other than its own (its chi2 is then not
+    this fit's) with ``UserWarning``.
 
     The options are the command's, with its defaults, so that the defaults
     give the entry ``zavo fit`` writes:
@@ -188,7 +189,7 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
     # what the program warns of on stderr; fit_many warns of its fits itself,
     # where it was called, not on the executor's workers
     if not getattr(_warnings_held, "held", False):
-        warn_of(entry, params, options, stacklevel=2)
+        _warn_of(entry, params, options, stacklevel=2)
     return entry
 
 
@@ -197,7 +198,7 @@ def fit(function, freq, e1, e2, params=None, *, weight="log", max_iterations=200
 _warnings_held = threading.local()
 
 
-def warn_of(entry, params, options, stacklevel):
+def _warn_of(entry, params, options, stacklevel):
     # `stacklevel` as warnings.warn takes it where this is called
     if not options["auto"] and _entry(params) and not _failed(params):
         warn_of_settings_not_taken(params, options, stacklevel + 1)

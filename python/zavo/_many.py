@@ -21,14 +21,14 @@ def _fit_task(function, spectrum, params, options):
         _warnings_held.held = False
 
 
-def _warn_of(entries, params):
+def _warn_of_fits(entries, params):
     # what zavo.fit would have warned of for each fit, in the order of the
     # spectra: a result entry's options not taken once, since it is every
     # fit's start, and each fit that did not converge
-    from . import warn_of
+    from . import _warn_of
 
     for k, entry in enumerate(entries):
-        warn_of(entry, params if k == 0 else None, entry["python"]["options"], stacklevel=3)
+        _warn_of(entry, params if k == 0 else None, entry["python"]["options"], stacklevel=3)
     return entries
 
 
@@ -91,7 +91,7 @@ def fit_many(function, spectra, params, executor=None, *, threads="auto", **opti
     options = dict(options, threads=threads)
     tasks = [_task(k, s) for k, s in enumerate(spectra)]
     if executor is None:
-        return _warn_of([_fit_task(function, s, params, options) for s in tasks], params)
+        return _warn_of_fits([_fit_task(function, s, params, options) for s in tasks], params)
     futures = []
     try:
         for s in tasks:
@@ -104,4 +104,4 @@ def fit_many(function, spectra, params, executor=None, *, threads="auto", **opti
         for f in futures:
             f.cancel()
         raise
-    return _warn_of(entries, params)
+    return _warn_of_fits(entries, params)
