@@ -187,6 +187,7 @@ def test_an_infinite_bound_is_no_bound_as_in_lmfit(plugin, spectra, start, tmp_p
 @pytest.mark.parametrize("given, message", [
     (math.nan, "the value nan is not a finite number"),
     ({"value": np.float32("inf")}, "the value inf is not a finite number"),
+    (10**400, "the value inf is not a finite number"),  # beyond float64: not 'int too large to convert to float'
     ({"value": 500, "min": math.inf}, r"'min' inf is not a bound \(a finite number, or None, -inf for none"),
     ({"value": 500, "max": -math.inf}, r"'max' -inf is not a bound \(a finite number, or None, inf for none"),
     ({"value": 500, "max": np.nan}, "'max' nan is not a bound"),

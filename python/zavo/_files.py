@@ -30,7 +30,11 @@ def _real(value):
     if isinstance(value, (bool, np.bool_)):
         return None
     if isinstance(value, numbers.Real):
-        return float(value)
+        try:
+            return float(value)
+        except OverflowError:
+            # an integer beyond float64's range: as a double it is infinite
+            return math.inf if value > 0 else -math.inf
     if isinstance(value, np.ndarray) and value.ndim == 0 and value.dtype.kind in "iuf":
         return float(value)
     return None
