@@ -100,7 +100,11 @@ ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum
 
     const double w_min = 2 * kPi * x.f_min, w_max = 2 * kPi * x.f_max;
     const double tau_lo = 1e-3 / w_max, tau_hi = 1e3 / w_min;
-    set(setup, at.eps_inf, e.eps_inf, 1e-2, 10 * x.eps_max, true);
+    // eps' below a thousandth everywhere (a conductor's, or a spectrum in
+    // other units) leaves ten times its largest under the floor of 0.01:
+    // the bounds are then that floor and a decade above it, never reversed
+    const double eps_inf_max = 10 * x.eps_max >= 1e-2 ? 10 * x.eps_max : 1e-1;
+    set(setup, at.eps_inf, e.eps_inf, 1e-2, eps_inf_max, true);
     set(setup, at.sigma_dc, e.conduction.sigma_dc, 1e-6 * x.sigma_min, 1e6 * x.sigma_max, true);
     if (m.udr) {
         set(setup, at.nu_c, e.conduction.nu_c, 1e-3 * x.f_min, 1e3 * x.f_max, true);

@@ -165,6 +165,34 @@ TEST(AutoModel, ElementsAParameterFileSwitchesAreInOrOutOfEveryCandidate) {
     }
 }
 
+// eps' of 1e-10 everywhere, a resistance alone: ten times the largest eps'
+// is below the floor of eps_inf's bounds, which must still hold a value
+TEST(AutoModel, AStartOfASpectrumOfNoPermittivityHasBoundsTheFitTakes) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(ZAVO_AUTO_DIR) / "no_permittivity";
+    fs::create_directories(dir);
+    const FunctionInfo function = plugin().describe(0);
+    const Spectrum s =
+        model_spectrum(plugin(), function, vector_of(function, {{"R1", 1e5}}), 0.1, 1e6, 60);
+    std::ostringstream csv;
+    write_spectrum_csv(csv, s);
+    zavo_test::write_text(dir / "r.csv", csv.str());
+    const zavo_test::Outcome guess = zavo_test::run_program(
+        ZAVO_PROGRAM, dir, {"guess", "0", "r.csv", "--save-start", "start.json"}, "guess");
+    ASSERT_EQ(guess.status, 0) << guess.err;
+    const nlohmann::json start = nlohmann::json::parse(zavo_test::read_text(dir / "start.json"));
+    for (const auto &[name, p] : start.items()) {
+        if (p.is_object() && p.contains("min") && p.contains("max") && p["min"].is_number() &&
+            p["max"].is_number()) {
+            EXPECT_LE(p["min"].get<double>(), p["max"].get<double>()) << name;
+        }
+    }
+    const zavo_test::Outcome fit = zavo_test::run_program(
+        ZAVO_PROGRAM, dir, {"fit", "0", "r.csv", "--params", "start.json", "--quiet"}, "fit");
+    EXPECT_NE(fit.status, 1) << fit.err;
+    EXPECT_NE(fit.status, 2) << fit.err;
+}
+
 TEST(AutoModel, TheProgramReportsCandidatesAndSavesAStartThatReloads) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(ZAVO_AUTO_DIR);
