@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,10 @@ std::string format_number(const char *fmt, double value) {
 }
 
 std::size_t columns_shown(const std::string &text) {
+    // ASCII, every byte a column, is most of what is laid out: the
+    // locale's tables only for the rest
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (std::all_of(text.begin(), text.end(), ascii)) return text.size();
     // the program runs in the C locale whatever the user's is; the widths
     // are the C.UTF-8 locale's, on this thread only for the while
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
@@ -26,6 +31,11 @@ std::size_t columns_shown(const std::string &text) {
     std::mbstate_t state{};
     std::size_t columns = 0;
     for (std::size_t i = 0; i < text.size();) {
+        if (ascii(text[i]) && std::mbsinit(&state)) {
+            ++columns;
+            ++i;
+            continue;
+        }
         wchar_t c;
         std::size_t length = std::mbrtowc(&c, text.data() + i, text.size() - i, &state);
         if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
