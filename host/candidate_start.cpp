@@ -87,6 +87,18 @@ Extent extent_of(const Spectrum &s) {
     return x;
 }
 
+// A parameter the file names, as the file sets it; one it varies and gives
+// no value starts at the estimate, within the bounds it has, or where the
+// candidate leaves its element out, is switched off with it (varied, it
+// would start at the descriptor's default, which its bounds may exclude).
+ParameterSetting kept_beside(const ParameterSetting &file, const ParameterSetting &estimate) {
+    if (!file.vary || file.value_from_file) return file;
+    if (!estimate.vary) return estimate;
+    ParameterSetting s = file;
+    s.value = std::clamp(estimate.value, s.min, s.max);
+    return s;
+}
+
 }  // namespace
 
 ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum &spectrum,
@@ -160,7 +172,7 @@ ParameterSetup start_from_estimates(const FunctionInfo &function, const Spectrum
     }
     if (overrides != nullptr)
         for (std::size_t i = 0; i < setup.size(); ++i)
-            if (overrides->named[i]) setup[i] = overrides->setup[i];
+            if (overrides->named[i]) setup[i] = kept_beside(overrides->setup[i], setup[i]);
     return setup;
 }
 

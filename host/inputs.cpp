@@ -1,6 +1,8 @@
 #include "inputs.h"
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "default_bounds.h"
 #include "errors.h"
@@ -90,11 +92,33 @@ ParameterOverrides parameter_overrides_from_text(const std::string &text, const 
                         "estimates (a result file starts a fit of the model it holds)");
     ParameterOverrides overrides;
     overrides.named.assign(function.parameters.size(), false);
-    const ParameterFile file = parse_parameter_file(text, name);
+    ParameterFile file = parse_parameter_file(text, name);
+    // a varied parameter the file gives no value starts at the estimate
+    // (candidate_start.h): resolved as fixed, no start at the descriptor's
+    // default is asked about, nor a log scale it would not take; its scale
+    // is then the one its name implies for a positive start (a box of no
+    // width is left to the resolution's own message)
+    std::vector<std::size_t> unvalued;
+    std::vector<std::optional<bool>> logs;
+    for (std::size_t k = 0; k < file.entries.size(); ++k) {
+        ParameterEntry &e = file.entries[k];
+        if (e.vary && !e.value && !(e.min && e.max && *e.min == *e.max)) {
+            unvalued.push_back(k);
+            logs.push_back(e.log);
+            e.vary = false;
+            e.log.reset();
+        }
+    }
     overrides.setup = resolve(file, function, plugin);
     for (const ParameterEntry &entry : file.entries)
         overrides.named[static_cast<std::size_t>(find_parameter(function, entry.name)->position)] =
             true;
+    for (std::size_t j = 0; j < unvalued.size(); ++j) {
+        const ParameterInfo &p = *find_parameter(function, file.entries[unvalued[j]].name);
+        ParameterSetting &s = overrides.setup[static_cast<std::size_t>(p.position)];
+        s.vary = true;
+        s.log = logs[j].value_or(positive_by_nature(p));
+    }
     return overrides;
 }
 

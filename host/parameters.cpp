@@ -123,6 +123,7 @@ Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const Fun
 
         ParameterSetting &s = setup[at];
         if (entry.value) s.value = *entry.value;
+        s.value_from_file = entry.value.has_value();
         s.vary = entry.vary;
         if (entry.min || entry.no_min) {
             s.min = entry.min ? *entry.min : -INFINITY;

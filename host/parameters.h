@@ -26,6 +26,7 @@ struct ParameterSetting {
     bool max_open = false;
     bool min_from_file = false;  // the parameter file set min (a number or null)
     bool max_from_file = false;
+    bool value_from_file = false;  // the parameter file gave the value
     // a varied start outside the bounds of the parameter's name: an error
     // for a fit (check_fittable), not for an evaluation
     std::optional<InputError> start_outside;

@@ -3,6 +3,7 @@
 // guess as a user runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -243,6 +244,89 @@ TEST(AutoModel, TheProgramReportsCandidatesAndSavesAStartThatReloads) {
     const nlohmann::json b = nlohmann::json::parse(zavo_test::read_text(dir / "again.json"));
     EXPECT_NEAR(b["fits"][0]["chi2"].get<double>(), r["fits"][0]["chi2"].get<double>(),
                 1e-6 * r["fits"][0]["chi2"].get<double>());
+}
+
+// What a parameter file names is kept, in the start guess saves and in that
+// of fit --auto, and a parameter it varies without a value starts at the
+// estimate, within its bounds (it started at the descriptor's default, which
+// was refused as outside them, or started there).
+TEST(AutoModel, AParameterFileKeepsWhatItNamesAndTheEstimatesGiveTheRest) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(ZAVO_AUTO_DIR) / "kept";
+    fs::create_directories(dir);
+    const FunctionInfo function = plugin().describe(0);
+    const Spectrum s =
+        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 80, 0.01, 9);
+    std::ostringstream csv;
+    write_spectrum_csv(csv, s);
+    zavo_test::write_text(dir / "two.csv", csv.str());
+    const zavo_test::Outcome plain = zavo_test::run_program(
+        ZAVO_PROGRAM, dir, {"guess", "0", "two.csv", "--save-start", "plain.json"}, "plain");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const nlohmann::json estimated =
+        nlohmann::json::parse(zavo_test::read_text(dir / "plain.json"));
+
+    struct Case {
+        const char *file;       // the parameter file
+        const char *parameter;  // as the start file names it
+        nlohmann::json kept;    // its start's fields, as the file or its name gives them
+    };
+    const Case cases[] = {
+        {R"({"tauHN1": {"min": 1e-6, "max": 1e-4}})",
+         "τHN1",
+         {{"vary", true}, {"min", 1e-6}, {"max", 1e-4}, {"log", true}}},
+        {R"({"βHN1": {"min": 0.8}})", "βHN1", {{"vary", true}, {"min", 0.8}, {"max", 1.0}}},
+        // an element the file switches on by a bound alone: in the model
+        {R"({"R1": {"max": 1e30}})", "R1", {{"vary", true}, {"max", 1e30}, {"log", true}}},
+        {R"({"ε∞": {"value": 3.05, "vary": false}})", "ε∞", {{"value", 3.05}, {"vary", false}}},
+        {R"({"alphaHN2": {"value": 0.125, "max": 0.5}})",
+         "αHN2",
+         {{"value", 0.125}, {"vary", true}, {"max", 0.5}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        zavo_test::write_text(dir / "params.json", c.file);
+        const zavo_test::Outcome guess = zavo_test::run_program(
+            ZAVO_PROGRAM, dir,
+            {"guess", "0", "two.csv", "--params", "params.json", "--save-start", "guess.json"},
+            "guess");
+        ASSERT_EQ(guess.status, 0) << guess.err;
+        const zavo_test::Outcome fit =
+            zavo_test::run_program(ZAVO_PROGRAM, dir,
+                                   {"fit", "0", "two.csv", "--auto", "--params", "params.json",
+                                    "--save-start", "fit.json", "--out", "r.json"},
+                                   "fit");
+        ASSERT_EQ(fit.status, 0) << fit.err;
+        const nlohmann::json guessed =
+            nlohmann::json::parse(zavo_test::read_text(dir / "guess.json"))[c.parameter];
+        for (const auto &[field, value] : c.kept.items()) EXPECT_EQ(guessed[field], value) << field;
+        if (!c.kept.contains("value")) {
+            // the estimate where the estimates hold the element, else inside the bounds
+            // (the start file leaves out what is fixed at its default)
+            const double v = guessed["value"], lo = guessed.value("min", 0.0),
+                         hi = guessed.value("max", 1e300);
+            if (estimated.contains(c.parameter)) {
+                const nlohmann::json &mine = estimated[c.parameter];
+                EXPECT_EQ(v, std::clamp(mine["value"].get<double>(), lo, hi)) << mine;
+            }
+            EXPECT_TRUE(v > 0 && v >= lo && v <= hi) << guessed;
+        }
+        // the chosen model's start and its result keep the file's fields
+        const nlohmann::json started =
+            nlohmann::json::parse(zavo_test::read_text(dir / "fit.json"))[c.parameter];
+        const nlohmann::json result = nlohmann::json::parse(
+            zavo_test::read_text(dir / "r.json"))["fits"][0]["parameters"][c.parameter];
+        for (const auto &[field, value] : c.kept.items()) {
+            if (field != "value" || c.kept["vary"] == false) {
+                EXPECT_EQ(started[field], value) << field;
+            }
+        }
+        if (c.kept["vary"] == false) {
+            EXPECT_EQ(result["value"], c.kept["value"]);
+        }
+        EXPECT_LE(result["value"].get<double>(), started.value("max", 1e300));
+        EXPECT_GE(result["value"].get<double>(), started.value("min", 0.0));
+    }
 }
 
 }  // namespace
