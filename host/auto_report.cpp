@@ -71,8 +71,14 @@ std::string candidates_report(const AutoFit &fit) {
                         format_number("%.1f", c.aic), format_number("%.1f", c.bic),
                         c.fit.converged ? "yes" : "no", why});
     }
-    return "   candidates (chosen: least BIC among the converged and sound, *):\n" +
-           table(rows, "   ");
+    // the rule as it chose (auto_candidate.h): among the sound and converged
+    // when there are such, else among the sound, else among all not stopped early
+    const AutoCandidate &chosen = fit.best();
+    const bool sound = !chosen.undetermined && !chosen.switched_off && !chosen.drc_in_window;
+    const char *rule = !sound ? "none is sound, least BIC among those not stopped early"
+                       : chosen.fit.converged ? "least BIC among the converged and sound"
+                                              : "no sound one converged, least BIC among the sound";
+    return std::string("   candidates (chosen: ") + rule + ", *):\n" + table(rows, "   ");
 }
 
 std::string estimates_report(const FunctionInfo &function, const SpectrumEstimates &e,

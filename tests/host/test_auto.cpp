@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -326,6 +327,41 @@ TEST(AutoModel, AParameterFileKeepsWhatItNamesAndTheEstimatesGiveTheRest) {
         }
         EXPECT_LE(result["value"].get<double>(), started.value("max", 1e300));
         EXPECT_GE(result["value"].get<double>(), started.value("min", 0.0));
+    }
+}
+
+// The candidates table says by which rule the chosen one was chosen: a
+// fixed conductivity a decade of decades above the data's leaves no sound
+// candidate, and few iterations no converged one (the table said "least BIC
+// among the converged and sound" of each).
+TEST(AutoModel, TheCandidatesTableSaysHowTheChosenOneWasChosen) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(ZAVO_AUTO_DIR) / "rule";
+    fs::create_directories(dir);
+    const FunctionInfo function = plugin().describe(0);
+    const Spectrum s =
+        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 80, 0.01, 9);
+    std::ostringstream csv;
+    write_spectrum_csv(csv, s);
+    zavo_test::write_text(dir / "two.csv", csv.str());
+    zavo_test::write_text(dir / "fixed.json", R"({"sigmadc": {"value": 1, "vary": false}})");
+    const struct {
+        std::vector<std::string> options;
+        int status;
+        const char *rule;
+    } cases[] = {
+        {{}, 0, "least BIC among the converged and sound"},
+        {{"--params", "fixed.json"}, 0, "none is sound, least BIC among those not stopped early"},
+        {{"--max-iterations", "3"}, 3, "no sound one converged, least BIC among the sound"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"fit", "0", "two.csv", "--auto"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const zavo_test::Outcome fit = zavo_test::run_program(ZAVO_PROGRAM, dir, args, "fit");
+        EXPECT_EQ(fit.status, c.status) << fit.err;
+        EXPECT_NE(fit.out.find(std::string("   candidates (chosen: ") + c.rule + ", *):\n"),
+                  std::string::npos)
+            << fit.out;
     }
 }
 
