@@ -96,18 +96,21 @@ ParameterOverrides parameter_overrides_from_text(const std::string &text, const 
     // a varied parameter the file gives no value starts at the estimate
     // (candidate_start.h): resolved as fixed, no start at the descriptor's
     // default is asked about, nor a log scale it would not take; its scale
-    // is then the one its name implies for a positive start (a box of no
-    // width is left to the resolution's own message)
+    // is then the one its name implies for a positive start
     std::vector<std::size_t> unvalued;
     std::vector<std::optional<bool>> logs;
     for (std::size_t k = 0; k < file.entries.size(); ++k) {
         ParameterEntry &e = file.entries[k];
-        if (e.vary && !e.value && !(e.min && e.max && *e.min == *e.max)) {
-            unvalued.push_back(k);
-            logs.push_back(e.log);
-            e.vary = false;
-            e.log.reset();
+        if (!e.vary || e.value) continue;
+        // a box of no width: the resolution's own message, of the box
+        if (e.min && e.max && *e.min == *e.max) {
+            e.value = e.min;
+            continue;
         }
+        unvalued.push_back(k);
+        logs.push_back(e.log);
+        e.vary = false;
+        e.log.reset();
     }
     overrides.setup = resolve(file, function, plugin);
     for (const ParameterEntry &entry : file.entries)

@@ -474,6 +474,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"bounds_of_no_width", {{"eq.json", R"({"epsinf": {"value": 3, "min": 3, "max": 3}, "R1": 1e10})"}},
                  {"fit", "0", "good.csv", "--params", "eq.json"}, 1,
                  {"eq.json:1:2: parameter 'epsinf': min and max are both 3, which leaves nothing to vary"}},
+        // with no value, beside the estimates: the box is what is wrong, not a start of 0
+        BadInput{"bounds_of_no_width_beside_the_estimates", {{"eq.json", R"({"tauHN1": {"min": 1e-5, "max": 1e-5}})"}},
+                 {"fit", "0", "good.csv", "--auto", "--params", "eq.json"}, 1,
+                 {"eq.json:1:2: parameter 'tauHN1': min and max are both 1e-05, which leaves nothing to vary"}},
         BadInput{"column_zero", {}, {"fit", "0", "good.csv", "--params", "start.json", "--columns", "0,2,3"}, 2,
                  {"zavo: error: --columns: a column number counts from 1, not 0"}},
         BadInput{"one_column_twice", {}, {"fit", "0", "good.csv", "--params", "start.json", "--columns", "1,2,frequency_hz"}, 1,
