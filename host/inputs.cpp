@@ -1,8 +1,6 @@
 #include "inputs.h"
 
 #include <cmath>
-#include <optional>
-#include <vector>
 
 #include "default_bounds.h"
 #include "errors.h"
@@ -92,36 +90,17 @@ ParameterOverrides parameter_overrides_from_text(const std::string &text, const 
                         "estimates (a result file starts a fit of the model it holds)");
     ParameterOverrides overrides;
     overrides.named.assign(function.parameters.size(), false);
-    ParameterFile file = parse_parameter_file(text, name);
-    // a varied parameter the file gives no value starts at the estimate
-    // (candidate_start.h): resolved as fixed, no start at the descriptor's
-    // default is asked about, nor a log scale it would not take; its scale
-    // is then the one its name implies for a positive start
-    std::vector<std::size_t> unvalued;
-    std::vector<std::optional<bool>> logs;
-    for (std::size_t k = 0; k < file.entries.size(); ++k) {
-        ParameterEntry &e = file.entries[k];
-        if (!e.vary || e.value) continue;
-        // a box of no width: the resolution's own message, of the box
-        if (e.min && e.max && *e.min == *e.max) {
-            e.value = e.min;
-            continue;
-        }
-        unvalued.push_back(k);
-        logs.push_back(e.log);
-        e.vary = false;
-        e.log.reset();
+    const ParameterFile file = parse_parameter_file(text, name);
+    Expected<ParameterSetup> setup = resolve_beside_estimates(file, function);
+    if (!setup) {
+        // the other functions are asked for only when a name is unknown
+        setup = resolve_beside_estimates(file, function, plugin.catalogue());
+        throw HostError(setup.error());
     }
-    overrides.setup = resolve(file, function, plugin);
+    overrides.setup = std::move(setup).value();
     for (const ParameterEntry &entry : file.entries)
         overrides.named[static_cast<std::size_t>(find_parameter(function, entry.name)->position)] =
             true;
-    for (std::size_t j = 0; j < unvalued.size(); ++j) {
-        const ParameterInfo &p = *find_parameter(function, file.entries[unvalued[j]].name);
-        ParameterSetting &s = overrides.setup[static_cast<std::size_t>(p.position)];
-        s.vary = true;
-        s.log = logs[j].value_or(positive_by_nature(p));
-    }
     return overrides;
 }
 

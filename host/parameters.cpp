@@ -163,6 +163,36 @@ Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const Fun
     return setup;
 }
 
+Expected<ParameterSetup> resolve_beside_estimates(ParameterFile file, const FunctionInfo &function,
+                                                  const std::vector<FunctionInfo> &catalogue) {
+    // resolved as fixed, with no scale, then varied again
+    std::vector<std::size_t> unvalued;
+    std::vector<std::optional<bool>> logs;
+    for (std::size_t k = 0; k < file.entries.size(); ++k) {
+        ParameterEntry &e = file.entries[k];
+        if (!e.vary || e.value) continue;
+        // a box of no width: the resolution's own message, of the box
+        if (e.min && e.max && *e.min == *e.max) {
+            e.value = e.min;
+            continue;
+        }
+        unvalued.push_back(k);
+        logs.push_back(e.log);
+        e.vary = false;
+        e.log.reset();
+    }
+    Expected<ParameterSetup> setup = resolve_parameters(file, function, catalogue);
+    if (!setup) return setup;
+    ParameterSetup resolved = std::move(setup).value();
+    for (std::size_t j = 0; j < unvalued.size(); ++j) {
+        const ParameterInfo &p = *find_parameter(function, file.entries[unvalued[j]].name);
+        ParameterSetting &s = resolved[static_cast<std::size_t>(p.position)];
+        s.vary = true;
+        s.log = logs[j].value_or(positive_by_nature(p));
+    }
+    return resolved;
+}
+
 std::vector<int> varied_positions(const ParameterSetup &setup) {
     std::vector<int> varied;
     for (std::size_t i = 0; i < setup.size(); ++i)

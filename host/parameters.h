@@ -56,6 +56,14 @@ const ParameterInfo *find_parameter(const FunctionInfo &function, const std::str
 Expected<ParameterSetup> resolve_parameters(const ParameterFile &file, const FunctionInfo &function,
                                             const std::vector<FunctionInfo> &catalogue = {});
 
+// The same for a file kept beside a spectrum's estimates (fit --auto, guess,
+// the view's Auto): a parameter it varies without a value is given no start
+// here (value_from_file false: the estimate gives it, candidate_start.h), so
+// none at the descriptor's default is asked about; its scale is the file's,
+// or the one its name implies for a positive start.
+Expected<ParameterSetup> resolve_beside_estimates(ParameterFile file, const FunctionInfo &function,
+                                                  const std::vector<FunctionInfo> &catalogue = {});
+
 // What to say of a name `function` does not know: "did you mean R1 or R2?",
 // "τD belongs to function 1 (...)", or the list of its parameters.
 std::string unknown_name_hint(const std::string &name, const FunctionInfo &function,

@@ -126,10 +126,12 @@ class RepeatedNames {
     std::vector<std::string> found_;            // the path of the first repeat
 };
 
-// Parses a request body; `members` are those it may hold.
+// Parses a request body; `members` are those it may hold.  Its parameters
+// `beside_estimates` are kept beside a spectrum's estimates (Auto).
 std::variant<Request, std::string> parse_request(std::string_view body, const ViewSetup &view,
                                                  const std::vector<FunctionInfo> &catalogue,
-                                                 std::initializer_list<const char *> members) {
+                                                 std::initializer_list<const char *> members,
+                                                 bool beside_estimates = false) {
     bool too_deep = false;
     RepeatedNames repeated;
     const Json json = Json::parse(
@@ -179,7 +181,9 @@ std::variant<Request, std::string> parse_request(std::string_view body, const Vi
         if (!read) return "parameters: " + read.error().message;
         file = std::move(read).value();
     }
-    Expected<ParameterSetup> setup = resolve_parameters(file, view.function, catalogue);
+    Expected<ParameterSetup> setup = beside_estimates
+                                         ? resolve_beside_estimates(file, view.function, catalogue)
+                                         : resolve_parameters(file, view.function, catalogue);
     if (!setup) return "parameters: " + setup.error().message;
     request.setup = std::move(setup).value();
     // a varied start outside the bounds of its name, refused by a fit: its
@@ -323,7 +327,7 @@ ApiReply ViewApi::fit(std::string_view body) {
 }
 
 ApiReply ViewApi::auto_start(std::string_view body) {
-    auto parsed = parse_request(body, setup_, catalogue_, {"spectrum", "parameters"});
+    auto parsed = parse_request(body, setup_, catalogue_, {"spectrum", "parameters"}, true);
     if (auto *error = std::get_if<std::string>(&parsed)) return bad_request(*error);
     const Request &request = std::get<Request>(parsed);
     const Spectrum &s = setup_.spectra[request.spectrum];

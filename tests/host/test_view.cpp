@@ -295,5 +295,21 @@ TEST_F(Api, AutoChoosesAModelAndKeepsWhatTheRequestNames) {
     EXPECT_TRUE(parsed(api_->session())["auto"].get<bool>());
 }
 
+// Auto keeps the parameter file beside the estimates as fit --auto does: a
+// parameter the request varies with bounds alone starts at the estimate (it
+// was refused, as a start of 0 outside them); an evaluation or a fit, which
+// have no estimates, still need its start.
+TEST_F(Api, AutoStartsAParameterGivenBoundsAloneAtTheEstimate) {
+    const char *body = R"({"spectrum": 0, "parameters": {"tauHN1": {"min": 1e-5, "max": 1e-3}}})";
+    const ApiReply reply = api_->auto_start(body);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const Json tau = parsed(reply)["parameters"]["τHN1"];
+    EXPECT_TRUE(tau["vary"].get<bool>());
+    EXPECT_EQ(tau["min"], 1e-5);
+    EXPECT_EQ(tau["max"], 1e-3);
+    EXPECT_NEAR(std::log10(tau["value"].get<double>()), -4, 0.1) << tau;
+    for (const ApiReply &r : {api_->evaluate(body), api_->fit(body)}) EXPECT_EQ(r.status, 400);
+}
+
 }  // namespace
 }  // namespace zavo_host
