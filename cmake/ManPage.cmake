@@ -18,7 +18,7 @@ function(help_of command out)
 endfunction()
 
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE top)
-string(REGEX MATCH "Subcommands:\n.*" listing "${top}")
+string(REGEX MATCH "Commands:\n.*" listing "${top}")
 string(REGEX MATCHALL "\n  [a-z]+" commands "${listing}")
 set(text "[COMMANDS]\n")
 foreach(command IN LISTS commands)

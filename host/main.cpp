@@ -101,6 +101,9 @@ int main(int argc, char **argv) {
     std::vector<Command> commands;
     for (const auto &[name, add] : every)
         if (!named || first == name) commands.push_back(add(app, common));
+    // the help's word is the messages' and the README's: a command
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    for (const Command &command : commands) command.app->group("Commands");
 
     try {
         app.parse(argc, argv);

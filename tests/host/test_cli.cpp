@@ -69,6 +69,11 @@ TEST_F(Cli, ListsAndDescribes) {
     EXPECT_EQ(bare.err.rfind("zavo: error: a command is required (the commands: list, ", 0), 0u)
         << bare.err;
     EXPECT_EQ(run({"frobnicate"}).status, 2);
+    // the help names the commands as the messages above do
+    const Outcome top = run({"--help"});
+    EXPECT_NE(top.out.find("Usage: zavo [OPTIONS] COMMAND\n"), std::string::npos) << top.out;
+    EXPECT_NE(top.out.find("\nCommands:\n  list "), std::string::npos) << top.out;
+    EXPECT_EQ(top.out.find("ubcommand"), std::string::npos) << top.out;
     Outcome version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("zavo ", 0), 0u) << version.out;
