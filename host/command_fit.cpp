@@ -246,7 +246,8 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     fit->add_option(
            "--save-start", options->save_start,
            "with --auto, write the chosen model's start values as a parameter file (JSON; - for "
-           "standard output); for several files the data file's stem is added to the name")
+           "standard output); for several files the data file's stem is added to the name, "
+           "with its directory's where stems repeat")
         ->check(output_name());
     fit->add_option("--out", options->out, "result file (JSON); - for standard output")
         ->check(output_name());
@@ -254,7 +255,7 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
            "--curve", options->curve,
            "data, fitted model, weighted residuals and each element's contribution at the "
            "data frequencies (CSV; - for standard output); for several files the data file's "
-           "stem is added to the name")
+           "stem is added to the name, with its directory's where stems repeat")
         ->check(output_name());
     CLI::Option *plot =
         fit->add_option("--plot", options->plot, "plot of data and fit (.png, .svg or .pdf)")

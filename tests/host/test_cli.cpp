@@ -63,6 +63,10 @@ TEST_F(Cli, ListsAndDescribes) {
     EXPECT_NE(help.out.find("without it, one after another, each from the previous result"),
               std::string::npos)
         << help.out;
+    // the curve and start files of run1/s.csv and run2/s.csv are c-run1_s.csv, c-run2_s.csv
+    EXPECT_NE(help.out.find("stem is added to the name, with its directory's where stems repeat"),
+              std::string::npos)
+        << help.out;
     EXPECT_EQ(run({"fit"}).status, 2);
     const Outcome bare = run({});
     EXPECT_EQ(bare.status, 2);
