@@ -65,7 +65,8 @@ Command add_eval_command(CLI::App &app, const CommonOptions &common) {
     add_plugin_option(eval, options->plugin);
     eval->add_option("FUNCTION", options->function, "index or name")->required();
     eval->add_option("--params", options->params,
-                     "parameter file (JSON); default: the descriptor's defaults")
+                     "parameter file (JSON), or a result file, whose first entry's fitted values "
+                     "are evaluated; default: the descriptor's defaults")
         ->check(input_name());
     eval->add_option("--freq", options->freq, "START:STOP:N, N frequencies in Hz, log-spaced")
         ->required()

@@ -231,8 +231,8 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
         "fit", "Fit eps' and eps'' of measured spectra; several files are fitted as a series");
     add_input_options(
         fit, *options, DataFiles::several,
-        "parameter file (JSON): start values, vary, bounds; or a result file, whose "
-        "fitted values, vary flags and bounds are the start; required without --auto");
+        "parameter file (JSON): start values, vary, bounds; or, without --auto, a result file, "
+        "whose fitted values, vary flags and bounds are the start; required without --auto");
     fit->add_option("--entry", options->entry,
                     "the fit entry of a result file given as --params (from 0; default 0)")
         ->check(decimal_integer())

@@ -68,7 +68,8 @@ Command add_view_command(CLI::App &app, const CommonOptions &common) {
         "Set start values by hand in the browser, watching the model follow the data, and fit");
     add_input_options(
         view, *options, DataFiles::several,
-        "parameter file (JSON): start values, vary, bounds; default: the descriptor's defaults");
+        "parameter file (JSON): start values, vary, bounds; or a result file, whose first entry's "
+        "fitted values, vary flags and bounds are the start; default: the descriptor's defaults");
     view->add_option("--port", options->port, "port on 127.0.0.1; 0 picks a free one")
         ->capture_default_str()
         ->check(decimal_integer())

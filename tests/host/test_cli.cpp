@@ -63,6 +63,13 @@ TEST_F(Cli, ListsAndDescribes) {
     EXPECT_NE(help.out.find("without it, one after another, each from the previous result"),
               std::string::npos)
         << help.out;
+    // each command that reads a result file as --params says so
+    for (const std::string command : {"fit", "eval", "view"}) {
+        const std::string text = run({command, "--help"}).out;
+        const std::size_t params = text.find("--params");
+        ASSERT_NE(params, std::string::npos) << text;
+        EXPECT_NE(text.find("a result file, whose", params), std::string::npos) << text;
+    }
     // the curve and start files of run1/s.csv and run2/s.csv are c-run1_s.csv, c-run2_s.csv
     EXPECT_NE(help.out.find("stem is added to the name, with its directory's where stems repeat"),
               std::string::npos)
