@@ -66,6 +66,11 @@ std::string left_over(const CLI::ParseError &error, const CLI::App &app,
         dynamic_cast<const CLI::RequiredError *>(&error) != nullptr)
         return "a command is required (the commands: " + names + "; see zavo --help)";
     if (left.empty() || (!given.empty() && (!extras || !is_option(left.front())))) return "";
+    // -- ends a command's options, and the program's own come before it
+    if (left.front() == "--")
+        return "'--' goes after a command, whose options it ends (zavo fit 0 -- -a.csv; the "
+               "commands: " +
+               names + ")";
     if (is_option(left.front()))
         return "unknown option '" + left.front() +
                "' (before a command: --plugin, --help, --version; the commands: " + names + ")";

@@ -527,6 +527,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"program_options_without_a_command", {}, {"--plugin", NOT_A_PLUGIN}, 2,
                  {"zavo: error: a command is required (the commands: list, describe, eval, fit, guess, view; "
                   "see zavo --help)"}},
+        BadInput{"dashes_before_the_command", {{"-s.csv", ""}}, {"--", "guess", "0", "-s.csv"}, 2,
+                 {"zavo: error: '--' goes after a command, whose options it ends (zavo fit 0 -- -a.csv; "
+                  "the commands: list, describe, eval, fit, guess, view)"}},
         BadInput{"unknown_option_without_a_command", {}, {"--bogus"}, 2,
                  {"zavo: error: unknown option '--bogus' (before a command: --plugin, --help, --version;"}},
         // a command's words it has no use for, the first unknown option named, in the order given
