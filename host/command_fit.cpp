@@ -278,9 +278,11 @@ Command add_fit_command(CLI::App &app, const CommonOptions &common) {
     fit->add_option("--fmax", options->window.max,
                     "fit only the points at and below this frequency (Hz)")
         ->check(frequency_bound());
-    fit->add_flag("--quiet", options->quiet, "no report on stdout (warnings still on stderr)");
-    fit->add_flag("--json", options->json,
-                  "instead of the report, each fit's result entry on stdout, one per line");
+    fit->add_flag("--quiet", options->quiet,
+                  "no report on standard output (warnings still on standard error)");
+    fit->add_flag(
+        "--json", options->json,
+        "instead of the report, each fit's result entry on standard output, one per line");
     add_fit_engine_options(fit, options->engine);
     return {fit, [options, &common] { return run_fit(*options, common); }};
 }

@@ -85,6 +85,12 @@ TEST_F(Cli, ListsAndDescribes) {
     EXPECT_NE(top.out.find("Usage: zavo [OPTIONS] COMMAND\n"), std::string::npos) << top.out;
     EXPECT_NE(top.out.find("\nCommands:\n  list "), std::string::npos) << top.out;
     EXPECT_EQ(top.out.find("ubcommand"), std::string::npos) << top.out;
+    // and every help says standard output and standard error, as the messages do
+    for (const std::string command : {"list", "describe", "eval", "fit", "guess", "view"}) {
+        const std::string text = run({command, "--help"}).out;
+        EXPECT_EQ(text.find("stdout"), std::string::npos) << text;
+        EXPECT_EQ(text.find("stderr"), std::string::npos) << text;
+    }
     Outcome version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("zavo ", 0), 0u) << version.out;
