@@ -39,16 +39,21 @@ int with_output_written(int status) {
 std::string left_over(const CLI::ParseError &error, const CLI::App &app,
                       const std::vector<Command> &commands) {
     // words left over are the fault only where CLI11 says so, or where no
-    // command was found among them
+    // command was found among them; an unknown option also before the
+    // positional it left missing (zavo fit --version: not 'FUNCTION is
+    // required', which CLI11 checks first)
     const bool extras = dynamic_cast<const CLI::ExtrasError *>(&error) != nullptr;
+    const bool missing = dynamic_cast<const CLI::RequiredError *>(&error) != nullptr;
     const std::vector<CLI::App *> given = app.get_subcommands();
-    const std::vector<std::string> extra =
-        given.empty() || !extras ? std::vector<std::string>() : given.front()->remaining();
+    const std::vector<std::string> extra = given.empty() || !(extras || missing)
+                                               ? std::vector<std::string>()
+                                               : given.front()->remaining();
     const auto is_option = [](const std::string &a) { return a.size() > 1 && a.front() == '-'; };
     if (!extra.empty()) {
         const CLI::App &command = *given.front();
         const std::string see = " (see zavo " + command.get_name() + " --help";
         const auto option = std::find_if(extra.begin(), extra.end(), is_option);
+        if (option == extra.end() && !extras) return "";
         if (option == extra.end())
             return "unexpected argument '" + extra.front() + "' of " + command.get_name() + see +
                    ")";

@@ -542,6 +542,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"unknown_option_of_a_command", {}, {"guess", "0", "good.csv", "--param", "start.json"}, 2,
                  {"zavo: error: unknown option '--param' of guess (see zavo guess --help; a file whose name "
                   "begins with '-' goes after --)"}},
+        // named before the FUNCTION it left missing, which CLI11 reports first
+        BadInput{"unknown_option_without_the_function", {}, {"fit", "--version"}, 2,
+                 {"zavo: error: unknown option '--version' of fit (see zavo fit --help; a file whose "
+                  "name begins with '-' goes after --)"}},
+        BadInput{"unknown_option_of_a_command_without_files", {}, {"eval", "--bogus", "--freq", "1:10:3"}, 2,
+                 {"zavo: error: unknown option '--bogus' of eval (see zavo eval --help)"}},
         BadInput{"data_file_beginning_with_a_dash", {{"-s.csv", ""}}, {"fit", "0", "-s.csv", "--params", "start.json"}, 2,
                  {"zavo: error: unknown option '-s.csv' of fit (see zavo fit --help; a file whose name"}},
         BadInput{"argument_a_command_does_not_take", {}, {"describe", "0", "1"}, 2,
