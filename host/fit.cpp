@@ -188,7 +188,7 @@ std::optional<InputError> check_fittable(const Spectrum &spectrum, const Paramet
         if (file_points > n)
             return InputError{spectrum.file, 0, 0,
                               std::to_string(n) + " of its " + std::to_string(file_points) +
-                                  " data points" + are + "between --fmin and --fmax, " + fewer};
+                                  " data points" + are + "in the fit window, " + fewer};
         return InputError{
             spectrum.file, 0, 0,
             std::to_string(n) + (n == 1 ? " data point" : " data points") + are + fewer};

@@ -440,8 +440,8 @@ INSTANTIATE_TEST_SUITE_P(
         // the points the window leaves, said as such: the file has more
         BadInput{"fewer_points_in_the_window_than_varied",
                  {{"z.csv", kHeader + "1,2,3\n2,2,3\n3,2,3\n4,2,3\n5,2,3\n6,2,3\n7,2,3\n8,2,3\n"}},
-                 {"fit", "0", "z.csv", "--params", "start.json", "--fmin", "2", "--fmax", "3"}, 1,
-                 {"z.csv: 2 of its 8 data points are between --fmin and --fmax, fewer than the 6 varied parameters"}},
+                 {"fit", "0", "z.csv", "--params", "start.json", "--fmin", "6"}, 1,
+                 {"z.csv: 3 of its 8 data points are in the fit window, fewer than the 6 varied parameters"}},
         BadInput{"malformed_json", {{"p.json", "{\n  \"R1\": 1e5,\n  \"C1\" 1e-9\n}"}},
                  {"fit", "0", "good.csv", "--params", "p.json"}, 1, {"p.json:3:11: malformed JSON", "expected ':'"}},
         BadInput{"unknown_function", {}, {"fit", "Debye", "good.csv", "--params", "start.json"}, 1,
