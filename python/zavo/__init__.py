@@ -35,7 +35,8 @@ from ._files import (_entry, _failed, _json_number, _parameter_file, load_params
                      save_params, save_results)
 from ._many import fit_many
 from ._lmfit import lmfit_model
-from ._warnings import ConvergenceWarning, warn_if_unconverged, warn_of_settings_not_taken
+from ._warnings import ConvergenceWarning
+from . import _warnings
 
 __all__ = [
     "ConvergenceWarning",
@@ -201,8 +202,8 @@ _warnings_held = threading.local()
 def _warn_of(entry, params, options, stacklevel):
     # `stacklevel` as warnings.warn takes it where this is called
     if not options["auto"] and _entry(params) and not _failed(params):
-        warn_of_settings_not_taken(params, options, stacklevel + 1)
-    warn_if_unconverged(entry, stacklevel + 1)
+        _warnings.warn_of_settings_not_taken(params, options, stacklevel + 1)
+    _warnings.warn_if_unconverged(entry, stacklevel + 1)
 
 
 def _file_sha256(path):
