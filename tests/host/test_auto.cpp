@@ -167,6 +167,20 @@ TEST(AutoModel, ElementsAParameterFileSwitchesAreInOrOutOfEveryCandidate) {
     }
 }
 
+// The folder `name` of the tests' own (created), holding two.csv: the two
+// relaxations at 80 points with noise, as a user's file.
+std::filesystem::path two_relaxations_file(const std::string &name) {
+    const std::filesystem::path dir = std::filesystem::path(ZAVO_AUTO_DIR) / name;
+    std::filesystem::create_directories(dir);
+    const FunctionInfo function = plugin().describe(0);
+    const Spectrum s =
+        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 80, 0.01, 9);
+    std::ostringstream csv;
+    write_spectrum_csv(csv, s);
+    zavo_test::write_text(dir / "two.csv", csv.str());
+    return dir;
+}
+
 // eps' of 1e-10 everywhere, a resistance alone: ten times the largest eps'
 // is below the floor of eps_inf's bounds, which must still hold a value
 TEST(AutoModel, AStartOfASpectrumOfNoPermittivityHasBoundsTheFitTakes) {
@@ -197,14 +211,7 @@ TEST(AutoModel, AStartOfASpectrumOfNoPermittivityHasBoundsTheFitTakes) {
 
 TEST(AutoModel, TheProgramReportsCandidatesAndSavesAStartThatReloads) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(ZAVO_AUTO_DIR);
-    fs::create_directories(dir);
-    const FunctionInfo function = plugin().describe(0);
-    const Spectrum s =
-        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 80, 0.01, 9);
-    std::ostringstream csv;
-    write_spectrum_csv(csv, s);
-    zavo_test::write_text(dir / "two.csv", csv.str());
+    const fs::path dir = two_relaxations_file("");
 
     const zavo_test::Outcome guess =
         zavo_test::run_program(ZAVO_PROGRAM, dir, {"guess", "0", "two.csv"}, "guess");
@@ -253,14 +260,7 @@ TEST(AutoModel, TheProgramReportsCandidatesAndSavesAStartThatReloads) {
 // was refused as outside them, or started there).
 TEST(AutoModel, AParameterFileKeepsWhatItNamesAndTheEstimatesGiveTheRest) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(ZAVO_AUTO_DIR) / "kept";
-    fs::create_directories(dir);
-    const FunctionInfo function = plugin().describe(0);
-    const Spectrum s =
-        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 80, 0.01, 9);
-    std::ostringstream csv;
-    write_spectrum_csv(csv, s);
-    zavo_test::write_text(dir / "two.csv", csv.str());
+    const fs::path dir = two_relaxations_file("kept");
     const zavo_test::Outcome plain = zavo_test::run_program(
         ZAVO_PROGRAM, dir, {"guess", "0", "two.csv", "--save-start", "plain.json"}, "plain");
     ASSERT_EQ(plain.status, 0) << plain.err;
@@ -336,14 +336,7 @@ TEST(AutoModel, AParameterFileKeepsWhatItNamesAndTheEstimatesGiveTheRest) {
 // among the converged and sound" of each).
 TEST(AutoModel, TheCandidatesTableSaysHowTheChosenOneWasChosen) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(ZAVO_AUTO_DIR) / "rule";
-    fs::create_directories(dir);
-    const FunctionInfo function = plugin().describe(0);
-    const Spectrum s =
-        synthetic_spectrum(plugin(), function, vector_of(function, kTwoRelaxations), 80, 0.01, 9);
-    std::ostringstream csv;
-    write_spectrum_csv(csv, s);
-    zavo_test::write_text(dir / "two.csv", csv.str());
+    const fs::path dir = two_relaxations_file("rule");
     zavo_test::write_text(dir / "fixed.json", R"({"sigmadc": {"value": 1, "vary": false}})");
     const struct {
         std::vector<std::string> options;
