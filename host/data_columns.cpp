@@ -24,8 +24,9 @@ const char *quantity_label(Quantity q) {
     return "an unknown quantity";
 }
 
-const char *const kAskForColumns =
-    "choose the columns with --columns F,E1,E2 (numbers from 1 or header names)";
+std::string ask_for_columns(const DataOptions::Names &names) {
+    return "choose the columns with " + names.columns_given + " (numbers from 1 or header names)";
+}
 
 // What each header field names, its unit from the name or else from the
 // units row under it.
@@ -60,6 +61,7 @@ std::optional<InputError> take_frequency_unit(Columns &columns, std::size_t at,
 std::optional<InputError> take_conductivity_unit(Columns &columns, std::size_t at,
                                                  const std::vector<ColumnName> &meaning,
                                                  const Layout &layout, bool sigma_si, bool chosen,
+                                                 const DataOptions::Names &option,
                                                  const std::string &file) {
     const Unit u = at < meaning.size() ? meaning[at].unit : Unit::none;
     auto fail = [&](std::string message) {
@@ -68,12 +70,14 @@ std::optional<InputError> take_conductivity_unit(Columns &columns, std::size_t a
                               "')" + std::move(message)};
     };
     if (u == Unit::siemens_per_cm && sigma_si)
-        return fail(std::string(" is in S/cm, but --sigma-si reads S/m: leave --sigma-si ") +
-                    (chosen ? "and --columns out, for the header's names to choose" : "out"));
+        return fail(" is in S/cm, but " + option.sigma_si + " reads S/m: leave " + option.sigma_si +
+                    (chosen ? " and " + option.columns + " out, for the header's names to choose"
+                            : std::string(" out")));
     if (u == Unit::none && !sigma_si)
         return fail(
             " holds a conductivity without a unit: name it (S/m or S/cm) in the header or a "
-            "units row, or give --sigma-si for S/m");
+            "units row, or give " +
+            option.sigma_si + " for S/m");
     if (u != Unit::none && u != Unit::siemens_per_metre && u != Unit::siemens_per_cm)
         return fail(std::string(": '") + unit_symbol(u) +
                     "' is not a unit of conductivity (S/m, S/cm)");
@@ -123,8 +127,8 @@ Expected<Columns> chosen_columns(const DataOptions &options, const Layout &layou
             take_frequency_unit(columns, columns.index[0], meaning, layout, false, file))
         return *e;
     if (columns.sigma)
-        if (std::optional<InputError> e = take_conductivity_unit(columns, columns.index[2], meaning,
-                                                                 layout, true, true, file))
+        if (std::optional<InputError> e = take_conductivity_unit(
+                columns, columns.index[2], meaning, layout, true, true, options.names, file))
             return *e;
     return columns;
 }
@@ -150,7 +154,8 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
                 return fail(header->number, c + 1,
                             "columns " + std::to_string(at + 1) + " ('" + printable(names[at]) +
                                 "') and " + std::to_string(c + 1) + " ('" + printable(names[c]) +
-                                "') both hold " + quantity_label(q) + ": " + kAskForColumns);
+                                "') both hold " + quantity_label(q) + ": " +
+                                ask_for_columns(options.names));
             at = c;
         }
         return std::nullopt;
@@ -168,7 +173,8 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
             found[2] = sigma_at;
         } else if (at[2] != none) {
             return fail(header->number, at[2] + 1,
-                        "--sigma-si reads a conductivity, but the header names none, and column " +
+                        options.names.sigma_si +
+                            " reads a conductivity, but the header names none, and column " +
                             std::to_string(at[2] + 1) + " ('" + printable(names[at[2]]) +
                             "') holds eps''");
         }
@@ -179,8 +185,8 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
         columns.sigma = true;
     }
     if (columns.sigma && found[2] != none)
-        if (std::optional<InputError> e = take_conductivity_unit(columns, found[2], meaning, layout,
-                                                                 options.sigma_si, false, file))
+        if (std::optional<InputError> e = take_conductivity_unit(
+                columns, found[2], meaning, layout, options.sigma_si, false, options.names, file))
             return *e;
     // a quantity the header does not name is taken by its place, if the rows
     // have no more than three columns and the name there says nothing else
@@ -196,12 +202,12 @@ Expected<Columns> named_columns(const DataOptions &options, const Layout &layout
         if (width > 3)
             return fail(header->number, 0,
                         "the header names no column of " + what + " among " +
-                            std::to_string(width) + " columns: " + kAskForColumns);
+                            std::to_string(width) + " columns: " + ask_for_columns(options.names));
         if (q < names.size() && meaning[q].quantity != Quantity::unknown)
             return fail(header->number, q + 1,
                         "column " + std::to_string(q + 1) + " ('" + printable(names[q]) +
                             "') holds " + quantity_label(meaning[q].quantity) + ", not " + what +
-                            ": " + kAskForColumns);
+                            ": " + ask_for_columns(options.names));
         found[q] = q;
     }
     columns.index = found;

@@ -36,6 +36,14 @@ struct DataOptions {
     // this, a conductivity column is read when the header names one with its
     // unit and no eps'' column.
     bool sigma_si = false;
+    // How the reader's messages name the two options above: as the command
+    // line spells them, unless the caller gives its own (the Python module
+    // names its keyword arguments).
+    struct Names {
+        std::string columns = "--columns";                // "leave ... and --columns out"
+        std::string columns_given = "--columns F,E1,E2";  // "choose the columns with ..."
+        std::string sigma_si = "--sigma-si";              // "give --sigma-si for S/m"
+    } names;
 };
 
 // Whether `options` choose the columns (all three given); otherwise the

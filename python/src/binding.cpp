@@ -393,6 +393,8 @@ py::tuple read_spectrum_file(const std::filesystem::path &file,
     const std::string path = file.string();
     DataOptions options;
     options.sigma_si = sigma_si;
+    // the reader's messages name this function's keyword arguments
+    options.names = {"columns", "columns=[F, E1, E2]", "sigma_si=True"};
     if (columns) {
         if (columns->size() != 3)
             throw py::value_error("columns: expected three (frequency, eps', eps'')");

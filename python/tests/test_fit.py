@@ -5,6 +5,7 @@ cluster, in the order given."""
 import contextlib
 import json
 import math
+import pathlib
 import pickle
 import time
 import warnings
@@ -288,6 +289,37 @@ def test_the_reader_s_errors_name_the_file(tmp_path):
         assert a.tobytes() == b.tobytes()
     with pytest.raises(ValueError, match="not empty"):
         zavo.read_spectrum(SPECTRA[0], columns=[1, "", 3])
+
+
+# the reader's advice names read_spectrum's keyword arguments, not the
+# program's options (--columns, --sigma-si), which it names there
+@pytest.mark.parametrize("text, options, message", [
+    ("f,eps',sigma (S/cm)\n1,2,3\n", dict(sigma_si=True),
+     "d.csv:1:3: column 3 ('sigma (S/cm)') is in S/cm, but sigma_si=True reads S/m: leave sigma_si=True out"),
+    ("f,eps',sigma (S/cm)\n1,2,3\n", dict(sigma_si=True, columns=[1, 2, 3]),
+     "d.csv:1:3: column 3 ('sigma (S/cm)') is in S/cm, but sigma_si=True reads S/m: leave sigma_si=True and "
+     "columns out, for the header's names to choose"),
+    ("f,eps',sigma\n1,2,3\n", {},
+     "d.csv:1:3: column 3 ('sigma') holds a conductivity without a unit: name it (S/m or S/cm) in the header or "
+     "a units row, or give sigma_si=True for S/m"),
+    ("f,eps',eps''\n1,2,3\n", dict(sigma_si=True),
+     "d.csv:1:3: sigma_si=True reads a conductivity, but the header names none, and column 3 ('eps''') holds eps''"),
+    ("a,b,c,d\n1,2,3,4\n", {},
+     "d.csv:1: the header names no column of frequency among 4 columns: choose the columns with "
+     "columns=[F, E1, E2] (numbers from 1 or header names)"),
+    ("freq,frequency,eps',eps''\n1,1,2,3\n", {},
+     "d.csv:1:2: columns 1 ('freq') and 2 ('frequency') both hold the frequency: choose the columns with "
+     "columns=[F, E1, E2] (numbers from 1 or header names)"),
+    ("eps',b,c\n1,2,3\n", {},
+     "d.csv:1:1: column 1 ('eps'') holds eps', not frequency: choose the columns with columns=[F, E1, E2] "
+     "(numbers from 1 or header names)"),
+])
+def test_the_reader_s_advice_names_the_keyword_arguments(tmp_path, monkeypatch, text, options, message):
+    monkeypatch.chdir(tmp_path)
+    pathlib.Path("d.csv").write_text(text)
+    with pytest.raises(zavo.Error) as raised:
+        zavo.read_spectrum("d.csv", **options)
+    assert str(raised.value) == message
 
 
 def test_the_reader_and_the_elements_go_to_a_process_pool(spectra):
