@@ -132,8 +132,14 @@ OutputTarget resolve_output(const std::string &destination) {
     return {OutputTarget::Kind::replace, path};
 }
 
-OutputFile::OutputFile(std::string destination)
-    : destination_(std::move(destination)), target_(resolve_output(destination_)) {
+void warn_on_stderr(const std::string &message) {
+    std::cerr << "zavo: warning: " << message << "\n";
+}
+
+OutputFile::OutputFile(std::string destination, OutputWarning warn)
+    : destination_(std::move(destination)),
+      warn_(std::move(warn)),
+      target_(resolve_output(destination_)) {
     std::string pattern;
     // the file replaced keeps its permissions; one the user may not write
     // is not replaced, as a shell's > would not write it
@@ -187,8 +193,7 @@ OutputFile::~OutputFile() {
     // user is told its name, not left to find it
     if (!committed_ && std::remove(temporary_.c_str()) != 0 && errno != ENOENT) {
         const int error = errno;
-        std::cerr << "zavo: warning: " << temporary_
-                  << " is left, half-written: cannot remove it: " << std::strerror(error) << "\n";
+        warn_(temporary_ + " is left, half-written: cannot remove it: " + std::strerror(error));
     }
     unregister_temporary(slot_);
 }
@@ -283,15 +288,17 @@ std::ostream &OutputFile::stream() {
     return *stream_;
 }
 
-void write_file_atomically(const std::string &destination, const std::string &content) {
-    OutputFile out(destination);
+void write_file_atomically(const std::string &destination, const std::string &content,
+                           const OutputWarning &warn) {
+    OutputFile out(destination, warn);
     out.write(content);
     out.commit();
 }
 
 void write_file_atomically(const std::string &destination,
-                           const std::function<void(std::ostream &)> &produce) {
-    OutputFile out(destination);
+                           const std::function<void(std::ostream &)> &produce,
+                           const OutputWarning &warn) {
+    OutputFile out(destination, warn);
     out.write(produce);
     out.commit();
 }

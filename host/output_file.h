@@ -37,10 +37,17 @@ struct OutputTarget {
 // or in a directory that does not exist.
 OutputTarget resolve_output(const std::string &destination);
 
+// Where an output's warning goes (a temporary file it could not remove):
+// by default the program's stderr, as "zavo: warning: MESSAGE"; the Python
+// module gives it to Python's warnings instead.  Called from the
+// destructor: it must not throw.
+using OutputWarning = std::function<void(const std::string &message)>;
+void warn_on_stderr(const std::string &message);
+
 class OutputFile {
    public:
     // Creates the temporary file; throws HostError if it cannot.
-    explicit OutputFile(std::string destination);
+    explicit OutputFile(std::string destination, OutputWarning warn = warn_on_stderr);
     // Removes the temporary file unless commit() has renamed it.
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
@@ -73,6 +80,7 @@ class OutputFile {
 
    private:
     std::string destination_;
+    OutputWarning warn_;
     OutputTarget target_;
     std::string temporary_;
     int slot_ = -1;  // the temporary file's place among those a signal removes
@@ -87,8 +95,10 @@ class OutputFile {
 };
 
 // Writes `content` to `destination` through an OutputFile.
-void write_file_atomically(const std::string &destination, const std::string &content);
+void write_file_atomically(const std::string &destination, const std::string &content,
+                           const OutputWarning &warn = warn_on_stderr);
 void write_file_atomically(const std::string &destination,
-                           const std::function<void(std::ostream &)> &produce);
+                           const std::function<void(std::ostream &)> &produce,
+                           const OutputWarning &warn = warn_on_stderr);
 
 }  // namespace zavo_host

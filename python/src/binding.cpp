@@ -379,6 +379,33 @@ std::string checked_parameter_file(const std::string &text, const std::string &n
     return text;
 }
 
+// `text` as a str: a byte that is not UTF-8 (a file's name may hold any,
+// on Linux) is U+FFFD, not the end of the conversion.
+py::object decoded(const std::string &text) {
+    return py::reinterpret_steal<py::object>(
+        PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "replace"));
+}
+
+// Writes `text` to `path` as the program writes its outputs; what the
+// program warns of on stderr (a temporary file it could not remove) is a
+// UserWarning at `stacklevel`, as warnings.warn takes it where the module's
+// function is called, given once the writing is over, failed or not.
+void write_output(const std::string &path, const std::string &text, int stacklevel) {
+    std::vector<std::string> warnings;
+    const auto warn = [&] {
+        const py::object to_python = py::module_::import("warnings").attr("warn");
+        for (const std::string &w : warnings)
+            to_python(decoded(w), py::handle(PyExc_UserWarning), stacklevel);
+    };
+    try {
+        write_file_atomically(path, text, [&](const std::string &w) { warnings.push_back(w); });
+    } catch (...) {
+        warn();
+        throw;
+    }
+    warn();
+}
+
 // The program's report of a fit entry.
 std::string entry_report(const Function &f, const std::string &entry_json) {
     const zavo_python::EntryFit e = zavo_python::entry_fit(entry_json, f.info);
@@ -454,11 +481,7 @@ PYBIND11_MODULE(_zavo, m) {
     // the conversion to str; a file the system would not let the host read
     // or create is the OSError of its errno as well (zavo/_errors.py)
     py::register_exception_translator([](std::exception_ptr raised) {
-        const auto message_of = [](const HostError &e) {
-            const std::string what = e.what();
-            return py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
-                what.data(), static_cast<py::ssize_t>(what.size()), "replace"));
-        };
+        const auto message_of = [](const HostError &e) { return decoded(e.what()); };
         try {
             if (raised) std::rethrow_exception(raised);
         } catch (const FileError &e) {
@@ -614,17 +637,17 @@ PYBIND11_MODULE(_zavo, m) {
         py::arg("path"));
     m.def(
         "_write_result_file",
-        [](const std::string &path, const std::string &text) {
+        [](const std::string &path, const std::string &text, int stacklevel) {
             if (!is_result_file(text)) throw py::value_error("not a result file");
-            write_file_atomically(path, host_layout(text));
+            write_output(path, host_layout(text), stacklevel);
         },
-        py::arg("path"), py::arg("text"));
+        py::arg("path"), py::arg("text"), py::arg("stacklevel"));
     m.def(
         "_write_parameter_file",
-        [](const std::string &path, const std::string &text) {
-            write_file_atomically(path, host_layout(checked_parameter_file(text, "params")));
+        [](const std::string &path, const std::string &text, int stacklevel) {
+            write_output(path, host_layout(checked_parameter_file(text, "params")), stacklevel);
         },
-        py::arg("path"), py::arg("text"));
+        py::arg("path"), py::arg("text"), py::arg("stacklevel"));
     m.def("read_spectrum", &read_spectrum_file, py::arg("path"), py::arg("columns") = py::none(),
           py::arg("sigma_si") = false,
           "A data file read as `zavo fit` reads it: (freq, e1, e2) as NumPy arrays.");

@@ -10,7 +10,11 @@ import json
 import os
 import pathlib
 import pickle
+import select
+import shutil
+import subprocess
 import sys
+import tempfile
 import warnings
 
 import numpy as np
@@ -337,6 +341,67 @@ def test_a_file_the_system_refuses_is_an_oserror(command_line, tmp_path, call, o
     assert (e.errno, e.strerror, e.filename) == (getattr(errno, errno_name), os.strerror(e.errno), path)
     back = pickle.loads(pickle.dumps(e))
     assert (type(back), str(back), back.errno, back.filename) == (type(e), str(e), e.errno, e.filename)
+
+
+# The child writes a FIFO, through a temporary file in its TMPDIR, more than
+# the pipe holds; once it has written the first of it, the parent makes
+# TMPDIR read-only and closes its end unread: the write fails, and the
+# temporary file can no longer be removed.  Root may remove it all the
+# same: under root (as in CI) the child runs as nobody.
+LEFT_BEHIND = """
+import json, sys, warnings, zavo
+big = "x" * (8 << 20)
+with warnings.catch_warnings(record=True) as caught:
+    warnings.simplefilter("always")
+    try:
+        if sys.argv[2] == "save_results":
+            zavo.save_results(sys.argv[1], [{"function": {"name": "f", "index": 0}, "weighting": "log", "data": big}])
+        else:
+            zavo.save_params(sys.argv[1], {big: 1.0})
+        error = None
+    except zavo.Error as e:
+        error = str(e)
+print(json.dumps({"error": error, "warnings": [[w.category.__name__, str(w.message), w.filename] for w in caught]}))
+"""
+
+
+@pytest.mark.parametrize("save", ["save_results", "save_params"])
+def test_a_temporary_file_that_cannot_be_removed_is_warned_of(save):
+    as_nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
+    if subprocess.run([*as_nobody, sys.executable, "-c", "import zavo"], capture_output=True).returncode != 0:
+        pytest.skip("the module cannot be imported as nobody here")
+    top = tempfile.mkdtemp(prefix="zavo-left-")
+    try:
+        os.chmod(top, 0o777)
+        scratch, fifo, script = (os.path.join(top, n) for n in ("tmp", "out.fifo", "left.py"))
+        os.mkdir(scratch)
+        os.chmod(scratch, 0o777)
+        os.mkfifo(fifo)
+        os.chmod(fifo, 0o666)
+        pathlib.Path(script).write_text(LEFT_BEHIND)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        child = subprocess.Popen([*as_nobody, sys.executable, script, fifo, save], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                 env={**os.environ, "TMPDIR": scratch})
+        try:
+            ready = select.poll()
+            ready.register(reader, select.POLLIN)
+            while not ready.poll(100):
+                assert child.poll() is None, child.stderr.read()
+            os.chmod(scratch, 0o555)
+        finally:
+            os.close(reader)
+        out, err = child.communicate(timeout=60)
+        assert child.returncode == 0, err
+        got = json.loads(out)
+        left = os.listdir(scratch)
+        assert len(left) == 1 and left[0].startswith("zavo-output-")
+        assert got == {"error": f"{fifo}: cannot write the output: Broken pipe",
+                       "warnings": [["UserWarning", f"{scratch}/{left[0]} is left, half-written: cannot remove it: "
+                                     "Permission denied", script]]}
+        assert "zavo: warning" not in err
+    finally:
+        os.chmod(os.path.join(top, "tmp"), 0o755)
+        shutil.rmtree(top)
 
 
 @pytest.mark.parametrize("save", [zavo.save_results, zavo.save_params])

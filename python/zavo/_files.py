@@ -164,20 +164,23 @@ def save_results(path, entries):
     ((name, index, weighting),) = heads
     document = {"function": name, "function_index": index, "weighting": weighting, "fits": entries}
     _write(_zavo._write_result_file, path,
-           json.dumps(document, allow_nan=False, ensure_ascii=False, default=_json_number))
+           json.dumps(document, allow_nan=False, ensure_ascii=False, default=_json_number), stacklevel=2)
 
 
-def _write(writer, path, text):
+def _write(writer, path, text, stacklevel):
     # `writer` (the host's output file) at `path`; "-", the program's
     # standard output, is Python's sys.stdout here: the text is laid out by
-    # the same writer, in a scratch directory, and written there
+    # the same writer, in a scratch directory, and written there.  What the
+    # program warns of on stderr (a temporary file it could not remove) is
+    # a UserWarning at `stacklevel`, as warnings.warn takes it where this is
+    # called
     path = _native_path(path)
     if path != b"-":
-        writer(path, text)
+        writer(path, text, stacklevel + 1)
         return
     with tempfile.TemporaryDirectory(prefix="zavo-") as scratch:
         laid_out = os.path.join(scratch, "out.json")
-        writer(laid_out, text)
+        writer(laid_out, text, stacklevel + 1)
         with open(laid_out, encoding="utf-8", newline="") as f:
             text = f.read()
     sys.stdout.write(text)
@@ -207,7 +210,7 @@ def save_params(path, params):
     if isinstance(params, dict):
         params = _parameter_file(params)
     text = json.dumps(params, allow_nan=False, ensure_ascii=False, default=_json_number)
-    _write(_zavo._write_parameter_file, path, text)
+    _write(_zavo._write_parameter_file, path, text, stacklevel=2)
 
 
 def report(entry, function=None):
