@@ -106,14 +106,8 @@ SeriesSteps<SeriesPiece> series_steps(const FitCommandOptions &options,
         }
         input.fitted = windowed(input.spectrum, options.window);
         if (ahead != nullptr) ahead->release();
-        if (input.error.empty() && input.fitted.size() == 0) {
-            const FitWindow &w = options.window;
-            input.error = path + ": no point " +
-                          (w.min > 0 && std::isfinite(w.max)
-                               ? "between " + fmin_option(w.min) + " and " + fmax_option(w.max)
-                           : w.min > 0 ? "at or above " + fmin_option(w.min)
-                                       : "at or below " + fmax_option(w.max));
-        }
+        if (input.error.empty() && input.fitted.size() == 0)
+            input.error = path + ": " + no_point_inside(options.window);
         return input;
     };
     steps.make = [&output](SeriesEntry &&entry) { return output.make(std::move(entry)); };

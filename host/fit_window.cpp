@@ -12,6 +12,15 @@ std::string fmax_option(double f) {
     return std::isfinite(f) ? "--fmax " + format_number("%g", f) + " Hz" : "no --fmax";
 }
 
+std::string no_point_inside(const FitWindow &window, const std::string &fmin,
+                            const std::string &fmax) {
+    const std::string low = fmin + format_number("%g", window.min) + " Hz";
+    const std::string high = fmax + format_number("%g", window.max) + " Hz";
+    if (window.min > 0 && std::isfinite(window.max))
+        return "no point between " + low + " and " + high;
+    return window.min > 0 ? "no point at or above " + low : "no point at or below " + high;
+}
+
 Spectrum windowed(const Spectrum &spectrum, const FitWindow &window) {
     Spectrum inside;
     inside.file = spectrum.file;

@@ -23,6 +23,14 @@ struct FitWindow {
 std::string fmin_option(double f);
 std::string fmax_option(double f);
 
+// Why a limited window holds none of a spectrum's points: "no point at or
+// above --fmin 1e+08 Hz", "... at or below --fmax ...", "... between
+// --fmin ... and --fmax ...", each side named as `fmin` and `fmax` spell
+// it before its value (the command line's options, or the Python module's
+// "fmin=").
+std::string no_point_inside(const FitWindow &window, const std::string &fmin = "--fmin ",
+                            const std::string &fmax = "--fmax ");
+
 // The points of `spectrum` inside the window, with their source lines.
 Spectrum windowed(const Spectrum &spectrum, const FitWindow &window);
 

@@ -275,7 +275,7 @@ FitProvenance provenance_of(const Function &f, const Spectrum &s,
 Spectrum windowed_spectrum(const Spectrum &s, const FitWindow &window) {
     if (!(window.min <= window.max)) throw py::value_error("fmin is above fmax");
     Spectrum fitted = windowed(s, window);
-    if (fitted.size() == 0) throw HostError("no point between fmin and fmax");
+    if (fitted.size() == 0) throw HostError(no_point_inside(window, "fmin=", "fmax="));
     return fitted;
 }
 

@@ -104,7 +104,10 @@ def test_a_name_that_cannot_be_utf_8_is_refused(plugin, spectrum, start):
     (dict(fmin=0), ValueError, "fmin must be a positive, finite frequency"),
     (dict(fmax=float("inf")), ValueError, "fmax must be a positive, finite frequency"),
     (dict(fmin=1e4, fmax=1e3), ValueError, "fmin is above fmax"),
-    (dict(fmin=1e9), zavo.Error, "no point between fmin and fmax"),
+    # the window's sides as they were given, not the program's --fmin and --fmax
+    (dict(fmin=1e9), zavo.Error, r"^no point at or above fmin=1e\+09 Hz$"),
+    (dict(fmax=1e-3), zavo.Error, r"^no point at or below fmax=0\.001 Hz$"),
+    (dict(fmin=2e7, fmax=3e7), zavo.Error, r"^no point between fmin=2e\+07 Hz and fmax=3e\+07 Hz$"),
 ])
 def test_a_bad_window_is_refused(plugin, spectrum, start, window, error, match):
     with pytest.raises(error, match=match):
