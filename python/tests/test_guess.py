@@ -69,7 +69,10 @@ def test_a_result_entry_is_no_setting_of_the_estimates(plugin, start):
     freq, e1, e2 = zavo.read_spectrum(str(SPECTRA[0]))
     entry = zavo.fit(f, freq, e1, e2, start, starts=1)
     for call in (lambda: zavo.guess(f, freq, e1, e2, entry), lambda: zavo.fit(f, freq, e1, e2, entry, auto=True)):
-        with pytest.raises(zavo.Error, match="a result file, not a parameter file"):
+        # what was given is named, an entry, not the result file the program's --params names
+        with pytest.raises(zavo.Error, match=r"^params: a result entry, not a parameter dict of settings to keep "
+                           r"beside the estimates \(a result entry starts a fit of the model it holds: zavo\.fit "
+                           r"without auto=True\)$"):
             call()
 
 

@@ -261,6 +261,12 @@ def _params_text(params, optional):
         params = {}
     if not isinstance(params, dict):
         raise TypeError("params must be a dict in the parameter-file schema, or a result entry")
+    # beside the estimates (`optional`: guess, fit's auto) a result entry,
+    # which names every parameter, would leave none to them; the host's
+    # reader would call it a result file
+    if optional and _entry(params):
+        raise Error("params: a result entry, not a parameter dict of settings to keep beside the estimates (a "
+                    "result entry starts a fit of the model it holds: zavo.fit without auto=True)")
     if _entry(params):
         params = {"fits": [params]}
     else:
