@@ -15,6 +15,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import warnings
 
 import numpy as np
@@ -383,13 +384,15 @@ def test_a_temporary_file_that_cannot_be_removed_is_warned_of(save):
         os.chmod(fifo, 0o666)
         pathlib.Path(script).write_text(LEFT_BEHIND)
         reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        child = subprocess.Popen([*as_nobody, sys.executable, script, fifo, save], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                 env={**os.environ, "TMPDIR": scratch})
+        child = subprocess.Popen([*as_nobody, sys.executable, script, fifo, save], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True, env={**os.environ, "TMPDIR": scratch})
         try:
             ready = select.poll()
             ready.register(reader, select.POLLIN)
+            # no hang where the child never writes
+            deadline = time.monotonic() + 60
             while not ready.poll(100):
-                assert child.poll() is None, child.stderr.read()
+                assert child.poll() is None and time.monotonic() < deadline, "the child wrote nothing"
             os.chmod(scratch, 0o555)
         finally:
             os.close(reader)
@@ -403,7 +406,8 @@ def test_a_temporary_file_that_cannot_be_removed_is_warned_of(save):
                                      "Permission denied", script]]}
         assert "zavo: warning" not in err
     finally:
-        os.chmod(os.path.join(top, "tmp"), 0o755)
+        if os.path.isdir(os.path.join(top, "tmp")):
+            os.chmod(os.path.join(top, "tmp"), 0o755)
         shutil.rmtree(top)
 
 
