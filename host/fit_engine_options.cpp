@@ -6,7 +6,11 @@
 
 namespace zavo_host {
 void add_fit_engine_options(CLI::App *command, FitEngineArguments &arguments) {
-    command->add_option("--weight", arguments.weight, "residuals")
+    command
+        ->add_option("--weight", arguments.weight,
+                     "the two residuals of each point, model m against data d: log (log10 m - "
+                     "log10 d of eps' and of eps''), proportional ((m - d)/|d|), unit (m - d) or "
+                     "modulus ((m - d)/|eps*| of the data)")
         ->capture_default_str()
         ->check(CLI::IsMember(weighting_names()));
     command

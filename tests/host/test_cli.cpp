@@ -59,6 +59,14 @@ TEST_F(Cli, ListsAndDescribes) {
     Outcome help = run({"fit", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--weight"), std::string::npos);
+    // each weighting is told by its residual, in every command that fits
+    for (const std::string command : {"fit", "view"}) {
+        const std::string text = run({command, "--help"}).out;
+        for (const std::string residual :
+             {"log (log10 m - log10 d of eps' and of eps'')", "proportional ((m - d)/|d|)",
+              "unit (m - d)", "modulus ((m - d)/|eps*| of the data)"})
+            EXPECT_NE(text.find(residual), std::string::npos) << command << ": " << text;
+    }
     // what a series does without --jobs: its fits depend on the order of the files
     EXPECT_NE(help.out.find("without it, one after another, each from the previous result"),
               std::string::npos)
