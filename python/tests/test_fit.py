@@ -71,6 +71,25 @@ def test_options_give_the_command_line_s_result(program, plugin, spectra, start,
         expected[0]["starts"]["run"] in (4, 16, 32)
 
 
+@pytest.mark.parametrize("weight", ["log", "proportional", "unit", "modulus"])
+@pytest.mark.parametrize("auto", [False, True], ids=["params", "auto"])
+def test_function_1_gives_the_command_line_s_result_with_each_weighting(program, plugin, spectra, start, tmp_path,
+                                                                         weight, auto):
+    # the Dyre term varied beside the circuit of function 0, or chosen by --auto
+    dyre = dict(start, τD={"value": 1e-3, "vary": True})
+    (tmp_path / "dyre.json").write_text(json.dumps(dyre), encoding="utf-8")
+    out = tmp_path / "result.json"
+    given = ["--auto"] if auto else ["--params", tmp_path / "dyre.json"]
+    r = run(program, "fit", 1, SPECTRA[0], *given, "--weight", weight, "--out", out)
+    assert r.returncode in (0, 3), r.stderr
+    expected = json.loads(out.read_text(encoding="utf-8"))
+    assert expected["weighting"] == weight and expected["fits"][0]["weighting"] == weight
+    freq, e1, e2, name = spectra[0]
+    got = zavo.fit(1, freq, e1, e2, None if auto else dyre, auto=auto, weight=weight, name=name)
+    assert got["weighting"] == weight and got["function"] == {"index": 1, "name": plugin.function(1).name}
+    assert without_seconds(got) == without_seconds(expected["fits"][0])
+
+
 def test_arrays_read_by_numpy_fit_as_the_reader_s(plugin, spectra, start):
     freq, e1, e2 = np.loadtxt(SPECTRA[0], delimiter=",", skiprows=1, unpack=True)
     assert np.array_equal(freq, spectra[0][0]) and np.array_equal(e2, spectra[0][2])
