@@ -235,7 +235,13 @@ void OutputFile::commit() {
         if (!ok)
             throw HostError((to_stdout ? std::string("standard output") : destination_) +
                             ": cannot write the output: " + std::strerror(error));
-        std::remove(temporary_.c_str());
+        // the output is whole; a temporary directory made read-only
+        // meanwhile keeps the copy, and the user is told its name
+        if (std::remove(temporary_.c_str()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            warn_(temporary_ +
+                  " is left, a copy of the output: cannot remove it: " + std::strerror(error));
+        }
     }
     committed_ = true;
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -938,6 +939,73 @@ TEST_P(Interrupted, ATemporaryFileThatCannotBeRemovedIsNamed) {
     }
     EXPECT_GE(left, 2u) << "the result file's and a curve's";
     chmod(path("out").c_str(), 0755);
+}
+
+// An output into a FIFO is written whole into a temporary file first, in
+// TMPDIR; a TMPDIR made read-only meanwhile keeps that copy once the FIFO
+// has it, and the warning names it (it was left without a word).
+class LongSeries : public Interrupted {};
+
+TEST_F(LongSeries, ACopyOfAnOutputThatCannotBeRemovedIsNamed) {
+    if (is_root()) {
+        if (zavo_test::run_program(
+                "/usr/bin/setpriv", dir_,
+                {"--reuid=65534", "--regid=65534", "--clear-groups", ZAVO_PROGRAM}, "nobody")
+                .status != 2)
+            GTEST_SKIP() << "the program cannot run as nobody here";
+        ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    }
+    fs::create_directory(path("tmp"));
+    ASSERT_EQ(chmod(path("tmp").c_str(), 0777), 0);
+    ASSERT_EQ(mkfifo(path("out.fifo").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(path("out.fifo").c_str(), 0666), 0);
+    const char *before = std::getenv("TMPDIR");
+    const std::string kept = before != nullptr ? before : "";
+    setenv("TMPDIR", path("tmp").c_str(), 1);
+    std::vector<std::string> args = {"fit", "0"};
+    args.insert(args.end(), data_.begin(), data_.end());
+    args.insert(args.end(), {"--params", "start.json", "--out", "out.fifo"});
+    const Running r = start(dir_, capture_, args, 0, is_root());
+    if (before != nullptr) setenv("TMPDIR", kept.c_str(), 1);
+    else unsetenv("TMPDIR");
+    ASSERT_GT(r.pid, 0);
+    // the temporary file is made before the first fit
+    while (fs::is_empty(path("tmp"))) {
+        int raw = 0;
+        ASSERT_NE(waitpid(r.pid, &raw, WNOHANG), r.pid) << read_text(r.err);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(chmod(path("tmp").c_str(), 0555), 0);
+    std::string received;
+    std::atomic<bool> read{false};
+    std::thread reader([&] {
+        received = read_text(path("out.fifo"));
+        read = true;
+    });
+    EXPECT_EQ(exit_status(r.pid), 0);
+    // release the reader should the program never have opened the FIFO
+    while (!read) {
+        const int fd = open(path("out.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            close(fd);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    reader.join();
+    const std::string err = read_text(r.err);
+    EXPECT_EQ(Json::parse(received)["fits"].size(), data_.size());
+    std::size_t left = 0;
+    for (const auto &e : fs::directory_iterator(path("tmp"))) {
+        ++left;
+        EXPECT_NE(err.find("zavo: warning: " + e.path().string() +
+                           " is left, a copy of the output: cannot remove it: Permission denied"),
+                  std::string::npos)
+            << e.path() << "\n"
+            << err;
+    }
+    EXPECT_EQ(left, 1u);
+    chmod(path("tmp").c_str(), 0755);
 }
 
 // A signal while the outputs are written removes every temporary file and
