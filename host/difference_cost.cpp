@@ -36,15 +36,12 @@ DifferenceCost::DifferenceCost(const SpectrumResiduals &residuals, const VariedS
     const std::size_t slots = space.size() + 1;  // a slot per column, one for the base point
     slot_values_.assign(slots, values);
     slot_trial_.assign(slots, std::vector<double>(space.size()));
-    slot_model_.assign(slots, std::vector<double>(n_));
-    slot_plus_.assign(slots, std::vector<double>(n_));
-    slot_minus_.assign(slots, std::vector<double>(n_));
+    if (differences_ == Differences::central) use_central();
     for (Kept *kept : {&cached_, &anchor_point_}) {
         kept->residuals.assign(n_, 0.0);
         kept->jacobian.assign(n_ * space.size(), 0.0);
         kept->column.assign(space.size(), 0);
     }
-    row_residuals_.assign(n_, 0.0);
     const std::size_t threads = pool_ != nullptr ? static_cast<std::size_t>(pool_->threads()) : 1;
     part_valid_.assign(parts_of(n_ / 2, threads), 0);
     // the columns in so many parts that every thread takes as many (8
@@ -85,15 +82,17 @@ bool DifferenceCost::base(const double *q, double *residuals) const {
             std::vector<double> &values = slot_values_[p];
             space_.fill(q, values);
             ++evaluations_;
-            cached_.valid =
-                evaluate_in_parts(values.data(), slot_model_[p].data(), cached_.residuals.data());
+            // the model in the residuals' place, each residual then of its own
+            cached_.valid = evaluate_in_parts(values.data(), cached_.residuals.data(),
+                                              cached_.residuals.data());
             cached_.q.assign(q, q + p);
             cached_.evaluated = true;
             std::fill(cached_.column.begin(), cached_.column.end(), 0);
         }
     }
     if (!cached_.valid) return false;
-    std::copy(cached_.residuals.begin(), cached_.residuals.end(), residuals);
+    if (residuals != nullptr)
+        std::copy(cached_.residuals.begin(), cached_.residuals.end(), residuals);
     return true;
 }
 
@@ -136,11 +135,13 @@ void DifferenceCost::take_forward_in_parts(const double *q, std::vector<std::siz
         ++evaluations_;
         stepped_.push_back(k);
     }
+    // each step's residuals into its column, the model in their place
     pool_->run(stepped_.size() * parts, [&](std::size_t t) {
         const std::size_t k = stepped_[t / parts], part = t % parts;
         const std::size_t first = points * part / parts, last = points * (part + 1) / parts;
-        step_part_valid_[t] = residuals_.evaluate(slot_values_[k].data(), slot_model_[k].data(),
-                                                  slot_plus_[k].data(), first, last - first);
+        double *plus = cached_.jacobian.data() + k * n_;
+        step_part_valid_[t] =
+            residuals_.evaluate(slot_values_[k].data(), plus, plus, first, last - first);
     });
     for (std::size_t j = 0; j < stepped_.size(); ++j) {
         const auto valid = step_part_valid_.begin() + static_cast<std::ptrdiff_t>(j * parts);
@@ -149,9 +150,8 @@ void DifferenceCost::take_forward_in_parts(const double *q, std::vector<std::siz
             continue;
         const std::size_t k = stepped_[j];
         const double step = slot_trial_[k][k] - q[k];
-        const std::vector<double> &plus = slot_plus_[k];
-        double *out = cached_.jacobian.data() + k * n_;
-        for (std::size_t i = 0; i < n_; ++i) out[i] = (plus[i] - cached_.residuals[i]) / step;
+        double *out = cached_.jacobian.data() + k * n_;  // the step's residuals
+        for (std::size_t i = 0; i < n_; ++i) out[i] = (out[i] - cached_.residuals[i]) / step;
         cached_.column[k] = 1;
     }
     todo.erase(std::remove_if(todo.begin(), todo.end(),
@@ -181,29 +181,31 @@ bool DifferenceCost::point(double const *const *parameters, double *residuals, d
     return take_columns(q.data(), wanted);
 }
 
-// Column k of the Jacobian into out[0, count()); after a forward step
-// that failed (`forward_failed`), the other way.
+// Column k of the Jacobian into out[0, count()), the residuals of its
+// (forward) step taken there first; after a forward step that failed
+// (`forward_failed`), the other way.
 bool DifferenceCost::difference(std::size_t k, const double *q, const double *base_residuals,
                                 double *out, std::size_t slot, bool forward_failed) const {
     std::vector<double> &values = slot_values_[slot];
-    std::vector<double> &plus = slot_plus_[slot], &minus = slot_minus_[slot];
-    double *model = slot_model_[slot].data();
     const double eps = std::numeric_limits<double>::epsilon();
     const double scale = std::max(std::fabs(q[k]), space_.step_floor(k));
     std::vector<double> &trial = slot_trial_[slot];
     std::copy(q, q + space_.size(), trial.begin());
-    auto at = [&](double qk, std::vector<double> &r) {
+    // the residuals at q[k] = qk into r, the model in their place
+    auto at = [&](double qk, double *r) {
         trial[k] = qk;
         space_.fill(trial.data(), values);
         ++evaluations_;
-        return residuals_.evaluate(values.data(), model, r.data());
+        return residuals_.evaluate(values.data(), r, r);
     };
     if (differences_ == Differences::central) {
         const double h = std::cbrt(eps) * scale;
         const double up = q[k] + h, down = q[k] - h;
-        if (up <= space_.upper(k) && down >= space_.lower(k) && at(up, plus) && at(down, minus)) {
+        const double *minus = slot_minus_[slot].data();
+        if (up <= space_.upper(k) && down >= space_.lower(k) && at(up, out) &&
+            at(down, slot_minus_[slot].data())) {
             const double width = up - down;  // the step as represented
-            for (std::size_t i = 0; i < n_; ++i) out[i] = (plus[i] - minus[i]) / width;
+            for (std::size_t i = 0; i < n_; ++i) out[i] = (out[i] - minus[i]) / width;
             return true;
         }
     }
@@ -213,9 +215,9 @@ bool DifferenceCost::difference(std::size_t k, const double *q, const double *ba
         if (direction > 0 && forward_failed) continue;
         const double to = q[k] + direction * h;
         if (to > space_.upper(k) || to < space_.lower(k)) continue;
-        if (!at(to, plus)) continue;
+        if (!at(to, out)) continue;
         const double step = to - q[k];
-        for (std::size_t i = 0; i < n_; ++i) out[i] = (plus[i] - base_residuals[i]) / step;
+        for (std::size_t i = 0; i < n_; ++i) out[i] = (out[i] - base_residuals[i]) / step;
         return true;
     }
     return false;
@@ -223,6 +225,7 @@ bool DifferenceCost::difference(std::size_t k, const double *q, const double *ba
 
 void DifferenceCost::use_central() {
     differences_ = Differences::central;
+    slot_minus_.assign(space_.size(), std::vector<double>(n_));
     for (Kept *kept : {&cached_, &anchor_point_})
         std::fill(kept->column.begin(), kept->column.end(), 0);
 }
@@ -251,8 +254,8 @@ bool DifferenceCost::Evaluate(double const *const *parameters, double *residuals
 bool DifferenceCost::row(double const *const *parameters, std::size_t i, double *residual,
                          double **jacobians) const {
     std::vector<std::size_t> wanted;
-    if (!point(parameters, row_residuals_.data(), jacobians, wanted)) return false;
-    residual[0] = row_residuals_[i];
+    if (!point(parameters, nullptr, jacobians, wanted)) return false;
+    residual[0] = cached_.residuals[i];
     for (std::size_t k : wanted) jacobians[k][0] = cached_.jacobian[k * n_ + i];
     return true;
 }

@@ -77,6 +77,7 @@ class DifferenceCost : public ceres::CostFunction {
     void use_central();
 
    private:
+    // the residuals at q into `residuals`, where not null
     bool base(const double *q, double *residuals) const;
     bool evaluate_in_parts(const double *values, double *model, double *residuals) const;
     bool within_step_limit(const double *q) const;
@@ -94,9 +95,12 @@ class DifferenceCost : public ceres::CostFunction {
     std::size_t n_;
     // scratch: one slot per column, so that columns run at once, and the
     // workers allocate nothing (a thread's first allocation sets up an arena
-    // of its own, whose pages fault in)
-    mutable std::vector<std::vector<double>> slot_values_, slot_trial_, slot_model_, slot_plus_,
-        slot_minus_;
+    // of its own, whose pages fault in).  A step's model and residuals go
+    // into the column itself, which its difference then overwrites in place
+    // (each residual is of its own model value alone, residuals.h); the
+    // backward steps of central differences alone need a spectrum of their
+    // own, allocated once the columns are central.
+    mutable std::vector<std::vector<double>> slot_values_, slot_trial_, slot_minus_;
     // A point evaluated: its residuals and the Jacobian's columns taken there.
     struct Kept {
         std::vector<double> q, residuals;
@@ -111,7 +115,6 @@ class DifferenceCost : public ceres::CostFunction {
     mutable Kept cached_, anchor_point_;
     // where the last Jacobian was taken, for the step limit
     mutable std::vector<double> anchor_;
-    mutable std::vector<double> row_residuals_;
     // whether each part of a lone evaluation could be evaluated: one part
     // per thread of the pool
     mutable std::vector<char> part_valid_;

@@ -24,7 +24,9 @@ class SpectrumResiduals {
     // The residuals at the full parameter vector `values` (descriptor
     // order) into `residuals` (count() of them), the model into `model`
     // (count() too).  False when the plug-in fails or a residual is not
-    // finite (a trial vector to reject).  [thread-safe]: no state of its own.
+    // finite (a trial vector to reject).  `model` and `residuals` may be the
+    // same array: each residual is of its own model value alone, taken
+    // before the residual overwrites it.  [thread-safe]: no state of its own.
     bool evaluate(const double *values, double *model, double *residuals) const;
     // The same for the points [first, first + points) alone, into their
     // places in `model` and `residuals`: each point's model is the
