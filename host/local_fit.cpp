@@ -60,12 +60,12 @@ ceres::Solver::Options solver_options(int iterations) {
 
 // The residuals and Jacobian with the loss's weights: the gradient of the
 // robust cost is J~^T r~ (the loss's curvature term left out, as Ceres does
-// for a step).
+// for a step).  `loss` is not null.
 void weigh(const ceres::LossFunction *loss, std::vector<double> &r, std::vector<double> &jacobian,
            std::size_t p) {
     for (std::size_t i = 0; i < r.size(); ++i) {
         double rho[3] = {r[i] * r[i], 1, 0};
-        if (loss != nullptr) loss->Evaluate(r[i] * r[i], rho);
+        loss->Evaluate(r[i] * r[i], rho);
         const double w = std::sqrt(std::max(rho[1], 0.0));
         r[i] *= w;
         for (std::size_t k = 0; k < p; ++k) jacobian[i * p + k] *= w;
@@ -262,6 +262,9 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
         } else if (out.iterations >= options.max_iterations) {
             solve.message = "the iteration limit was reached";
         } else {
+            // the last round's Jacobian is taken again after the solve, whose
+            // own Jacobians take its place meanwhile
+            std::vector<double>().swap(out.jacobian);
             solve = solve_free(cost, rows, loss.get(), space, out.q, held,
                                options.max_iterations - out.iterations, options.stop);
             out.iterations += solve.iterations;
@@ -278,9 +281,17 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
             out.message = "the model cannot be evaluated beside the solution";
             break;
         }
-        std::vector<double> r = out.residuals, jacobian = out.jacobian;
-        weigh(loss.get(), r, jacobian, p);
-        const Examination e = examine(residuals, space, out.q, r, jacobian, out.residuals);
+        // without a loss every weight is 1, and the residuals and Jacobian
+        // are examined as they are
+        std::vector<double> weighed_r, weighed_jacobian;
+        if (loss != nullptr) {
+            weighed_r = out.residuals;
+            weighed_jacobian = out.jacobian;
+            weigh(loss.get(), weighed_r, weighed_jacobian, p);
+        }
+        const Examination e =
+            examine(residuals, space, out.q, loss != nullptr ? weighed_r : out.residuals,
+                    loss != nullptr ? weighed_jacobian : out.jacobian, out.residuals);
         out.side = e.side;
         out.gradient_cosine = e.cosine;
         out.open_step = e.open_step;
