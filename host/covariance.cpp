@@ -17,7 +17,7 @@ struct Decomposition {
     Eigen::Index rank = 0;
 };
 
-Decomposition decompose(const std::vector<double> &jacobian, std::size_t rows, std::size_t p,
+Decomposition decompose(const double *jacobian, std::size_t rows,
                         const std::vector<std::size_t> &columns) {
     Decomposition d;
     d.columns = columns;
@@ -27,7 +27,7 @@ Decomposition decompose(const std::vector<double> &jacobian, std::size_t rows, s
     for (Eigen::Index j = 0; j < m; ++j) {
         for (std::size_t i = 0; i < rows; ++i)
             a(static_cast<Eigen::Index>(i), j) =
-                jacobian[i * p + columns[static_cast<std::size_t>(j)]];
+                jacobian[columns[static_cast<std::size_t>(j)] * rows + i];
         const double norm = a.col(j).norm();
         d.scale(j) = norm;
         // a zero column stays zero: its direction is null
@@ -68,10 +68,10 @@ bool mark_unresolved(const Decomposition &d, const std::vector<std::string> &nam
 
 }  // namespace
 
-JacobianAnalysis analyse_jacobian(const std::vector<double> &jacobian,
-                                  const std::vector<double> &residuals, const VariedSpace &space,
-                                  const std::vector<double> &q, const std::vector<bool> &free,
-                                  double variance, const std::vector<std::string> &names) {
+JacobianAnalysis analyse_jacobian(const double *jacobian, const std::vector<double> &residuals,
+                                  const VariedSpace &space, const std::vector<double> &q,
+                                  const std::vector<bool> &free, double variance,
+                                  const std::vector<std::string> &names) {
     const std::size_t p = space.size(), rows = residuals.size();
     JacobianAnalysis out;
     out.sigma.assign(p, NAN);
@@ -85,7 +85,7 @@ JacobianAnalysis analyse_jacobian(const std::vector<double> &jacobian,
     if (columns.empty()) return out;
 
     const Eigen::Map<const Eigen::VectorXd> r(residuals.data(), static_cast<Eigen::Index>(rows));
-    Decomposition d = decompose(jacobian, rows, p, columns);
+    Decomposition d = decompose(jacobian, rows, columns);
     {
         // the Gauss-Newton step removes the part of r in the columns' range
         const Eigen::VectorXd along = d.svd.matrixU().leftCols(d.rank).transpose() * r;
@@ -101,7 +101,7 @@ JacobianAnalysis analyse_jacobian(const std::vector<double> &jacobian,
             for (std::size_t k : columns)
                 if (!out.undetermined[k]) kept.push_back(k);
             if (kept.empty()) return out;
-            d = decompose(jacobian, rows, p, kept);
+            d = decompose(jacobian, rows, kept);
         }
         const std::vector<std::size_t> &kept = d.columns;
         const Eigen::Index m = static_cast<Eigen::Index>(kept.size());

@@ -32,12 +32,13 @@ struct JacobianAnalysis {
     double predicted_decrease = 0;
 };
 
-// `jacobian` is row-major, residuals x space.size(); `free[k]` says whether
-// varied parameter k may move (not held at a bound); `variance` scales the
-// covariance (the reduced chi2).  `names` name the varied parameters.
-JacobianAnalysis analyse_jacobian(const std::vector<double> &jacobian,
-                                  const std::vector<double> &residuals, const VariedSpace &space,
-                                  const std::vector<double> &q, const std::vector<bool> &free,
-                                  double variance, const std::vector<std::string> &names);
+// `jacobian` is column-major, residuals x space.size(); `free[k]` says
+// whether varied parameter k may move (not held at a bound); `variance`
+// scales the covariance (the reduced chi2).  `names` name the varied
+// parameters.
+JacobianAnalysis analyse_jacobian(const double *jacobian, const std::vector<double> &residuals,
+                                  const VariedSpace &space, const std::vector<double> &q,
+                                  const std::vector<bool> &free, double variance,
+                                  const std::vector<std::string> &names);
 
 }  // namespace zavo_host

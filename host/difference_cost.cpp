@@ -231,16 +231,21 @@ void DifferenceCost::use_central() {
 }
 
 bool DifferenceCost::evaluate_at(const double *q, double *residuals, double *jacobian) const {
-    if (!base(q, residuals)) return false;
-    if (jacobian == nullptr) return true;
+    if (jacobian == nullptr) return base(q, residuals);
+    const std::vector<double> *kept = jacobian_at(q, residuals);
+    if (kept == nullptr) return false;
+    std::copy(kept->begin(), kept->end(), jacobian);
+    return true;
+}
+
+const std::vector<double> *DifferenceCost::jacobian_at(const double *q, double *residuals) const {
+    if (!base(q, residuals)) return nullptr;
     const std::size_t p = space_.size();
     anchor_.assign(q, q + p);
     std::vector<std::size_t> all(p);
     for (std::size_t k = 0; k < p; ++k) all[k] = k;
-    if (!take_columns(q, all)) return false;
-    for (std::size_t i = 0; i < n_; ++i)
-        for (std::size_t k = 0; k < p; ++k) jacobian[i * p + k] = cached_.jacobian[k * n_ + i];
-    return true;
+    if (!take_columns(q, all)) return nullptr;
+    return &cached_.jacobian;
 }
 
 bool DifferenceCost::Evaluate(double const *const *parameters, double *residuals,

@@ -61,9 +61,13 @@ class DifferenceCost : public ceres::CostFunction {
                   double **jacobians) const override;
 
     // The residuals and, where `jacobian` is not null, the whole Jacobian
-    // (row-major, count() x space.size()) at q.  False if the model cannot
-    // be evaluated at q or beside it.
+    // (column-major, count() x space.size()) at q.  False if the model
+    // cannot be evaluated at q or beside it.
     bool evaluate_at(const double *q, double *residuals, double *jacobian) const;
+    // The same, the Jacobian the columns kept at q (column-major), valid
+    // until the next evaluation; null if the model cannot be evaluated at q
+    // or beside it.
+    const std::vector<double> *jacobian_at(const double *q, double *residuals) const;
 
     // Residual i alone and its row of the Jacobian, for ResidualRow.
     bool row(double const *const *parameters, std::size_t i, double *residual,

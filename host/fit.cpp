@@ -401,7 +401,7 @@ FitResult fit_spectrum(const Plugin &plugin, const FunctionInfo &function, const
         std::vector<bool> free(p);
         for (std::size_t k = 0; k < p; ++k) free[k] = kept.side[k] == 0;
         const JacobianAnalysis a =
-            analyse_jacobian(kept.jacobian, kept.residuals, space, kept.q, free,
+            analyse_jacobian(kept.jacobian.data(), kept.residuals, space, kept.q, free,
                              std::isfinite(result.reduced_chi2) ? result.reduced_chi2 : 0, names);
         result.correlation = a.correlation;
         for (std::size_t k = 0; k < p; ++k) {

@@ -63,12 +63,13 @@ ceres::Solver::Options solver_options(int iterations) {
 // for a step).  `loss` is not null.
 void weigh(const ceres::LossFunction *loss, std::vector<double> &r, std::vector<double> &jacobian,
            std::size_t p) {
-    for (std::size_t i = 0; i < r.size(); ++i) {
+    const std::size_t n = r.size();
+    for (std::size_t i = 0; i < n; ++i) {
         double rho[3] = {r[i] * r[i], 1, 0};
         loss->Evaluate(r[i] * r[i], rho);
         const double w = std::sqrt(std::max(rho[1], 0.0));
         r[i] *= w;
-        for (std::size_t k = 0; k < p; ++k) jacobian[i * p + k] *= w;
+        for (std::size_t k = 0; k < p; ++k) jacobian[k * n + i] *= w;
     }
 }
 
@@ -166,8 +167,8 @@ Solve solve_free(DifferenceCost &cost, const std::vector<std::unique_ptr<Residua
     return out;
 }
 
-// What the residuals r and Jacobian (row-major, loss weights applied) say at
-// q; `plain` are the residuals without the loss's weights.
+// What the residuals r and Jacobian (column-major, loss weights applied) say
+// at q; `plain` are the residuals without the loss's weights.
 struct Examination {
     std::vector<bool> hold;       // on a bound with the gradient pointing out
     std::vector<BoundSide> side;  // the bound each held parameter is on
@@ -178,7 +179,7 @@ struct Examination {
 
 Examination examine(const SpectrumResiduals &residuals, const VariedSpace &space,
                     const std::vector<double> &q, const std::vector<double> &r,
-                    const std::vector<double> &jacobian, const std::vector<double> &plain) {
+                    const double *jacobian, const std::vector<double> &plain) {
     const std::size_t p = q.size(), n = r.size();
     Examination e;
     e.hold.assign(p, false);
@@ -189,8 +190,8 @@ Examination examine(const SpectrumResiduals &residuals, const VariedSpace &space
     for (std::size_t k = 0; k < p; ++k) {
         double g = 0, length = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            g += jacobian[i * p + k] * r[i];
-            length += jacobian[i * p + k] * jacobian[i * p + k];
+            g += jacobian[k * n + i] * r[i];
+            length += jacobian[k * n + i] * jacobian[k * n + i];
         }
         const bool low = q[k] <= space.lower(k), high = q[k] >= space.upper(k);
         e.hold[k] = (low && g > 0) || (high && g < 0);
@@ -276,8 +277,11 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
         }
         out.message = solve.message;
 
-        out.jacobian.assign(n * p, 0.0);
-        if (!cost.evaluate_at(out.q.data(), out.residuals.data(), out.jacobian.data())) {
+        // the Jacobian the cost keeps is examined, and copied once the
+        // examination has let go of its own
+        const std::vector<double> *jacobian = cost.jacobian_at(out.q.data(), out.residuals.data());
+        if (jacobian == nullptr) {
+            out.jacobian.assign(n * p, 0.0);
             out.message = "the model cannot be evaluated beside the solution";
             break;
         }
@@ -286,12 +290,13 @@ LocalFit fit_locally(const SpectrumResiduals &residuals, const VariedSpace &spac
         std::vector<double> weighed_r, weighed_jacobian;
         if (loss != nullptr) {
             weighed_r = out.residuals;
-            weighed_jacobian = out.jacobian;
+            weighed_jacobian = *jacobian;
             weigh(loss.get(), weighed_r, weighed_jacobian, p);
         }
         const Examination e =
             examine(residuals, space, out.q, loss != nullptr ? weighed_r : out.residuals,
-                    loss != nullptr ? weighed_jacobian : out.jacobian, out.residuals);
+                    loss != nullptr ? weighed_jacobian.data() : jacobian->data(), out.residuals);
+        out.jacobian = *jacobian;
         out.side = e.side;
         out.gradient_cosine = e.cosine;
         out.open_step = e.open_step;

@@ -34,7 +34,7 @@ struct LocalFit {
     std::vector<BoundSide> side;
     double chi2 = INFINITY;  // plain sum of squared residuals
     std::vector<double> residuals;
-    std::vector<double> jacobian;  // at q, row-major, residuals x varied
+    std::vector<double> jacobian;  // at q, column-major, residuals x varied
     // the differences the Jacobian was taken with (a fit that stalled on
     // forward ones ends on central ones)
     Differences differences = Differences::forward;
