@@ -17,8 +17,10 @@ struct Decomposition {
     Eigen::Index rank = 0;
 };
 
+// The scaled columns `columns` of `jacobian` decomposed; their left singular
+// vectors only `with_u`.
 Decomposition decompose(const double *jacobian, std::size_t rows,
-                        const std::vector<std::size_t> &columns) {
+                        const std::vector<std::size_t> &columns, bool with_u) {
     Decomposition d;
     d.columns = columns;
     const Eigen::Index m = static_cast<Eigen::Index>(columns.size());
@@ -34,7 +36,7 @@ Decomposition decompose(const double *jacobian, std::size_t rows,
         if (norm > 0 && std::isfinite(norm)) a.col(j) /= norm;
         else a.col(j).setZero();
     }
-    d.svd.compute(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
+    d.svd.compute(a, with_u ? Eigen::ComputeThinU | Eigen::ComputeThinV : Eigen::ComputeThinV);
     const Eigen::VectorXd &s = d.svd.singularValues();
     const double largest = s.size() > 0 ? s(0) : 0;
     while (d.rank < s.size() && s(d.rank) > kNullRatio * largest && s(d.rank) > 0) ++d.rank;
@@ -85,7 +87,7 @@ JacobianAnalysis analyse_jacobian(const double *jacobian, const std::vector<doub
     if (columns.empty()) return out;
 
     const Eigen::Map<const Eigen::VectorXd> r(residuals.data(), static_cast<Eigen::Index>(rows));
-    Decomposition d = decompose(jacobian, rows, columns);
+    Decomposition d = decompose(jacobian, rows, columns, true);
     {
         // the Gauss-Newton step removes the part of r in the columns' range
         const Eigen::VectorXd along = d.svd.matrixU().leftCols(d.rank).transpose() * r;
@@ -101,7 +103,11 @@ JacobianAnalysis analyse_jacobian(const double *jacobian, const std::vector<doub
             for (std::size_t k : columns)
                 if (!out.undetermined[k]) kept.push_back(k);
             if (kept.empty()) return out;
-            d = decompose(jacobian, rows, kept);
+            // the covariance needs V and the singular values alone (the
+            // rotations that make them do not depend on U); the last
+            // decomposition goes before the next is made
+            d = Decomposition();
+            d = decompose(jacobian, rows, kept, false);
         }
         const std::vector<std::size_t> &kept = d.columns;
         const Eigen::Index m = static_cast<Eigen::Index>(kept.size());

@@ -110,6 +110,8 @@ std::vector<LocalFit> StartTally::take_open(const std::vector<std::size_t> &star
         const auto at = std::find_if(open_.begin(), open_.end(),
                                      [&](const Kept &k) { return k.start == start; });
         out.push_back(std::move(at->fit));
+        // the fit continued takes its own, at its own end
+        drop_jacobian(out.back());
         open_.erase(at);
     }
     return out;

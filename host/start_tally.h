@@ -65,6 +65,8 @@ class StartTally {
     // equal ones the earlier start).
     std::vector<OpenStart> open() const;
     // Takes the open fits of `starts` out, to be continued: open no more.
+    // Their residuals and Jacobian are dropped, the continued fit's own
+    // taking their place.
     std::vector<LocalFit> take_open(const std::vector<std::size_t> &starts);
     // The fit continued from `scouted` (taken by take_open), as it ends; its
     // evaluations and iterations are counted on from the scouted fit's.  On
