@@ -56,8 +56,10 @@ Determinacy determinacy(const Plugin &plugin, const FunctionInfo &function,
     Eigen::VectorXd scale = jacobian.colwise().norm();
     for (Eigen::Index j = 0; j < k; ++j)
         if (!(scale[j] > 0)) scale[j] = 1;  // a column of zeros: the parameter has no effect
-    const Eigen::MatrixXd scaled = jacobian * scale.cwiseInverse().asDiagonal();
-    Eigen::JacobiSVD<Eigen::MatrixXd> svd(scaled, Eigen::ComputeThinV);
+    // the columns scaled in place, each times the inverse of its norm
+    const Eigen::VectorXd inverse = scale.cwiseInverse();
+    for (Eigen::Index j = 0; j < k; ++j) jacobian.col(j) *= inverse[j];
+    Eigen::JacobiSVD<Eigen::MatrixXd> svd(jacobian, Eigen::ComputeThinV);
     const Eigen::VectorXd sv = svd.singularValues();
     out.computed = true;
     out.condition = sv[k - 1] / sv[0];
