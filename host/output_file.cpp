@@ -189,13 +189,15 @@ OutputFile::OutputFile(std::string destination, OutputWarning warn)
 OutputFile::~OutputFile() {
     stream_.reset();
     if (fd_ >= 0) close(fd_);
-    // a directory made read-only meanwhile keeps the temporary file: the
-    // user is told its name, not left to find it
-    if (!committed_ && std::remove(temporary_.c_str()) != 0 && errno != ENOENT) {
-        const int error = errno;
-        warn_(temporary_ + " is left, half-written: cannot remove it: " + std::strerror(error));
-    }
+    if (!committed_) remove_temporary("half-written");
     unregister_temporary(slot_);
+}
+
+void OutputFile::remove_temporary(const char *left) const {
+    if (std::remove(temporary_.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        warn_(temporary_ + " is left, " + left + ": cannot remove it: " + std::strerror(error));
+    }
 }
 
 HostError OutputFile::cannot_write(int error) const {
@@ -235,13 +237,7 @@ void OutputFile::commit() {
         if (!ok)
             throw HostError((to_stdout ? std::string("standard output") : destination_) +
                             ": cannot write the output: " + std::strerror(error));
-        // the output is whole; a temporary directory made read-only
-        // meanwhile keeps the copy, and the user is told its name
-        if (std::remove(temporary_.c_str()) != 0 && errno != ENOENT) {
-            const int error = errno;
-            warn_(temporary_ +
-                  " is left, a copy of the output: cannot remove it: " + std::strerror(error));
-        }
+        remove_temporary("a copy of the output");
     }
     committed_ = true;
 }

@@ -92,6 +92,10 @@ class OutputFile {
 
     void write_back(long long from, long long length) const;
     HostError cannot_write(int error) const;
+    // Removes the temporary file; one that cannot be removed (its directory
+    // made read-only meanwhile) is named in a warning, as `left` ("a copy of
+    // the output", "half-written"), not left for the user to find.
+    void remove_temporary(const char *left) const;
 };
 
 // Writes `content` to `destination` through an OutputFile.
