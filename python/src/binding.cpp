@@ -33,6 +33,7 @@
 #include "data_file.h"
 #include "elementwise.h"
 #include "errors.h"
+#include "files.h"
 #include "fit.h"
 #include "fit_option_names.h"
 #include "fit_window.h"
@@ -57,8 +58,14 @@
 namespace py = pybind11;
 using namespace zavo_host;
 using zavo_python::Array;
+using zavo_python::checked_parameter_file;
+using zavo_python::decoded;
+using zavo_python::host_layout;
 using zavo_python::interruptible;
+using zavo_python::read_result_file;
+using zavo_python::read_spectrum_file;
 using zavo_python::real_array;
+using zavo_python::write_output;
 
 namespace {
 
@@ -354,93 +361,10 @@ std::string guess(const Function &f, const py::object &frequency, const py::obje
     });
 }
 
-// JSON text as the host writes it: two spaces an indent, a newline at the end.
-std::string host_layout(const std::string &json_text) {
-    return nlohmann::ordered_json::parse(json_text).dump(2) + "\n";
-}
-
-// A result file's text, or the host's error if `path` holds none.
-std::string read_result_file(const std::string &path) {
-    std::string text = read_whole_file(path);
-    if (!is_result_file(text))
-        throw HostError(path + ": not a result file (a JSON object with a \"fits\" array)");
-    return text;
-}
-
-// A parameter file's text, checked as --params checks its form.  A result
-// file, which --params takes too, is named as one: its members are no
-// parameters, and load_results and save_results read and write it.
-std::string checked_parameter_file(const std::string &text, const std::string &name) {
-    if (is_result_file(text))
-        throw HostError(name + ": a result file, not a parameter file (load_results and " +
-                        "save_results read and write result files)");
-    Expected<ParameterFile> file = read_parameter_file(text, name);
-    if (!file) throw HostError(file.error());
-    return text;
-}
-
-// `text` as a str: a byte that is not UTF-8 (a file's name may hold any,
-// on Linux) is U+FFFD, not the end of the conversion.
-py::object decoded(const std::string &text) {
-    return py::reinterpret_steal<py::object>(
-        PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "replace"));
-}
-
-// Writes `text` to `path` as the program writes its outputs; what the
-// program warns of on stderr (a temporary file it could not remove) is a
-// UserWarning at `stacklevel`, as warnings.warn takes it where the module's
-// function is called, given once the writing is over, failed or not.
-void write_output(const std::string &path, const std::string &text, int stacklevel) {
-    std::vector<std::string> warnings;
-    const auto warn = [&] {
-        const py::object to_python = py::module_::import("warnings").attr("warn");
-        for (const std::string &w : warnings)
-            to_python(decoded(w), py::handle(PyExc_UserWarning), stacklevel);
-    };
-    try {
-        write_file_atomically(path, text, [&](const std::string &w) { warnings.push_back(w); });
-    } catch (...) {
-        warn();
-        throw;
-    }
-    warn();
-}
-
 // The program's report of a fit entry.
 std::string entry_report(const Function &f, const std::string &entry_json) {
     const zavo_python::EntryFit e = zavo_python::entry_fit(entry_json, f.info);
     return fit_report(f.info, e.start, e.fit);
-}
-
-// Columns as --columns takes them: numbers from 1 or header names.
-using Column = std::variant<long long, std::string>;
-
-py::tuple read_spectrum_file(const std::filesystem::path &file,
-                             const std::optional<std::vector<Column>> &columns, bool sigma_si) {
-    const std::string path = file.string();
-    DataOptions options;
-    options.sigma_si = sigma_si;
-    // the reader's messages name this function's keyword arguments
-    options.names = {"columns", "columns=[F, E1, E2]", "sigma_si=True"};
-    if (columns) {
-        if (columns->size() != 3)
-            throw py::value_error("columns: expected three (frequency, eps', eps'')");
-        for (std::size_t q = 0; q < 3; ++q) {
-            const Column &c = (*columns)[q];
-            options.columns[q] = std::holds_alternative<long long>(c)
-                                     ? std::to_string(std::get<long long>(c))
-                                     : std::get<std::string>(c);
-            if (options.columns[q].empty())
-                throw py::value_error(std::string("columns: ") + kEmptyColumn);
-        }
-    }
-    Expected<Spectrum> s = read_spectrum(read_whole_file(path), path, options);
-    if (!s) throw HostError(s.error());
-    auto array = [](const std::vector<double> &v) {
-        return Array(static_cast<py::ssize_t>(v.size()), v.data());
-    };
-    return py::make_tuple(array(s.value().frequency), array(s.value().eps_real),
-                          array(s.value().eps_imag));
 }
 
 // The model elements the plug-in exports besides its entry points, as
